@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a command under a private Xvfb with Mesa's software OpenGL, then stops it.
+#   tests/with-display.sh <command> [args...]
+set -u
+export LIBGL_ALWAYS_SOFTWARE=1
+export GALLIUM_DRIVER=llvmpipe
+
+display=""
+for n in $(seq 90 190); do
+    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+        display=":$n"
+        break
+    fi
+done
+if [ -z "$display" ]; then
+    echo "with-display: no free X display number" >&2
+    exit 2
+fi
+
+Xvfb "$display" -screen 0 1600x1200x24 +extension GLX -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
+
+for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    sleep 0.05
+done
+if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "with-display: Xvfb did not start on $display" >&2
+    exit 2
+fi
+
+export DISPLAY="$display"
+"$@"
