@@ -1,0 +1,119 @@
+#include "dsp/SweepAnalysis.h"
+
+#include "dsp/RealFft.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr double fadeInSeconds = 0.4;
+
+double timeConstant (double durationSeconds, double startHz, double endHz)
+{
+    return durationSeconds / std::log (endHz / startHz);
+}
+
+int sweepLength (double sampleRate, double durationSeconds)
+{
+    return (int) (sampleRate * durationSeconds);
+}
+} // namespace
+
+double sweepSample (double amplitude, double t, double startHz, double endHz, double durationSeconds)
+{
+    const double L = timeConstant (durationSeconds, startHz, endHz);
+    const double h = startHz * twoPi * L;
+    const double s = std::sin (std::exp (t / L) * h - h);
+
+    double w = 1.0;
+    if (t < fadeInSeconds)
+        w = (1.0 - std::cos (M_PI * t / fadeInSeconds)) * 0.5;
+
+    return amplitude * s * w;
+}
+
+double blackmanWindow (int j)
+{
+    const double denominator = (double) (hammersteinWindowLength - 1);
+    return 0.42 - 0.5 * std::cos (twoPi * j / denominator) + 0.08 * std::cos (2.0 * twoPi * j / denominator);
+}
+
+double* deconvolveSweep (const double* recorded, double amplitude, double durationSeconds,
+                         double startHz, double endHz, double sampleRate)
+{
+    const int len = sweepLength (sampleRate, durationSeconds);
+    const int half = len / 2;
+    const RealFft fft (len);
+
+    auto* x = new double[(size_t) len];
+    fft.forward (x, recorded);
+    x[0] = 0.0;
+
+    // The inverse filter comes from the very function the generator plays.
+    std::vector<double> sweep ((size_t) len);
+    const double samplePeriod = 1.0 / sampleRate;
+    for (int i = 0; i < len; ++i)
+        sweep[(size_t) i] = sweepSample (amplitude, i * samplePeriod, startHz, endHz, durationSeconds);
+    fft.forward (sweep.data(), sweep.data());
+
+    for (int k = 1; k < half; ++k)
+    {
+        const std::complex<double> bin (x[k], x[half + k]);
+        const std::complex<double> sweepBin (sweep[(size_t) k] + 1.0e-4, sweep[(size_t) (half + k)]);
+        const auto quotient = bin / sweepBin;
+        x[k] = quotient.real();
+        x[half + k] = quotient.imag();
+    }
+
+    fft.inverse (x, x);
+    const double scale = 1.0 / len;
+    for (int i = 0; i < len; ++i)
+        x[i] *= scale;
+    return x;
+}
+
+std::complex<double>* extractHarmonicSpectrum (const double* impulseResponse, int order, double startHz,
+                                               double endHz, double sampleRate, double durationSeconds)
+{
+    const int W = hammersteinWindowLength;
+    const int halfW = W / 2;
+    auto* result = new std::complex<double>[(size_t) halfW] {};
+    if (order < 1)
+        return result;
+
+    const double L = timeConstant (durationSeconds, startHz, endHz);
+    const double advance = std::log ((double) order) * L * sampleRate;
+    const long long wholeAdvance = std::llround (advance);
+    const double frac = advance - (double) wholeAdvance;
+
+    const long long len = sweepLength (sampleRate, durationSeconds);
+    std::vector<double> s ((size_t) W);
+    for (int j = 0; j < W; ++j)
+    {
+        // Short sweeps or high orders can put the window before the start of the
+        // array as well as past its end: wrap both ways.
+        long long index = (len - halfW - wholeAdvance - 1 + j) % len;
+        if (index < 0)
+            index += len;
+        s[(size_t) j] = impulseResponse[index] * blackmanWindow (j);
+    }
+
+    const RealFft fft (W);
+    fft.forward (s.data(), s.data());
+
+    // The order-n response starts frac samples before window position W/2 + 1; delay it
+    // there. Its harmonic also carries the phase 2 pi f1 L (n - 1) against the linear
+    // response, because f1 L is not a whole number; take that off too.
+    // Both in the layout's conjugate sense, where a delay is e^(+i phi).
+    const double harmonicPhase = twoPi * startHz * L * (order - 1);
+    const auto phaseSync = std::polar (1.0, -harmonicPhase);
+    for (int k = 1; k < halfW; ++k)
+    {
+        const double phi = frac * twoPi * k / W;
+        result[k] = std::complex<double> (s[(size_t) k], s[(size_t) (halfW + k)]) * std::polar (1.0, phi) * phaseSync;
+    }
+    return result;
+}
