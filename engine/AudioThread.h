@@ -1,0 +1,193 @@
+#pragma once
+
+#include "dsp/MultiLengthFft.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// What an analysis thread measures; chosen by the current tab. Plain ints.
+namespace AnalysisKind
+{
+enum : int
+{
+    linearResponse = 0,
+    sineTone = 1,
+    hammersteinSweep = 2,
+    dynamicsTest = 3,
+    performanceTest = 4
+};
+}
+
+namespace AnalysisSubMode
+{
+enum : int
+{
+    impulse = 0,
+    noise = 1,
+    singleTone = 2,
+    imdTwoTone = 3,
+    frequencySweep = 4,
+    levelRamp = 5,
+    attackRelease = 6
+};
+}
+
+// The pause between two analysis passes.
+namespace AnalysisSpeed
+{
+enum : int
+{
+    realtime = 1,
+    faster = 2,
+    stillFaster = 3,
+    ultra = 4
+};
+}
+
+// The analysis thread of one source: drives the source's processor with the test
+// signal of the current kind, keeps what comes out and evaluates it on request.
+// The views read its public fields under the locks named beside them.
+class AudioThread : public juce::Thread,
+                    public juce::ChangeBroadcaster
+{
+public:
+    AudioThread (juce::AudioProcessor* processor, float sampleRate, int analysisLength);
+    ~AudioThread() override;
+
+    void run() override;
+
+    // Setters, on the message thread. Kind and sub-mode: no-op when running and unchanged,
+    // else stop, store, change message, restart (a stopped thread only stores and sends).
+    void setAnalysisKind (int kind);
+    void setAnalysisSubMode (int subMode);
+    // Stop, store, restart; no change message.
+    void setAttackRelease (float t1, float t2, float t3, float dB1, float dB2, float dB3);
+    void setDynamicResponseRange (float minDb, float maxDb, float stepDb);
+    void setSweepParameters (double durationSeconds, double startHz, double endHz);
+    // Runs on, under resultLock. Clamped to 1 ... N/2 - 1.
+    void setNumSinePeriods (int periods);
+
+    // Main input bus channel count M; 0 without an input bus, -1 without a processor.
+    int getNumInputChannels() const;
+    void getImdBins (int& low, int& high) const;
+    // Channel 1 of the last published sweep capture; null when the thread is not running.
+    const double* getSweepResponse() const;
+
+    // Evaluations, each under resultLock. The returned arrays belong to the thread and
+    // are overwritten by the next call: read them while holding resultLock.
+    const double* getSpectrum (int channel);
+    const double* getResidualSpectrum (int channel);
+    double getFundamentalGainDb (int channel);
+    double getThdDb();
+    double getThdPlusNoiseDb();
+    void updateNotchFilter();
+
+    // One run is beginRun() followed by passes; run() paces them. Tests call these
+    // directly on a thread that is not running to get exactly k passes.
+    void beginRun();
+    void runPass();
+
+    //==========================================================================
+    // Fixed after construction.
+    juce::AudioProcessor* processor;
+    const int analysisLength;
+    const int blockSize = 1024;
+    const float sampleRate;
+
+    std::atomic<double> sineAmplitude { 1.0 };
+    std::atomic<double> linearAmplitude { 1.0 };
+    std::atomic<int> numSinePeriods { 1 };
+
+    int sweepIndex = 0;
+    int sweepPassCounter = 0;
+    int rampPassCounter = 0;
+    std::atomic<float> rampLevelDb { 0.0f };
+    float outputLevelDb[2] = { 0.0f, 0.0f };
+
+    std::atomic<float> attRelTimes[3];
+    std::atomic<float> attRelLevels[3];
+    std::atomic<float> rampMinDb { -100.0f }, rampMaxDb { 0.0f }, rampStepDb { 1.0f };
+    std::atomic<int> numRampSteps { 101 };
+
+    juce::CriticalSection resultLock;
+    juce::CriticalSection generatorLock;
+
+    juce::AudioBuffer<double> signalBuffer;   // C x N; after a pass the notch-filtered output
+    juce::AudioBuffer<double> inputCopy;      // generatorLock
+    juce::AudioBuffer<float> floatBuffer;
+    juce::AudioBuffer<double> attRelRecording; // resultLock; one generator period
+    float attRelLeadInSeconds = 2.0f;
+
+    // resultLock, and not while sweepTableBusy is set.
+    juce::Array<float> sweepFrequencies;
+    juce::Array<float> sweepThdDb;            // -500 = not yet measured
+    juce::Array<float> sweepGainDb[2];        // -500 = not yet measured
+    std::vector<std::vector<double>> sweepSpectra; // bins 1 ... N/2 - 1 at 0 ... N/2 - 2
+
+    int attRelWritePos = 0;
+    juce::MidiBuffer emptyMidi;
+
+    // N doubles each, two channels whatever the processor has; resultLock.
+    std::unique_ptr<double[]> spectrum[2];
+    std::unique_ptr<double[]> residualSpectrum[2];
+    std::unique_ptr<double[]> outputCapture[2];
+    std::unique_ptr<double[]> notchedCapture[2];
+
+    std::vector<float> rampOutputDb[2];       // resultLock
+    std::vector<float> rampSnapshot[2];       // the Dynamics tab's copies
+    double processingTimesMs[200] = {};       // resultLock
+
+    double generatorTime = 0.0;
+    double samplePeriod;
+    std::atomic<int> sampleCounter { 0 };
+    std::atomic<int> imdLowBin { 0 }, imdHighBin { 0 };
+
+    double sweepStartHz = 1.0, sweepEndHz = 22050.0, sweepDurationSeconds = 1.0;
+    std::atomic<bool> sweepPublishing { false };
+    std::atomic<bool> sweepTableBusy { false };
+    std::atomic<double*> latestSweepResponse[2];
+    std::unique_ptr<double[]> sweepCaptureBuffers[2][3];
+    int sweepCaptureIndex = 0;
+    bool sweepCaptureArmed = true;
+
+    int analysisKind = AnalysisKind::linearResponse;
+    int analysisSubMode = AnalysisSubMode::impulse;
+
+    juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<double>, juce::dsp::IIR::Coefficients<double>> notchFilter;
+
+    int analysisSpeed = AnalysisSpeed::ultra;
+
+private:
+    int getNumChannels() const noexcept { return signalBuffer.getNumChannels(); }
+    int toneBin() const;
+    int clampedSinePeriods (int periods) const noexcept;
+    int sweepPeriodSamples() const noexcept;
+    int attRelPeriodSamples() const noexcept;
+    void storeRampRange (float minDb, float maxDb, float stepDb);
+    void rebuildSweepTables();
+    bool stopForChange();
+
+    void generate (int numMainChannels);
+    void generateAttackRelease (int numMainChannels);
+    void generateSweep (int numMainChannels);
+    void process (int numMainChannels);
+    void runPerformanceTest (int numMainChannels);
+    void frequencySweepStep();
+    void levelRampStep (int numMainChannels);
+    void recordAttackRelease();
+    void captureSweep();
+    void filterNotched (int numMainChannels);
+    void pace (double passStartMs);
+    bool exitRequested() const;
+
+    double toneMagnitude (const double* spectrumData, int bin) const noexcept;
+
+    MultiLengthFft fft;
+    int notchChannels = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioThread)
+};
