@@ -1,0 +1,240 @@
+#include "views/OpenGLGraph.h"
+
+#include "engine/AudioThread.h"
+#include "views/ParentTabComponent.h"
+#include "views/ViewColours.h"
+
+using namespace juce::gl;
+
+namespace
+{
+void setGlColour (juce::Colour c)
+{
+    glColor3ub (c.getRed(), c.getGreen(), c.getBlue());
+}
+
+void drawStrip (const Curve& curve, const juce::AffineTransform& t)
+{
+    glBegin (GL_LINE_STRIP);
+    for (size_t p = 0; p + 1 < curve.size(); p += 2)
+    {
+        float x = curve[p], y = curve[p + 1];
+        t.transformPoint (x, y);
+        glVertex2f (x, y);
+    }
+    glEnd();
+}
+} // namespace
+
+OpenGLGraph::OpenGLGraph (ParentTabComponent* ownerTab)
+    : owner (ownerTab)
+{
+}
+
+OpenGLGraph::~OpenGLGraph()
+{
+    // The render thread must be gone before this class's members and vtable are.
+    stopRendering();
+}
+
+void OpenGLGraph::setDrawingEnabled (bool shouldDraw)
+{
+    const juce::ScopedLock sl (drawLock);
+    drawingEnabled = shouldDraw;
+}
+
+juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
+{
+    {
+        const juce::ScopedLock sl (snapshotLock);
+        snapshotImage = {};
+        snapshotDone.reset();
+        snapshotRequestId = ++lastSnapshotRequestId;
+        snapshotRequested = true;
+    }
+
+    snapshotDone.wait (timeoutMs);
+
+    const juce::ScopedLock sl (snapshotLock);
+    snapshotRequestId = 0;
+    snapshotRequested = false;
+    snapshotDone.reset();
+
+    // Handed over whole: the render thread keeps no reference to these pixels.
+    auto image = std::move (snapshotImage);
+    snapshotImage = {};
+
+    // A frame that finished just as the wait gave up still belongs to this request.
+    if (image.isValid())
+        return image;
+
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return {};
+    return juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::NativeImageType());
+}
+
+juce::AffineTransform OpenGLGraph::normalisedToPixels (juce::Rectangle<int> plot)
+{
+    const auto p = plot.toFloat();
+    return juce::AffineTransform::fromTargetPoints (-1.0f, -1.0f, p.getX(), p.getBottom(),
+                                                    -1.0f, 1.0f, p.getX(), p.getY(),
+                                                    1.0f, 1.0f, p.getRight(), p.getY());
+}
+
+juce::AffineTransform OpenGLGraph::normalisedZoom (juce::Rectangle<int> plot, const juce::AffineTransform& zoom)
+{
+    const auto m1 = normalisedToPixels (plot);
+    return m1.followedBy (zoom).followedBy (m1.inverted());
+}
+
+juce::Colour OpenGLGraph::curveColour (int sourceIndex, int curve, int numCurves)
+{
+    const auto& colours = sourceCurveColours;
+    auto colour = numCurves <= 2 ? (curve == 0 ? colours.channel1 : colours.channel2)
+                                 : colours.table[(size_t) (curve % (int) colours.table.size())];
+
+    if (sourceIndex == 1)
+        return colour.withRotatedHue (0.075f);
+    if (sourceIndex == 2)
+        return colour.darker (0.4f);
+    return colour;
+}
+
+void OpenGLGraph::renderGraph (int width, int height)
+{
+    const juce::ScopedLock sl (drawLock);
+    if (! drawingEnabled)
+        return;
+
+    juce::OpenGLFrameBuffer* snapshotTarget = nullptr;
+    juce::uint64 requestId = 0;
+
+    if (snapshotRequested && width > 0 && height > 0)
+    {
+        {
+            const juce::ScopedLock snapshotScope (snapshotLock);
+            requestId = snapshotRequestId;
+        }
+
+        if (requestId != 0)
+        {
+            frameBufferImage = juce::Image (juce::Image::ARGB, width, height, true, juce::OpenGLImageType());
+            snapshotTarget = juce::OpenGLImageType::getFrameBufferFrom (frameBufferImage);
+            if (snapshotTarget != nullptr)
+                openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, snapshotTarget->getFrameBufferID());
+        }
+    }
+
+    const auto plot = owner->plotBounds;
+    const auto m1 = normalisedToPixels (plot);
+    const auto t = normalisedZoom (plot, owner->zoomTransform);
+
+    glEnable (GL_LINE_SMOOTH);
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask (GL_FALSE);
+    glLineWidth (2.0f);
+
+    drawStoredGraphs (t);
+
+    if (owner->differenceMode && owner->audioThread1 != nullptr && owner->audioThread2 != nullptr)
+    {
+        drawDifference (t);
+    }
+    else
+    {
+        if (owner->audioThread1 != nullptr && owner->showAudioThread1)
+            drawSource (0, t);
+        if (owner->audioThread2 != nullptr && owner->showAudioThread2)
+            drawSource (1, t);
+    }
+
+    if (owner->hardwareThread != nullptr && owner->showHardwareThread)
+        drawSource (2, t);
+
+    drawRubberBand (m1);
+
+    if (snapshotTarget != nullptr)
+    {
+        auto copy = juce::SoftwareImageType().convert (frameBufferImage);
+        frameBufferImage = {};
+        openGLContext.extensions.glBindFramebuffer (GL_FRAMEBUFFER, openGLContext.getFrameBufferID());
+
+        const juce::ScopedLock snapshotScope (snapshotLock);
+        if (snapshotRequestId == requestId)
+        {
+            snapshotImage = std::move (copy);
+            snapshotRequestId = 0;
+            snapshotRequested = false;
+            snapshotDone.signal();
+        }
+    }
+}
+
+void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t)
+{
+    const juce::ScopedLock sl (owner->storedGraphLock);
+
+    for (size_t i = 0; i < owner->storedCurves.size(); ++i)
+    {
+        const auto c = owner->listModel->getColour ((int) i);
+        glColor4ub (c.getRed(), c.getGreen(), c.getBlue(), 255);
+        drawStrip (owner->storedCurves[i], t);
+    }
+}
+
+void OpenGLGraph::drawDifference (const juce::AffineTransform& t)
+{
+    int channelsA = 0, channelsB = 0;
+    const auto a = owner->copyCurves (owner->audioThread1, channelsA);
+    const auto b = owner->copyCurves (owner->audioThread2, channelsB);
+    const int channels = juce::jmin (channelsA, channelsB);
+
+    for (int k = 0; k < channels; ++k)
+    {
+        const auto& curveA = a[(size_t) k];
+        const auto& curveB = b[(size_t) k];
+        setGlColour (curveColour (0, k, channels));
+
+        glBegin (GL_LINE_STRIP);
+        for (size_t p = 0; p + 1 < juce::jmin (curveA.size(), curveB.size()); p += 2)
+        {
+            float xa = curveA[p], ya = curveA[p + 1];
+            float xb = curveB[p], yb = curveB[p + 1];
+            t.transformPoint (xa, ya);
+            t.transformPoint (xb, yb);
+            glVertex2f (xa, ya - yb);
+        }
+        glEnd();
+    }
+}
+
+void OpenGLGraph::drawSource (int sourceIndex, const juce::AffineTransform& t)
+{
+    auto* source = sourceIndex == 0 ? owner->audioThread1 : sourceIndex == 1 ? owner->audioThread2 : owner->hardwareThread;
+    int channels = 0;
+    const auto curves = owner->copyCurves (source, channels);
+
+    for (int k = 0; k < channels; ++k)
+    {
+        setGlColour (curveColour (sourceIndex, k, channels));
+        drawStrip (curves[(size_t) k], t);
+    }
+}
+
+void OpenGLGraph::drawRubberBand (const juce::AffineTransform& m1)
+{
+    const auto selection = owner->zoomSelection;
+    if (selection.getWidth() <= 0.0f || selection.getHeight() <= 0.0f
+        || ! juce::ModifierKeys::currentModifiers.isLeftButtonDown())
+        return;
+
+    const auto r = selection.transformedBy (m1.inverted());
+    setGlColour (sourceCurveColours.zoomFrame);
+    glBegin (GL_LINE_LOOP);
+    glVertex2f (r.getX(), r.getY());
+    glVertex2f (r.getRight(), r.getY());
+    glVertex2f (r.getRight(), r.getBottom());
+    glVertex2f (r.getX(), r.getBottom());
+    glEnd();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "views/Curve.h"
+#include "views/TransparentOpenGLComponent.h"
+
+#include <atomic>
+
+class ParentTabComponent;
+
+// Draws a tab's stored graphs, the curves of its sources (or slot 1 minus slot 2) and
+// the rubber band of a zoom drag, over the backdrop of the tab. Covers the tab's plot
+// rectangle exactly.
+class OpenGLGraph : public TransparentOpenGLComponent
+{
+public:
+    explicit OpenGLGraph (ParentTabComponent* owner);
+    ~OpenGLGraph() override;
+
+    // false keeps every following frame away from the tab's sources, zoom and stored
+    // graphs until the next true; waits for a running frame to end.
+    void setDrawingEnabled (bool shouldDraw);
+
+    // The next frame rendered off screen: curves and rubber band on a transparent
+    // background. After timeoutMs without a frame, a cleared image of the graph's size.
+    juce::Image getSnapshot (int timeoutMs = 5000);
+
+    void renderGraph (int width, int height) override;
+
+    // Normalised curve coordinates to tab pixels (y upwards) for a plot rectangle.
+    static juce::AffineTransform normalisedToPixels (juce::Rectangle<int> plot);
+    // A normalised point to its zoomed normalised position: M1, then the zoom, then M1's inverse.
+    static juce::AffineTransform normalisedZoom (juce::Rectangle<int> plot, const juce::AffineTransform& zoom);
+    // Colour of curve k of numCurves from source 0 (slot 1), 1 (slot 2) or 2 (hardware).
+    static juce::Colour curveColour (int sourceIndex, int curve, int numCurves);
+
+private:
+    void drawStoredGraphs (const juce::AffineTransform& t);
+    void drawDifference (const juce::AffineTransform& t);
+    void drawSource (int sourceIndex, const juce::AffineTransform& t);
+    void drawRubberBand (const juce::AffineTransform& m1);
+
+    ParentTabComponent* owner;
+    juce::Image snapshotImage;
+    juce::Image frameBufferImage;
+    std::atomic<bool> snapshotRequested { false };
+    juce::WaitableEvent snapshotDone;
+    juce::CriticalSection drawLock;
+    bool drawingEnabled = true;
+
+    // A snapshot frame answers only the request that was pending when it began, so a
+    // request that timed out is never answered later by a stale frame.
+    juce::CriticalSection snapshotLock;
+    juce::uint64 snapshotRequestId = 0;   // pending request, 0 for none
+    juce::uint64 lastSnapshotRequestId = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLGraph)
+};

@@ -1,0 +1,399 @@
+#include "views/ParentTabComponent.h"
+
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "views/ViewColours.h"
+
+#include <charconv>
+
+namespace
+{
+// Fixed point with five decimals and '.', whatever the C or C++ locale says.
+void appendFixed5 (juce::MemoryBlock& line, float value)
+{
+    char text[400];
+    const auto result = std::to_chars (text, text + sizeof (text), (double) value, std::chars_format::fixed, 5);
+    line.append (text, result.ec == std::errc() ? (size_t) (result.ptr - text) : 0);
+}
+
+juce::Colour randomOpaqueColour()
+{
+    juce::Random random;
+    const float hue = random.nextFloat();
+    const float saturation = random.nextFloat();
+    const float brightness = random.nextFloat();
+    return juce::Colour (hue, saturation, brightness, 1.0f);
+}
+} // namespace
+
+ParentTabComponent::ParentTabComponent()
+{
+    listModel = std::make_unique<StoredGraphsListBoxModel> (this);
+    graph = std::make_unique<OpenGLGraph> (this);
+    graph->setInterceptsMouseClicks (false, false);
+    graph->addMouseListener (this, false);
+}
+
+ParentTabComponent::~ParentTabComponent()
+{
+    // No frame may touch this tab while its members go away.
+    graph->stopRendering();
+    storedGraphsList.setModel (nullptr);
+    graph->removeMouseListener (this);
+}
+
+void ParentTabComponent::attach (AudioThread*& field, AudioThread* thread)
+{
+    field = thread;
+
+    if (thread != nullptr)
+    {
+        analysisLength = thread->analysisLength;
+        sampleRate = thread->sampleRate;
+        showGraph();
+    }
+    else if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+    {
+        removeChildComponent (graph.get());
+    }
+
+    repaint();
+}
+
+void ParentTabComponent::setAudioThread1 (AudioThread* thread) { attach (audioThread1, thread); }
+void ParentTabComponent::setAudioThread2 (AudioThread* thread) { attach (audioThread2, thread); }
+void ParentTabComponent::setHardwareThread (AudioThread* thread) { attach (hardwareThread, thread); }
+
+void ParentTabComponent::sendAnalysisModeToThreads()
+{
+    for (auto* thread : { audioThread1, audioThread2, hardwareThread })
+    {
+        if (thread != nullptr)
+        {
+            thread->setAnalysisKind (analysisKind.load());
+            thread->setAnalysisSubMode (analysisSubMode.load());
+        }
+    }
+}
+
+void ParentTabComponent::showGraph()
+{
+    if (graph->getParentComponent() == this)
+        return;
+
+    addAndMakeVisible (graph.get());
+    graph->toBack();
+}
+
+void ParentTabComponent::setPaintingEnabled (bool shouldPaint)
+{
+    const juce::ScopedLock sl (paintLock);
+    paintingEnabled = shouldPaint;
+}
+
+juce::Path ParentTabComponent::getPlotBracketPath() const
+{
+    const auto x = (float) plotBounds.getX();
+    const auto y = (float) plotBounds.getY();
+    const auto h = (float) plotBounds.getHeight();
+    const auto w = (float) getWidth();
+
+    juce::Path path;
+    path.startNewSubPath (0.0f, y - 6.0f);
+    path.lineTo (x, y - 6.0f);
+    path.lineTo (x, y);
+    path.lineTo (w, y);
+    path.lineTo (w, y + h);
+    path.lineTo (x, y + h);
+    path.lineTo (x, y + h + 6.0f);
+    path.lineTo (0.0f, y + h + 6.0f);
+    path.closeSubPath();
+    return path;
+}
+
+//==============================================================================
+int ParentTabComponent::getMainOutputChannels (AudioThread* source)
+{
+    if (source == nullptr || source->processor == nullptr)
+        return 0;
+
+    auto* bus = source->processor->getBus (false, 0);
+    return bus != nullptr ? juce::jmin (2, bus->getNumberOfChannels()) : 0;
+}
+
+void ParentTabComponent::prepareCurveCache (int channels, int numPoints)
+{
+    if ((int) curveCache.size() < channels)
+        curveCache.resize ((size_t) channels);
+
+    for (int c = 0; c < channels; ++c)
+        curveCache[(size_t) c].resize ((size_t) juce::jmax (0, numPoints) * 2);
+}
+
+CurveSet ParentTabComponent::copyCurves (AudioThread* source, int& channels)
+{
+    const juce::ScopedLock sl (graphLock);
+    channels = 0;
+    const auto& curves = buildCurves (channels, source);
+    channels = juce::jlimit (0, (int) curves.size(), channels);
+    return CurveSet (curves.begin(), curves.begin() + channels);
+}
+
+void ParentTabComponent::callAsyncWhileAlive (std::function<void()> fn)
+{
+    juce::Component::SafePointer<ParentTabComponent> self (this);
+    juce::MessageManager::callAsync ([self, fn = std::move (fn)]
+    {
+        if (self != nullptr)
+            fn();
+    });
+}
+
+//==============================================================================
+void ParentTabComponent::storeGraph (const juce::String& name, AudioThread* source)
+{
+    {
+        const juce::ScopedLock sl (storedGraphLock);
+
+        int channels = 0;
+        const auto curves = copyCurves (source, channels);
+        if (channels <= 0)
+            return;
+
+        const int rows = listModel->getNumRows();
+        const int number = channels == 1 ? rows + 1 : rows / 2 + 1;
+        const auto baseName = name + " #" + juce::String (number);
+
+        storedCurves.push_back (curves[0]);
+        listModel->addEntry (channels == 1 ? baseName : baseName + " (left)", randomOpaqueColour());
+
+        if (channels >= 2)
+        {
+            storedCurves.push_back (curves[1]);
+            listModel->addEntry (baseName + " (right)", randomOpaqueColour());
+        }
+    }
+    storedGraphsList.updateContent();
+}
+
+void ParentTabComponent::removeStoredGraph (int row)
+{
+    if (juce::isPositiveAndBelow (row, (int) storedCurves.size()))
+        storedCurves.erase (storedCurves.begin() + row);
+}
+
+juce::Colour ParentTabComponent::getStoredGraphColour (int row) const
+{
+    return listModel->getColour (row);
+}
+
+std::vector<Curve> ParentTabComponent::getStoredCurves() const
+{
+    const juce::ScopedLock sl (storedGraphLock);
+    return storedCurves;
+}
+
+bool ParentTabComponent::switchStoredGraphView (std::vector<StoredGraphSet>& sets, int index, bool buttonOn, int& currentView)
+{
+    if (! juce::isPositiveAndBelow (index, (int) sets.size()))
+        return false;
+
+    bool changed = false;
+
+    if (! buttonOn)
+    {
+        auto& set = sets[(size_t) index];
+        const juce::ScopedLock sl (storedGraphLock);
+        set.curves = storedCurves;
+        set.names = listModel->getNames();
+        set.colours = listModel->getColours();
+    }
+    else if (index != currentView)
+    {
+        const auto& set = sets[(size_t) index];
+        graph->setDrawingEnabled (false);
+        {
+            const juce::ScopedLock sl (storedGraphLock);
+            storedCurves = set.curves;
+            listModel->setNames (set.names);
+            listModel->setColours (set.colours);
+        }
+        currentView = index;
+        graph->setDrawingEnabled (true);
+        changed = true;
+    }
+
+    storedGraphsList.updateContent();
+    return changed;
+}
+
+//==============================================================================
+void ParentTabComponent::exportGraphsToTextFile()
+{
+    juce::FileChooser chooser ("Select output file", juce::File(), "*", true);
+    if (! chooser.browseForFileToSave (true))
+        return;
+
+    exportGraphsToFile (chooser.getResult());
+}
+
+juce::Result ParentTabComponent::exportGraphsToFile (const juce::File& chosen)
+{
+    const auto file = chosen.withFileExtension ("txt");
+
+    auto result = [&]
+    {
+        juce::FileOutputStream out (file, 16384);
+        if (out.failedToOpen())
+            return juce::Result::fail ("The file could not be opened for writing: " + out.getStatus().getErrorMessage());
+
+        out.setPosition (0);
+        if (const auto truncated = out.truncate(); truncated.failed())
+            return truncated;
+
+        writeGraphs (out);
+        out.flush();
+        return out.getStatus();
+    }();
+
+    if (result.failed())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                "Could not write the text file",
+                                                file.getFullPathName() + "\n\n" + result.getErrorMessage());
+    return result;
+}
+
+void ParentTabComponent::writeGraphs (juce::OutputStream& out)
+{
+    const std::pair<AudioThread*, const char*> sources[] = { { audioThread1, " from AudioThread1" },
+                                                              { audioThread2, " from AudioThread2" },
+                                                              { hardwareThread, " from hardware thread" } };
+    juce::MemoryBlock line;
+
+    for (const auto& [source, suffix] : sources)
+    {
+        if (source == nullptr)
+            continue;
+
+        int channels = 0;
+        const auto curves = copyCurves (source, channels);
+
+        for (int i = 0; i < channels; ++i)
+        {
+            out << "Graph #" << juce::String (i) << suffix << "\r\n";
+
+            const auto& curve = curves[(size_t) i];
+            for (size_t p = 0; p + 1 < curve.size(); p += 2)
+            {
+                float x = curve[p], y = curve[p + 1];
+                mapToAxes (x, y);
+
+                line.reset();
+                appendFixed5 (line, x);
+                line.append (" ", 1);
+                appendFixed5 (line, y);
+                line.append ("\r\n", 2);
+                out.write (line.getData(), line.getSize());
+            }
+        }
+    }
+}
+
+//==============================================================================
+juce::Rectangle<int> ParentTabComponent::computePlotBounds (int width, int height, float s)
+{
+    return { (int) (60.0f * s), (int) (50.0f * s), (int) ((float) width - 100.0f * s), (int) ((float) height - 100.0f * s) };
+}
+
+juce::AffineTransform ParentTabComponent::applyWheel (const juce::AffineTransform& zoom, juce::Rectangle<int> p,
+                                                      juce::Point<int> e, float d, bool ctrl)
+{
+    const bool overYAxis = e.x < p.getX() && p.getY() < e.y && e.y < p.getBottom();
+    const bool belowXAxis = e.y > p.getBottom() && p.getX() < e.x && e.x < p.getRight();
+
+    if (! overYAxis && ! belowXAxis)
+        return zoom;
+
+    if (ctrl)
+    {
+        const float t = juce::jmax (minimumWheelScale, (float) ((double) d * 0.4 + 1.0));
+
+        if (overYAxis)
+            return zoom.followedBy (juce::AffineTransform::scale (1.0f, t, 0.0f, (float) (p.getHeight() * 0.5 + p.getY())));
+
+        return zoom.followedBy (juce::AffineTransform::scale (t, 1.0f, (float) (p.getWidth() * 0.5 + p.getX()), 0.0f));
+    }
+
+    return overYAxis ? zoom.translated (0.0f, -40.0f * d) : zoom.translated (40.0f * d, 0.0f);
+}
+
+bool ParentTabComponent::makeZoomSelection (juce::Rectangle<int> p, juce::Point<float> down,
+                                            juce::Point<float> current, juce::Rectangle<float>& selection)
+{
+    const int dx0 = juce::roundToInt (down.x);
+    const int dy0 = juce::roundToInt (down.y);
+    const int clampShift = dx0 < p.getX() ? p.getX() - dx0 : 0;
+    const int x0 = juce::jmax (dx0, p.getX());
+
+    if (dy0 < p.getY() || x0 >= p.getRight() || dy0 >= p.getBottom())
+        return false;
+
+    const int width = juce::roundToInt (current.x - down.x) - clampShift;
+    const int height = juce::roundToInt (current.y - down.y);
+    selection = { (float) x0, (float) dy0, (float) width, (float) height };
+    return true;
+}
+
+juce::AffineTransform ParentTabComponent::applyZoomSelection (const juce::AffineTransform& zoom,
+                                                              juce::Rectangle<float> s, juce::Rectangle<int> plot)
+{
+    if (s.getWidth() <= 0.0f || s.getHeight() <= 0.0f)
+        return {};
+
+    const auto p = plot.toFloat();
+    return zoom.followedBy (juce::AffineTransform::fromTargetPoints (s.getTopLeft(), p.getTopLeft(),
+                                                                      s.getBottomLeft(), p.getBottomLeft(),
+                                                                      s.getBottomRight(), p.getBottomRight()));
+}
+
+//==============================================================================
+void ParentTabComponent::resized()
+{
+    graph->setDrawingEnabled (false);
+    plotBounds = computePlotBounds (getWidth(), getHeight(), uiScale);
+    graph->setDrawingEnabled (true);
+    graph->setBounds (plotBounds);
+}
+
+void ParentTabComponent::setZoomTransform (const juce::AffineTransform& newZoom)
+{
+    graph->setDrawingEnabled (false);
+    zoomTransform = newZoom;
+    graph->setDrawingEnabled (true);
+}
+
+void ParentTabComponent::mouseDrag (const juce::MouseEvent& event)
+{
+    const auto e = event.getEventRelativeTo (this);
+    juce::Rectangle<float> selection;
+
+    if (! makeZoomSelection (plotBounds, e.mouseDownPosition, e.position, selection))
+        return;
+
+    graph->setDrawingEnabled (false);
+    zoomSelection = selection;
+    graph->setDrawingEnabled (true);
+}
+
+void ParentTabComponent::mouseUp (const juce::MouseEvent&)
+{
+    setZoomTransform (applyZoomSelection (zoomTransform, zoomSelection, plotBounds));
+    repaint();
+}
+
+void ParentTabComponent::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    const auto e = event.getEventRelativeTo (this);
+    setZoomTransform (applyWheel (zoomTransform, plotBounds, e.getPosition(), wheel.deltaY, e.mods.isCtrlDown()));
+    repaint();
+}

@@ -1,0 +1,144 @@
+#include "views/TransparentOpenGLComponent.h"
+
+#include "views/ViewColours.h"
+
+using namespace juce::gl;
+
+TransparentOpenGLComponent::TransparentOpenGLComponent()
+{
+    // No version is requested: the curves use the fixed-function pipeline, which needs
+    // the default (compatibility) context.
+    openGLContext.setPixelFormat (juce::OpenGLPixelFormat (8, 8, 16, 0));
+    openGLContext.setMultisamplingEnabled (false);
+    openGLContext.setImageCacheSize (8 * 1024 * 1024);
+    openGLContext.setComponentPaintingEnabled (true);
+    openGLContext.setTextureMagnificationFilter (juce::OpenGLContext::linear);
+    openGLContext.setRenderer (this);
+    openGLContext.setContinuousRepainting (true);
+    openGLContext.attachTo (*this);
+}
+
+TransparentOpenGLComponent::~TransparentOpenGLComponent()
+{
+    stopRendering();
+}
+
+void TransparentOpenGLComponent::stopRendering()
+{
+    openGLContext.detach();
+}
+
+void TransparentOpenGLComponent::newOpenGLContextCreated()
+{
+    const juce::ScopedLock sl (backdropLock);
+    lastViewportWidth = lastViewportHeight = 0;
+}
+
+void TransparentOpenGLComponent::openGLContextClosing()
+{
+    backdropTexture.release();
+}
+
+void TransparentOpenGLComponent::postBackdropRefresh()
+{
+    juce::MessageManager::callAsync ([self = selfReference]
+    {
+        if (auto* component = self.getComponent())
+            component->refreshBackdrop();
+    });
+}
+
+void TransparentOpenGLComponent::renderOpenGL()
+{
+    juce::OpenGLHelpers::clear (transparentColour);
+    const auto now = juce::Time::currentTimeMillis();
+
+    GLint viewport[4] = {};
+    glGetIntegerv (GL_VIEWPORT, viewport);
+    const int vw = viewport[2], vh = viewport[3];
+
+    bool sizeChanged = false;
+    int storedWidth = 0;
+    {
+        const juce::ScopedLock sl (backdropLock);
+        if (vw != lastViewportWidth || vh != lastViewportHeight)
+        {
+            lastViewportWidth = vw;
+            lastViewportHeight = vh;
+            sizeChanged = true;
+        }
+        storedWidth = lastViewportWidth;
+    }
+
+    if (sizeChanged)
+        postBackdropRefresh();
+
+    if (now - lastBackdropRequestMs > 30)
+    {
+        postBackdropRefresh();
+        lastBackdropRequestMs = now;
+    }
+
+    if (backdropReady)
+    {
+        const juce::ScopedLock sl (backdropLock);
+        if (backdropImage.isValid())
+            backdropTexture.loadImage (backdropImage);
+        backdropReady = false;
+    }
+
+    backdropTexture.bind();
+    if (storedWidth > 0 && backdropTexture.getTextureID() != 0)
+    {
+        const juce::Rectangle<int> area (backdropTexture.getWidth(), backdropTexture.getHeight());
+        openGLContext.copyTexture (area, area, vw, vh, false);
+    }
+    glDisable (GL_TEXTURE_2D);
+
+    renderGraph (vw, vh);
+}
+
+void TransparentOpenGLComponent::refreshBackdrop()
+{
+    auto image = renderBackdropImage();
+    const juce::ScopedLock sl (backdropLock);
+    backdropImage = image;
+    backdropReady = true;
+}
+
+juce::Image TransparentOpenGLComponent::renderBackdropImage()
+{
+    int vw = 0, vh = 0;
+    {
+        const juce::ScopedLock sl (backdropLock);
+        vw = lastViewportWidth;
+        vh = lastViewportHeight;
+    }
+
+    if (vw <= 0 || vh <= 0 || getWidth() <= 0 || getHeight() <= 0)
+        return {};
+
+    juce::Image image (juce::Image::ARGB, vw, vh, false, juce::NativeImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) vw / (float) getWidth(), (float) vh / (float) getHeight()));
+    paintAncestors (g, *this);
+    return image;
+}
+
+void TransparentOpenGLComponent::paintAncestors (juce::Graphics& g, juce::Component& component)
+{
+    auto* parent = component.getParentComponent();
+
+    if (parent == nullptr)
+    {
+        component.paintEntireComponent (g, false);
+        return;
+    }
+
+    g.saveState();
+    g.addTransform (juce::AffineTransform::translation ((float) -component.getX(), (float) -component.getY()));
+    if (component.isTransformed())
+        g.addTransform (component.getTransform().inverted());
+    paintAncestors (g, *parent);
+    g.restoreState();
+}
