@@ -2,6 +2,7 @@
 
 #include "dsp/RealFft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 constexpr double fadeInSeconds = 0.4;
+constexpr double fadeOutSeconds = 0.1;
 
 double timeConstant (double durationSeconds, double startHz, double endHz)
 {
@@ -31,6 +33,10 @@ double sweepSample (double amplitude, double t, double startHz, double endHz, do
     double w = 1.0;
     if (t < fadeInSeconds)
         w = (1.0 - std::cos (M_PI * t / fadeInSeconds)) * 0.5;
+    // Fading out too keeps the wrap from the top of the band back to the start from
+    // clicking: the click's harmonics would otherwise spread over every response.
+    if (t > durationSeconds - fadeOutSeconds)
+        w *= (1.0 - std::cos (M_PI * (durationSeconds - t) / fadeOutSeconds)) * 0.5;
 
     return amplitude * s * w;
 }
@@ -48,8 +54,10 @@ double* deconvolveSweep (const double* recorded, double amplitude, double durati
     const int half = len / 2;
     const RealFft fft (len);
 
+    // Every transform here runs in place.
     auto* x = new double[(size_t) len];
-    fft.forward (x, recorded);
+    std::copy (recorded, recorded + len, x);
+    fft.forward (x, x);
     x[0] = 0.0;
 
     // The inverse filter comes from the very function the generator plays.

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <complex>
+
+// Turns the spectra of the harmonic responses of orders 1 ... K (from
+// extractHarmonicSpectrum) into the kernels of the Hammerstein model, whose branch
+// of order m raises the input to the m-th power and filters it with kernel G_m.
+// harmonics[l] is the spectrum of order l + 1 with at least numBins bins. The result
+// holds K new arrays of numBins bins, order 1 first; the caller deletes every array
+// (delete[]) and then the Array object.
+juce::Array<std::complex<double>*>* harmonicsToHammersteinKernels (juce::Array<std::complex<double>*> harmonics,
+                                                                 int numBins);
+
+// C(a, b) by the recursion a * C(a - 1, b - 1) / b, exact in integers.
+int binomial (int a, int b);
