@@ -936,7 +936,8 @@ void AudioThread::updateNotchFilter()
 {
     const juce::ScopedLock sl (resultLock);
     notchFilter.reset();
-    const auto f0 = (float) (1.0 / (analysisLength * samplePeriod / numSinePeriods));
+    // In double: a tone frequency rounded to float leaves a wire reading -130 dB.
+    const double f0 = 1.0 / (analysisLength * samplePeriod / numSinePeriods);
     *notchFilter.state = *juce::dsp::IIR::Coefficients<double>::makeNotch ((double) sampleRate, (double) f0, 5.0);
     notchChannels = juce::jlimit (0, getNumChannels(), getNumInputChannels());
     notchFilter.prepare ({ (double) sampleRate, (juce::uint32) analysisLength, (juce::uint32) notchChannels });

@@ -1,0 +1,102 @@
+// A processor with a closed-form effect, for driving AudioThread without a plug-in.
+#pragma once
+
+#include "fixtures/FixtureDsp.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <vector>
+
+class TestProcessor : public juce::AudioProcessor
+{
+public:
+    struct Call
+    {
+        int numChannels, numSamples;
+    };
+
+    // shaper, when given, replaces the effect's own curve for every channel.
+    TestProcessor (fixture::Kind kind, int numInputs, int numOutputs, bool doublePrecision,
+                   std::function<double (double)> shaper = {})
+        : juce::AudioProcessor (makeBuses (numInputs, numOutputs)),
+          effect (kind),
+          customShaper (std::move (shaper))
+    {
+        effect.prepare (44100.0);
+        if (kind == fixture::Kind::delay)
+            setLatencySamples (fixture::delaySamples);
+        if (doublePrecision)
+            setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    }
+
+    const juce::String getName() const override { return "TestProcessor"; }
+    void prepareToPlay (double rate, int) override { effect.prepare (rate); }
+    void releaseResources() override {}
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { processAny (buffer); }
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) override { processAny (buffer); }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    std::vector<Call> takeCalls()
+    {
+        const juce::ScopedLock sl (callLock);
+        return std::move (calls);
+    }
+
+    bool recordCalls = true;
+
+private:
+    static BusesProperties makeBuses (int numInputs, int numOutputs)
+    {
+        BusesProperties buses;
+        if (numInputs > 0)
+            buses = buses.withInput ("In", juce::AudioChannelSet::canonicalChannelSet (numInputs), true);
+        if (numOutputs > 0)
+            buses = buses.withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (numOutputs), true);
+        return buses;
+    }
+
+    template <typename Sample>
+    void processAny (juce::AudioBuffer<Sample>& buffer)
+    {
+        if (recordCalls)
+        {
+            const juce::ScopedLock sl (callLock);
+            calls.push_back ({ buffer.getNumChannels(), buffer.getNumSamples() });
+        }
+
+        const int numIn = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+        const int numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+        if (customShaper)
+        {
+            for (int c = 0; c < numOut; ++c)
+            {
+                auto* d = buffer.getWritePointer (c);
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    d[i] = c < numIn ? (Sample) customShaper ((double) d[i]) : Sample (0);
+            }
+            return;
+        }
+        effect.process (buffer.getArrayOfReadPointers(), numIn, buffer.getArrayOfWritePointers(), numOut,
+                        buffer.getNumSamples());
+    }
+
+    fixture::Effect effect;
+    std::function<double (double)> customShaper;
+    juce::CriticalSection callLock;
+    std::vector<Call> calls;
+};
