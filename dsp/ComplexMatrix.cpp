@@ -116,7 +116,11 @@ void ComplexMatrix::reduceToRowEchelon()
         if (pivotCol == cols)
             continue;
 
+        // The zero tests decide which row leads, so the pivot and the entries it clears
+        // are set exactly: rounding residue would otherwise leave rows with the same
+        // lead and scramble the echelon order.
         divideRow (pivotRow, data[pivotRow][pivotCol]);
+        data[pivotRow][pivotCol] = 1.0;
 
         for (unsigned t = step + 1; t < rows; ++t)
         {
@@ -126,6 +130,7 @@ void ComplexMatrix::reduceToRowEchelon()
                 continue;
             for (unsigned c = 0; c < cols; ++c)
                 row[c] -= f * data[pivotRow][c];
+            row[pivotCol] = 0.0;
         }
     }
 
@@ -141,6 +146,7 @@ void ComplexMatrix::reduceToRowEchelon()
             const Element f = upper[c];
             for (unsigned k = 0; k < cols; ++k)
                 upper[k] -= f * lower[k];
+            upper[c] = 0.0;
         }
     }
 }
