@@ -1,0 +1,167 @@
+#include "views/LinearCurveMaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using M = LinearCurveMaths;
+constexpr double pi = 3.14159265358979323846;
+const juce::Rectangle<int> plot { 60, 50, 900, 600 };
+
+// The spectrum layout of an impulse delayed by d samples: X_j = e^(-2 pi i j d / N),
+// stored as real part, then minus the imaginary part.
+std::vector<double> delayedImpulseSpectrum (int n, int delay, double height)
+{
+    std::vector<double> s ((size_t) n, 0.0);
+    for (int j = 0; j <= n / 2; ++j)
+        s[(size_t) j] = height * std::cos (2.0 * pi * j * delay / n);
+    for (int j = 1; j < n / 2; ++j)
+        s[(size_t) (n / 2 + j)] = height * std::sin (2.0 * pi * j * delay / n);
+    return s;
+}
+} // namespace
+
+TEST (LinearCurveMaths, FrequencyAxisAt44100And16384)
+{
+    EXPECT_EQ (M::numBins (16384), 8191);
+    EXPECT_NEAR (M::lowestFrequency (44100.0f, 16384), 2.69198, 1e-5);
+
+    std::vector<float> x;
+    M::fillBinPositions (x, 16384);
+    ASSERT_EQ (x.size(), 8191u);
+    EXPECT_FLOAT_EQ (x.front(), -1.0f);
+    EXPECT_FLOAT_EQ (x.back(), 1.0f);
+    EXPECT_NEAR (M::xToFrequency (x.front(), 44100.0f, 16384), 2.69198f, 1e-4);
+    EXPECT_NEAR (M::xToFrequency (x.back(), 44100.0f, 16384), 22050.0f, 0.05f);
+
+    // Bin j sits at fs/2 * j / (N/2 - 1), and the two directions agree.
+    for (int j : { 2, 371, 1000, 8000 })
+    {
+        const float hz = 22050.0f * (float) j / 8191.0f;
+        EXPECT_NEAR (M::xToFrequency (x[(size_t) j - 1], 44100.0f, 16384), hz, hz * 1e-5f) << j;
+        EXPECT_NEAR (M::frequencyToX (hz, 44100.0f, 16384), x[(size_t) j - 1], 1e-5f) << j;
+    }
+    for (float hz : { 5.0f, 1000.0f, 20000.0f })
+        EXPECT_NEAR (M::xToFrequency (M::frequencyToX (hz, 48000.0f, 65536), 48000.0f, 65536), hz, hz * 1e-5f);
+}
+
+TEST (LinearCurveMaths, FrequencyGridEndsBelowHalfTheRate)
+{
+    struct Case
+    {
+        float rate;
+        int count;
+        float last;
+    };
+    for (const auto& c : { Case { 44100.0f, 12, 20000.0f }, Case { 96000.0f, 12, 20000.0f },
+                           Case { 192000.0f, 13, 50000.0f }, Case { 8000.0f, 9, 2000.0f },
+                           Case { 200000.0f, 14, 100000.0f } })
+    {
+        const auto grid = M::frequencyGrid (c.rate);
+        EXPECT_EQ (grid.count, c.count) << c.rate;
+        EXPECT_EQ (grid.hz[0], 5.0f);
+        EXPECT_EQ (grid.hz[(size_t) grid.count - 1], c.last) << c.rate;
+    }
+}
+
+TEST (LinearCurveMaths, GridLinesFollowTheZoom)
+{
+    const float xmin = 2.69198f, xmax = 22050.0f;
+    EXPECT_NEAR (M::gridLineX (xmin, xmin, xmax, plot, {}), 60.0f, 1e-3f);
+    EXPECT_NEAR (M::gridLineX (xmax, xmin, xmax, plot, {}), 960.0f, 1e-2f);
+
+    // Twice as wide about the plot's centre: the centre stays, the edges move out.
+    const auto zoom = juce::AffineTransform::scale (2.0f, 1.0f, 510.0f, 350.0f);
+    const float centreHz = std::sqrt (xmin * xmax);
+    EXPECT_NEAR (M::gridLineX (centreHz, xmin, xmax, plot, zoom), 510.0f, 1e-2f);
+    EXPECT_NEAR (M::gridLineX (xmin, xmin, xmax, plot, zoom), -390.0f, 1e-2f);
+}
+
+TEST (LinearCurveMaths, MagnitudeAxis)
+{
+    const auto impulseRange = M::magnitudeRange (false, 10.0f);
+    EXPECT_EQ (impulseRange.lo, -10.0f);
+    EXPECT_EQ (impulseRange.hi, 10.0f);
+    const auto noiseRange = M::magnitudeRange (true, 10.0f);
+    EXPECT_EQ (noiseRange.lo, -80.0f);
+    EXPECT_EQ (noiseRange.hi, 0.0f);
+
+    EXPECT_NEAR (M::magnitudeToY (1.0, 0.0, 1.0, impulseRange), 0.0f, 1e-6f);
+    EXPECT_NEAR (M::yToDb (M::magnitudeToY (0.0, 0.5, 1.0, impulseRange), impulseRange), -6.0206f, 1e-4f);
+    EXPECT_NEAR (M::magnitudeToY (0.0, 0.0, 1.0, impulseRange), 2.0f * (-300.0f + 10.0f) / 20.0f - 1.0f, 1e-3f);
+    // Noise: the spectrum is divided by N; N/100 is -40 dB, the centre of -80..0.
+    EXPECT_NEAR (M::magnitudeToY (163.84, 0.0, 1.0 / 16384.0, noiseRange), 0.0f, 1e-6f);
+    EXPECT_NEAR (M::magnitudeToY (16384.0 * 10.0, 0.0, 1.0 / 16384.0, noiseRange), 1.5f, 1e-6f);
+    EXPECT_NEAR (M::yToDb (-1.0f, noiseRange), -80.0f, 1e-6f);
+}
+
+TEST (LinearCurveMaths, PhaseRemovesTheReportedLatency)
+{
+    const int n = 16384, delay = 100;
+    const auto spectrum = delayedImpulseSpectrum (n, delay, 1.0);
+    std::vector<float> x;
+    M::fillBinPositions (x, n);
+    std::vector<float> compensated ((size_t) 2 * 8191), raw ((size_t) 2 * 8191);
+    M::fillPhaseCurve (compensated.data(), spectrum.data(), x, n, delay);
+    M::fillPhaseCurve (raw.data(), spectrum.data(), x, n, 0);
+
+    for (int j = 1; j <= 8191; ++j)
+    {
+        EXPECT_NEAR (compensated[(size_t) 2 * (j - 1) + 1], 0.0f, 1e-5f) << j;
+        const double expected = std::remainder (-2.0 * pi * j * delay / n, 2.0 * pi) / pi;
+        const double got = raw[(size_t) 2 * (j - 1) + 1];
+        // +-1 is the same phase
+        EXPECT_NEAR (std::remainder (got - expected, 2.0), 0.0, 1e-5) << j;
+    }
+    EXPECT_EQ (M::phaseToY (0.0, 0.0, 5, 0, n), 0.0f);
+    EXPECT_NEAR (M::yToRadians (-1.0f), -3.1415927f, 1e-6f);
+    EXPECT_NEAR (M::yToRadians (0.5f), 3.1415927f / 2.0f, 1e-6f);
+}
+
+TEST (LinearCurveMaths, MagnitudeCurveOfAFlatSpectrum)
+{
+    const int n = 16384;
+    const auto spectrum = delayedImpulseSpectrum (n, 37, 0.5);
+    std::vector<float> x;
+    M::fillBinPositions (x, n);
+    std::vector<float> curve ((size_t) 2 * 8191);
+    M::fillMagnitudeCurve (curve.data(), spectrum.data(), x, n, 1.0, M::magnitudeRange (false, 10.0f));
+    for (size_t p = 0; p < 8191; ++p)
+    {
+        EXPECT_EQ (curve[2 * p], x[p]);
+        EXPECT_NEAR (curve[2 * p + 1], -0.60206f, 1e-5f);
+    }
+}
+
+TEST (LinearCurveMaths, ImpulseView)
+{
+    const int n = 16384;
+    std::vector<double> samples ((size_t) n, 0.0);
+    samples[100] = 0.75;
+    std::vector<float> curve ((size_t) 2 * n);
+    M::fillImpulseCurve (curve.data(), samples.data(), n);
+    EXPECT_EQ (curve[0], -1.0f);
+    EXPECT_FLOAT_EQ (curve[(size_t) 2 * (n - 1)], 1.0f - 2.0f / n);
+    EXPECT_EQ (curve[201], 0.75f);
+    EXPECT_NEAR (M::xToMilliseconds (curve[200], 44100.0f, n), 100.0f / 44.1f, 1e-4f);
+    EXPECT_NEAR (M::xToMilliseconds (1.0f, 44100.0f, n), 371.5193f, 1e-3f);
+    EXPECT_EQ (M::xToMilliseconds (-1.0f, 44100.0f, n), 0.0f);
+}
+
+TEST (LinearCurveMaths, MouseReadouts)
+{
+    const auto range = M::magnitudeRange (false, 10.0f);
+    EXPECT_NEAR (M::readoutDb (650.0f, plot, range), -10.0f, 1e-5f);
+    EXPECT_NEAR (M::readoutDb (50.0f, plot, range), 10.0f, 1e-5f);
+    EXPECT_NEAR (M::readoutDb (350.0f, plot, M::magnitudeRange (true, 10.0f)), -40.0f, 1e-5f);
+    EXPECT_NEAR (M::readoutRadians (650.0f, plot), -3.14159f, 1e-5f);
+    EXPECT_NEAR (M::readoutRadians (350.0f, plot), 0.0f, 1e-5f);
+    EXPECT_NEAR (M::readoutFrequency (60.0f, plot, 44100.0f, 16384), 2.69198f, 1e-4f);
+    EXPECT_NEAR (M::readoutFrequency (960.0f, plot, 44100.0f, 16384), 22050.0f, 0.05f);
+
+    EXPECT_EQ (M::readoutText (0, 3.2f, 0.0f, 1000.0f), "3.2 dB/1000.0 Hz");
+    EXPECT_EQ (M::readoutText (1, 0.0f, 0.5f, 1000.0f), "0.50 rad/1000.0 Hz");
+}
