@@ -1,0 +1,432 @@
+// The Linear tab on real analysis threads driving the fixture plug-ins.
+#include "LinearFixtureSource.h"
+
+#include "engine/ProcessWide.h"
+#include "fixtures/FixtureDsp.h"
+#include "views/LinearAnalysisComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// A settings store in the test's temporary home, installed as the process-wide one.
+struct ScopedSettings
+{
+    ScopedSettings()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "LinearTabTest";
+        options.filenameSuffix = "settings";
+        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                 .getChildFile ("Xelb")
+                                 .getFullPathName();
+        properties.setStorageParameters (options);
+        appProperties = &properties;
+    }
+
+    ~ScopedSettings() { appProperties = nullptr; }
+
+    juce::PropertiesFile& user() { return *properties.getUserSettings(); }
+
+    juce::ApplicationProperties properties;
+};
+
+struct AxisPoint
+{
+    float x, y;
+};
+
+// Curve c of the source in the tab's axis units.
+std::vector<AxisPoint> curveInAxes (LinearAnalysisComponent& tab, AudioThread* source, int c, int& channels)
+{
+    const juce::ScopedLock gl (graphLock);
+    const auto& curves = tab.buildCurves (channels, source);
+    std::vector<AxisPoint> points;
+    if (c >= channels)
+        return points;
+    const auto& curve = curves[(size_t) c];
+    for (size_t p = 0; p + 1 < curve.size(); p += 2)
+    {
+        float x = curve[p], y = curve[p + 1];
+        tab.mapToAxes (x, y);
+        points.push_back ({ x, y });
+    }
+    return points;
+}
+
+void showView (LinearAnalysisComponent& tab, int view)
+{
+    tab.getViewButton (view).setToggleState (true, juce::sendNotificationSync);
+    ASSERT_EQ (tab.getLinearView(), view);
+}
+
+double wrapped (double radians)
+{
+    return std::remainder (radians, 2.0 * pi);
+}
+
+// Attaches one fixture source to a fresh tab and runs a pass.
+struct OneSourceTab
+{
+    explicit OneSourceTab (const juce::String& fixtureName, float rate = 44100.0f, int length = 16384)
+        : source (fixtureName, rate, length)
+    {
+        if (! source.ok())
+            return;
+        tab.setSize (1000, 700);
+        tab.setAudioThread1 (source.get());
+        tab.sendAnalysisModeToThreads();
+        source.runPasses (1);
+    }
+
+    LinearFixtureSource source;
+    LinearAnalysisComponent tab;
+};
+} // namespace
+
+TEST (LinearAnalysisComponent, ImpulseModeGivesTheFlatLevelOfTheOutputSpectrum)
+{
+    struct Case
+    {
+        const char* fixture;
+        double sliderDb;
+        double expectedDb;
+    };
+    for (const auto& c : { Case { "FixtureParameterGain", 0.0, 0.0 }, Case { "FixtureGain", 0.0, -6.0206 },
+                           Case { "FixtureParameterGain", -6.0, -6.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.fixture) + " slider " + juce::String (c.sliderDb));
+        LinearFixtureSource source (c.fixture);
+        ASSERT_TRUE (source.ok()) << source.error;
+        LinearAnalysisComponent tab;
+        tab.setAudioThread1 (source.get());
+        tab.sendAnalysisModeToThreads();
+        tab.getAmplitudeSlider().setValue (c.sliderDb, juce::sendNotificationSync);
+        EXPECT_NEAR (source.thread->linearAmplitude.load(), std::pow (10.0, c.sliderDb / 20.0), 1e-12);
+        source.runPasses (1);
+
+        EXPECT_EQ (tab.getNumPoints (source.get()), 8191);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int channels = 0;
+            const auto points = curveInAxes (tab, source.get(), ch, channels);
+            EXPECT_EQ (channels, 2);
+            ASSERT_EQ (points.size(), 8191u);
+            EXPECT_NEAR (points.front().x, 2.69198f, 1e-4f);
+            EXPECT_NEAR (points.back().x, 22050.0f, 0.05f);
+            for (const auto& p : points)
+                ASSERT_NEAR (p.y, c.expectedDb, 1e-3) << "at " << p.x << " Hz";
+        }
+    }
+}
+
+TEST (LinearAnalysisComponent, LowPassFollowsItsAnalyticResponse)
+{
+    for (float rate : { 44100.0f, 96000.0f })
+    {
+        SCOPED_TRACE (rate);
+        OneSourceTab t ("FixtureLowPass", rate);
+        ASSERT_TRUE (t.source.ok()) << t.source.error;
+
+        int channels = 0;
+        const auto magnitude = curveInAxes (t.tab, t.source.get(), 0, channels);
+        showView (t.tab, LinearAnalysisComponent::phaseView);
+        const auto phase = curveInAxes (t.tab, t.source.get(), 1, channels);
+        ASSERT_EQ (magnitude.size(), phase.size());
+
+        int compared = 0;
+        for (size_t p = 0; p < magnitude.size(); ++p)
+        {
+            const double hz = magnitude[p].x;
+            if (hz > 0.9 * rate * 0.5)
+                break;
+            const auto h = fixture::lowPassResponse (rate, hz);
+            ASSERT_NEAR (magnitude[p].y, 20.0 * std::log10 (std::abs (h)), 0.05) << hz << " Hz";
+            ASSERT_NEAR (wrapped (phase[p].y - std::arg (h)), 0.0, 0.5 * pi / 180.0) << hz << " Hz";
+            ++compared;
+        }
+        EXPECT_GT (compared, 7000);
+    }
+}
+
+TEST (LinearAnalysisComponent, PhaseTakesOutOnlyTheReportedLatency)
+{
+    OneSourceTab reported ("FixtureDelay");
+    OneSourceTab unreported ("FixtureDelayUnreported");
+    ASSERT_TRUE (reported.source.ok()) << reported.source.error;
+    ASSERT_TRUE (unreported.source.ok()) << unreported.source.error;
+    ASSERT_EQ (reported.source.plugin->getLatencySamples(), fixture::delaySamples);
+    ASSERT_EQ (unreported.source.plugin->getLatencySamples(), 0);
+    showView (reported.tab, LinearAnalysisComponent::phaseView);
+    showView (unreported.tab, LinearAnalysisComponent::phaseView);
+
+    int channels = 0;
+    const auto flat = curveInAxes (reported.tab, reported.source.get(), 0, channels);
+    const auto slope = curveInAxes (unreported.tab, unreported.source.get(), 0, channels);
+    ASSERT_EQ (flat.size(), 8191u);
+    ASSERT_EQ (slope.size(), 8191u);
+
+    for (size_t p = 0; p < flat.size(); ++p)
+    {
+        const int bin = (int) p + 1;
+        ASSERT_NEAR (wrapped (flat[p].y), 0.0, 1e-4) << "bin " << bin;
+        const double expected = -2.0 * pi * bin * fixture::delaySamples / 16384.0;
+        ASSERT_NEAR (wrapped (slope[p].y - expected), 0.0, 1e-4) << "bin " << bin;
+    }
+}
+
+TEST (LinearAnalysisComponent, ImpulseViewShowsTheDelayedImpulse)
+{
+    OneSourceTab t ("FixtureDelay");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+    showView (t.tab, LinearAnalysisComponent::impulseView);
+    EXPECT_EQ (t.tab.getNumPoints (t.source.get()), 16384);
+
+    int channels = 0;
+    const auto points = curveInAxes (t.tab, t.source.get(), 1, channels);
+    EXPECT_EQ (channels, 2);
+    ASSERT_EQ (points.size(), 16384u);
+    EXPECT_EQ (points.front().x, 0.0f);
+    EXPECT_NEAR (points.back().x, 16383.0f / 44.1f, 1e-3f);
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (i == (size_t) fixture::delaySamples)
+        {
+            EXPECT_NEAR (points[i].x, 100.0f / 44.1f, 1e-4f);
+            EXPECT_NEAR (points[i].y, 1.0f, 1e-6f);
+        }
+        else
+        {
+            ASSERT_NEAR (points[i].y, 0.0f, 1e-9f) << "sample " << i;
+        }
+    }
+}
+
+TEST (LinearAnalysisComponent, NoiseModeOfAWireSitsOnTheNoiseAxis)
+{
+    OneSourceTab t ("FixtureParameterGain");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+    ASSERT_TRUE (t.tab.getAmplitudeSlider().isVisible());
+
+    t.tab.getSignalSwitch().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (t.tab.analysisSubMode.load(), AnalysisSubMode::noise);
+    EXPECT_EQ (t.source.thread->analysisSubMode, AnalysisSubMode::noise);
+    EXPECT_FALSE (t.tab.getAmplitudeSlider().isVisible());
+    t.source.runPasses (1);
+
+    float lo = -1.0f, hi = 1.0f, ignored = 0.0f;
+    t.tab.mapToAxes (ignored, lo);
+    t.tab.mapToAxes (ignored, hi);
+    EXPECT_NEAR (lo, -80.0f, 1e-4f);
+    EXPECT_NEAR (hi, 0.0f, 1e-4f);
+
+    // Uniform noise in [-1, 1) has power 1/3; |X| / N of a bin then averages, in dB,
+    // 10 log10 (1 / (3 N)) less the 2.51 dB by which a mean of logarithms falls short.
+    const double expected = 10.0 * std::log10 (1.0 / (3.0 * 16384.0)) - 2.51;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        int channels = 0;
+        const auto points = curveInAxes (t.tab, t.source.get(), ch, channels);
+        ASSERT_EQ (points.size(), 8191u);
+        const double mean = std::accumulate (points.begin(), points.end(), 0.0,
+                                             [] (double sum, const AxisPoint& p) { return sum + p.y; })
+                            / (double) points.size();
+        EXPECT_NEAR (mean, expected, 1.0) << "channel " << ch;
+    }
+
+    t.tab.getSignalSwitch().setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (t.source.thread->analysisSubMode, AnalysisSubMode::impulse);
+    EXPECT_TRUE (t.tab.getAmplitudeSlider().isVisible());
+}
+
+TEST (LinearAnalysisComponent, ThreeOutputsYieldTwoCurves)
+{
+    OneSourceTab t ("FixtureThreeOutputs");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+    for (int view : { 0, 1, 2 })
+    {
+        showView (t.tab, view);
+        int channels = 0;
+        const juce::ScopedLock gl (graphLock);
+        t.tab.buildCurves (channels, t.source.get());
+        EXPECT_EQ (channels, 2) << "view " << view;
+    }
+
+    int channels = 7;
+    const juce::ScopedLock gl (graphLock);
+    t.tab.buildCurves (channels, nullptr);
+    EXPECT_EQ (channels, 0);
+}
+
+TEST (LinearAnalysisComponent, ExportOfAStereoMagnitudeCurve)
+{
+    OneSourceTab t ("FixtureParameterGain");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+
+    const auto file = juce::File::createTempFile ("csv").getSiblingFile ("linear-export.csv");
+    ASSERT_TRUE (t.tab.exportGraphsToFile (file).wasOk());
+    const auto written = file.withFileExtension ("txt");
+    juce::StringArray lines;
+    lines.addTokens (written.loadFileAsString(), "\r\n", "");
+    lines.removeEmptyStrings();
+    written.deleteFile();
+
+    ASSERT_EQ (lines.size(), 2 + 2 * 8191);
+    EXPECT_EQ (lines[0], "Graph #0 from AudioThread1");
+    EXPECT_EQ (lines[1], "2.69198 0.00000");
+    EXPECT_EQ (lines[8191], "22050.00000 0.00000");
+    EXPECT_EQ (lines[8192], "Graph #1 from AudioThread1");
+}
+
+TEST (LinearAnalysisComponent, SettingsOfRangeAndAmplitude)
+{
+    ScopedSettings settings;
+    struct Case
+    {
+        const char* stored;
+        float range;
+    };
+    for (const auto& c : { Case { nullptr, 10.0f }, Case { "20", 20.0f }, Case { "0", 10.0f }, Case { "-5", 10.0f },
+                           Case { "abc", 10.0f } })
+    {
+        if (c.stored == nullptr)
+            settings.user().removeValue ("linear_range");
+        else
+            settings.user().setValue ("linear_range", c.stored);
+
+        LinearFixtureSource source ("FixtureParameterGain");
+        ASSERT_TRUE (source.ok()) << source.error;
+        LinearAnalysisComponent tab;
+        EXPECT_EQ (tab.getLinearRange(), c.range) << (c.stored ? c.stored : "missing");
+
+        tab.setAudioThread1 (source.get());
+        float x = -1.0f, y = -1.0f;
+        tab.mapToAxes (x, y);
+        EXPECT_NEAR (y, -c.range, 1e-5f);
+    }
+
+    // The slider writes the amplitude into every attached thread and the setting.
+    LinearFixtureSource first ("FixtureParameterGain"), second ("FixtureGain");
+    ASSERT_TRUE (first.ok() && second.ok());
+    LinearAnalysisComponent tab;
+    tab.setAudioThread1 (first.get());
+    tab.setHardwareThread (second.get());
+    tab.getAmplitudeSlider().setValue (-12.5, juce::sendNotificationSync);
+    EXPECT_NEAR (first.thread->linearAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
+    EXPECT_NEAR (second.thread->linearAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
+    EXPECT_DOUBLE_EQ (settings.user().getDoubleValue ("lin_sig_amp", 99.0), -12.5);
+
+    // A new thread starts at the stored amplitude, and the tab's slider follows it.
+    LinearFixtureSource third ("FixtureParameterGain");
+    ASSERT_TRUE (third.ok());
+    LinearAnalysisComponent other;
+    other.setAudioThread2 (third.get());
+    other.updateControlsFromThread();
+    EXPECT_NEAR (other.getAmplitudeSlider().getValue(), -12.5, 1e-9);
+}
+
+TEST (LinearAnalysisComponent, AmplitudeReachesARunningThread)
+{
+    LinearFixtureSource source ("FixtureParameterGain");
+    ASSERT_TRUE (source.ok()) << source.error;
+    LinearAnalysisComponent tab;
+    tab.setAudioThread1 (source.get());
+    tab.sendAnalysisModeToThreads();
+    source.thread->startThread (juce::Thread::Priority::normal);
+
+    const auto levelOfBin1 = [&]
+    {
+        int channels = 0;
+        return curveInAxes (tab, source.get(), 0, channels).at (0).y;
+    };
+    const auto waitFor = [&] (double db)
+    {
+        for (int i = 0; i < 400; ++i)
+        {
+            if (std::abs (levelOfBin1() - db) < 1e-3)
+                return true;
+            juce::Thread::sleep (5);
+        }
+        return false;
+    };
+
+    EXPECT_TRUE (waitFor (0.0));
+    tab.getAmplitudeSlider().setValue (6.0, juce::sendNotificationSync);
+    EXPECT_TRUE (source.thread->isThreadRunning());
+    EXPECT_TRUE (waitFor (6.0));
+    source.thread->stopThread (5000);
+}
+
+TEST (LinearAnalysisComponent, StoredGraphsBelongToTheirView)
+{
+    OneSourceTab t ("FixtureParameterGain");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+
+    t.tab.buttonClicked (&t.tab.getStoreButton());
+    ASSERT_EQ (t.tab.getListModel().getNames(), juce::StringArray ({ "Plugin1 #1 (left)", "Plugin1 #1 (right)" }));
+    ASSERT_EQ (t.tab.getStoredCurves().size(), 2u);
+    EXPECT_EQ (t.tab.getStoredCurves()[0].size(), 2u * 8191u);
+
+    showView (t.tab, LinearAnalysisComponent::impulseView);
+    EXPECT_TRUE (t.tab.getStoredCurves().empty());
+    t.tab.buttonClicked (&t.tab.getStoreButton());
+    EXPECT_EQ (t.tab.getStoredCurves()[0].size(), 2u * 16384u);
+
+    showView (t.tab, LinearAnalysisComponent::magnitudeView);
+    EXPECT_EQ (t.tab.getListModel().getNumRows(), 2);
+    EXPECT_EQ (t.tab.getStoredCurves()[0].size(), 2u * 8191u);
+
+    // A click on the view already shown keeps its graphs.
+    t.tab.buttonClicked (&t.tab.getViewButton (LinearAnalysisComponent::magnitudeView));
+    EXPECT_EQ (t.tab.getListModel().getNumRows(), 2);
+}
+
+TEST (LinearAnalysisComponent, PaintsEveryViewAndTheReadout)
+{
+    LinearAnalysisComponent empty;
+    empty.setSize (1000, 700);
+    juce::Image image (juce::Image::ARGB, 1000, 700, true);
+    {
+        juce::Graphics g (image);
+        empty.paintEntireComponent (g, false);
+    }
+
+    OneSourceTab t ("FixtureLowPass");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+    EXPECT_EQ (t.tab.getPlotBounds(), juce::Rectangle<int> (60, 50, 900, 600));
+
+    // The mouse at the plot's centre: 0 dB of the +-10 dB axis, at the geometric
+    // middle of 2.69 Hz ... 22050 Hz.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> centre (510.0f, 350.0f);
+    const auto now = juce::Time::getCurrentTime();
+    t.tab.mouseMove (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &t.tab, &t.tab, now, centre, now,
+                                       0, false));
+
+    for (int view : { 2, 1, 0 })
+    {
+        showView (t.tab, view);
+        juce::Graphics g (image);
+        t.tab.paintEntireComponent (g, false);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (t.tab.getReadoutLabel().isVisible());
+    EXPECT_EQ (t.tab.getReadoutLabel().getText(), "0.0 dB/243.6 Hz");
+    EXPECT_EQ (t.tab.getReadoutLabel().getPosition(), juce::Point<int> (460, 338));
+
+    const juce::Point<float> outside (20.0f, 20.0f);
+    t.tab.mouseMove (juce::MouseEvent (mouse, outside, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &t.tab, &t.tab, now, outside,
+                                       now, 0, false));
+    {
+        juce::Graphics g (image);
+        t.tab.paintEntireComponent (g, false);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (t.tab.getReadoutLabel().isVisible());
+}

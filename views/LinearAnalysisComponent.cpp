@@ -1,0 +1,418 @@
+#include "views/LinearAnalysisComponent.h"
+
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "views/LinearCurveMaths.h"
+#include "views/PlotFramePainter.h"
+#include "views/ViewColours.h"
+
+#include <cmath>
+
+namespace
+{
+using Maths = LinearCurveMaths;
+
+// A slide switch, knob on the left (off) or on the right (on).
+std::unique_ptr<juce::Drawable> makeSwitchImage (bool on)
+{
+    const juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
+                             "<rect x=\"1.5\" y=\"6.5\" width=\"21\" height=\"11\" rx=\"5.5\" ry=\"5.5\" fill=\"none\" "
+                             "stroke=\"#000000\" stroke-width=\"1.5\"/>"
+                             "<circle cx=\""
+                             + juce::String (on ? 17 : 7) + "\" cy=\"12\" r=\"3.5\" fill=\"#000000\"/></svg>";
+    auto drawable = juce::Drawable::createFromSVG (*juce::parseXML (svg));
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colours::black, juce::Colour (0xff999999));
+    return drawable;
+}
+
+float readLinearRange()
+{
+    if (appProperties == nullptr)
+        return 10.0f;
+
+    const auto value = (float) appProperties->getUserSettings()->getDoubleValue ("linear_range", 10.0);
+    // A zero, negative or unreadable range would divide by zero or turn the axis over.
+    return std::isfinite (value) && value > 0.0f ? value : 10.0f;
+}
+
+int truncated (float value) noexcept { return (int) value; }
+} // namespace
+
+LinearAnalysisComponent::LinearAnalysisComponent()
+    : savedSets (3)
+{
+    analysisKind = AnalysisKind::linearResponse;
+    linearRange = readLinearRange();
+
+    magPhase = std::make_unique<juce::DrawableButton> ("magPhase", juce::DrawableButton::ImageOnButtonBackground);
+    {
+        const auto off = makeSwitchImage (false);
+        const auto on = makeSwitchImage (true);
+        magPhase->setImages (off.get(), nullptr, nullptr, nullptr, on.get());
+    }
+    magPhase->setClickingTogglesState (true);
+    magPhase->setColour (juce::DrawableButton::backgroundColourId, transparentColour);
+    magPhase->setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
+
+    for (auto* b : { &magnitudeButton, &phaseButton, &impulseButton })
+        b->setRadioGroupId (1);
+    magnitudeButton.setToggleState (true, juce::dontSendNotification);
+
+    amplitudeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    amplitudeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, sliderTextBoxWidth, 18);
+    amplitudeSlider.setTextValueSuffix ("dB");
+    amplitudeSlider.setRange (-50.0, 20.0, 0.0);
+    amplitudeSlider.setNumDecimalPlacesToDisplay (2);
+    amplitudeSlider.setValue (0.0, juce::dontSendNotification);
+    amplitudeSlider.setColour (juce::Slider::textBoxTextColourId, textColour);
+
+    storeButton.setButtonText ("Store");
+    storeButton.setColour (juce::TextButton::textColourOffId, accentColour);
+    storeButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
+    storeButton.setColour (juce::TextButton::buttonColourId, transparentColour);
+
+    readoutLabel.setFont (juce::Font (12.0f));
+    readoutLabel.setSize (100, 12);
+    readoutLabel.setColour (juce::Label::textColourId, textColour);
+    readoutLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (readoutLabel);
+
+    for (juce::Button* b : { (juce::Button*) &magnitudeButton, (juce::Button*) &phaseButton,
+                             (juce::Button*) &impulseButton, (juce::Button*) magPhase.get() })
+    {
+        addAndMakeVisible (b);
+        b->addListener (this);
+    }
+    addAndMakeVisible (amplitudeSlider);
+    amplitudeSlider.addListener (this);
+    addAndMakeVisible (storeButton);
+    storeButton.addListener (this);
+
+    storedGraphsList.setColour (juce::ListBox::backgroundColourId, transparentColour);
+    storedGraphsList.setModel (listModel.get());
+    storedGraphsList.setRowHeight (18);
+    addAndMakeVisible (storedGraphsList);
+    storedGraphsList.addMouseListener (this, false);
+}
+
+LinearAnalysisComponent::~LinearAnalysisComponent()
+{
+    storedGraphsList.removeMouseListener (this);
+    // Nothing may build curves from this tab while its members go away.
+    graph->stopRendering();
+}
+
+juce::Button& LinearAnalysisComponent::getViewButton (int view) noexcept
+{
+    if (view == phaseView)
+        return phaseButton;
+    if (view == impulseView)
+        return impulseButton;
+    return magnitudeButton;
+}
+
+bool LinearAnalysisComponent::isNoiseMode() const noexcept
+{
+    return analysisSubMode.load() == AnalysisSubMode::noise;
+}
+
+void LinearAnalysisComponent::forEachSource (const std::function<void (AudioThread&)>& fn)
+{
+    for (auto* source : { audioThread1, audioThread2, hardwareThread })
+        if (source != nullptr)
+            fn (*source);
+}
+
+//==============================================================================
+void LinearAnalysisComponent::updateControlsFromThread()
+{
+    for (auto* source : { audioThread1, audioThread2, hardwareThread })
+    {
+        if (source != nullptr)
+        {
+            amplitudeSlider.setValue (20.0 * std::log10 (source->linearAmplitude.load() + 1e-15),
+                                      juce::dontSendNotification);
+            return;
+        }
+    }
+}
+
+int LinearAnalysisComponent::getNumPoints (AudioThread* source)
+{
+    if (source == nullptr)
+        return 0;
+    // The source's own length, so that a curve never reads past the source's arrays.
+    return linearView == impulseView ? source->analysisLength : Maths::numBins (source->analysisLength);
+}
+
+const CurveSet& LinearAnalysisComponent::buildCurves (int& channels, AudioThread* source)
+{
+    const juce::ScopedLock gl (graphLock);
+
+    if (source == nullptr)
+    {
+        channels = 0;
+        return curveCache;
+    }
+
+    channels = getMainOutputChannels (source);
+    const int n = source->analysisLength;
+    prepareCurveCache (channels, getNumPoints (source));
+
+    if (linearView == impulseView)
+    {
+        const juce::ScopedLock rl (source->resultLock);
+        for (int c = 0; c < channels; ++c)
+            Maths::fillImpulseCurve (curveCache[(size_t) c].data(), source->outputCapture[c].get(), n);
+        return curveCache;
+    }
+
+    Maths::fillBinPositions (binPositions, n);
+    const int latency = source->processor != nullptr ? source->processor->getLatencySamples() : 0;
+    const bool noise = isNoiseMode();
+    const auto range = Maths::magnitudeRange (noise, linearRange);
+    const double gain = noise ? 1.0 / n : 1.0;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const juce::ScopedLock rl (source->resultLock);
+        const double* spectrum = source->getSpectrum (c);
+        auto* curve = curveCache[(size_t) c].data();
+
+        if (linearView == phaseView)
+            Maths::fillPhaseCurve (curve, spectrum, binPositions, n, latency);
+        else
+            Maths::fillMagnitudeCurve (curve, spectrum, binPositions, n, gain, range);
+    }
+    return curveCache;
+}
+
+void LinearAnalysisComponent::mapToAxes (float& x, float& y)
+{
+    if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+        return;
+
+    if (linearView == impulseView)
+    {
+        x = Maths::xToMilliseconds (x, sampleRate, analysisLength);
+        return;
+    }
+
+    x = Maths::xToFrequency (x, sampleRate, analysisLength);
+    y = linearView == phaseView ? Maths::yToRadians (y)
+                                : Maths::yToDb (y, Maths::magnitudeRange (isNoiseMode(), linearRange));
+}
+
+//==============================================================================
+void LinearAnalysisComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider != &amplitudeSlider)
+        return;
+
+    const double db = amplitudeSlider.getValue();
+    const double amplitude = std::pow (10.0, db * 0.05);
+    forEachSource ([amplitude] (AudioThread& t) { t.linearAmplitude = amplitude; });
+
+    if (appProperties != nullptr)
+        appProperties->getUserSettings()->setValue ("lin_sig_amp", db);
+}
+
+void LinearAnalysisComponent::buttonClicked (juce::Button* button)
+{
+    if (button == magPhase.get())
+    {
+        graph->setDrawingEnabled (false);
+        const int subMode = magPhase->getToggleState() ? AnalysisSubMode::noise : AnalysisSubMode::impulse;
+        analysisSubMode = subMode;
+        amplitudeSlider.setVisible (subMode == AnalysisSubMode::impulse);
+        forEachSource ([subMode] (AudioThread& t) { t.setAnalysisSubMode (subMode); });
+        graph->setDrawingEnabled (true);
+        repaint();
+        return;
+    }
+
+    if (button == &storeButton)
+    {
+        if (audioThread1 != nullptr)
+            storeGraph ("Plugin1", audioThread1);
+        if (audioThread2 != nullptr)
+            storeGraph ("Plugin2", audioThread2);
+        if (hardwareThread != nullptr)
+            storeGraph ("Hardware", hardwareThread);
+        return;
+    }
+
+    for (int view : { magnitudeView, phaseView, impulseView })
+    {
+        if (button == &getViewButton (view))
+        {
+            switchStoredGraphView (savedSets, view, button->getToggleState(), linearView);
+            repaint();
+            return;
+        }
+    }
+}
+
+//==============================================================================
+void LinearAnalysisComponent::mouseMove (const juce::MouseEvent& event)
+{
+    const auto position = event.getEventRelativeTo (this).getPosition();
+    mouseX = (float) position.x;
+    mouseY = (float) position.y;
+
+    const auto unzoomed = juce::Point<float> (mouseX, mouseY).transformedBy (zoomTransform.inverted());
+    readoutDb = Maths::readoutDb (unzoomed.y, plotBounds, Maths::magnitudeRange (isNoiseMode(), linearRange));
+    readoutPhase = Maths::readoutRadians (unzoomed.y, plotBounds);
+    readoutHz = Maths::readoutFrequency (unzoomed.x, plotBounds, sampleRate, analysisLength);
+}
+
+void LinearAnalysisComponent::showReadout (bool insidePlot)
+{
+    if (! insidePlot)
+    {
+        readoutLabel.setVisible (false);
+        return;
+    }
+
+    readoutLabel.setTopLeftPosition ((int) mouseX - 50, (int) (mouseY - 12.0f));
+    readoutLabel.setVisible (true);
+    readoutLabel.setText (Maths::readoutText (linearView, readoutDb, readoutPhase, readoutHz),
+                          juce::dontSendNotification);
+}
+
+void LinearAnalysisComponent::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock pl (paintLock);
+    if (! paintingEnabled)
+        return;
+
+    const float s = uiScale;
+    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
+
+    g.setColour (textColour);
+    const auto caption = [&g] (const juce::String& text, float x, const juce::Component& row, float width,
+                               juce::Justification justification)
+    {
+        g.drawText (text, truncated (x), row.getY(), truncated (width), row.getHeight(), justification, true);
+    };
+    caption ("Freq", (float) magnitudeButton.getX() - 30.0f * s, magnitudeButton, 30.0f * s, juce::Justification::centred);
+    caption ("Phase", (float) phaseButton.getX() - 30.0f * s, phaseButton, 30.0f * s, juce::Justification::centred);
+    caption ("IR", (float) impulseButton.getX() - 18.0f * s, impulseButton, (float) impulseButton.getWidth(),
+             juce::Justification::centred);
+    caption ("Delta", (float) magPhase->getX() - 30.0f * s, *magPhase, 30.0f * s, juce::Justification::centredLeft);
+    caption ("Random", (float) magPhase->getRight(), *magPhase, 45.0f * s, juce::Justification::centredLeft);
+
+    if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+    {
+        PlotFramePainter::paintNoSourceHint (g, plotBounds);
+        return;
+    }
+
+    g.setColour (accentColour);
+    if (linearView == impulseView)
+        paintImpulseAxes (g);
+    else
+        paintFrequencyAxes (g);
+}
+
+void LinearAnalysisComponent::paintImpulseAxes (juce::Graphics& g)
+{
+    const float s = uiScale;
+    const auto p = plotBounds;
+    const auto bottom = (float) p.getBottom();
+    const auto unzoom = zoomTransform.inverted();
+
+    float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
+    mapToAxes (xmin, ymin);
+    mapToAxes (xmax, ymax);
+
+    for (int i = 0; i <= 9; ++i)
+    {
+        const auto x = (float) ((double) i / 9.0 * p.getWidth() + p.getX());
+        g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
+        const float unzoomedX = juce::Point<float> (x, (float) p.getCentreY()).transformedBy (unzoom).x;
+        const float value = xmin + (unzoomedX - (float) p.getX()) / (float) p.getWidth() * (xmax - xmin);
+        g.drawText (juce::String (value, 2) + " ms", truncated (x - 30.0f * s), truncated (bottom + 10.0f * s),
+                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centred, true);
+    }
+
+    for (int j = 0; j <= 9; ++j)
+    {
+        const auto y = (float) ((double) j / 9.0 * p.getHeight() + p.getY());
+        g.drawHorizontalLine ((int) y, (float) p.getX(), (float) p.getRight());
+        const float unzoomedY = juce::Point<float> ((float) p.getCentreX(), y).transformedBy (unzoom).y;
+        const float value = ymin + (bottom - unzoomedY) / (float) p.getHeight() * (ymax - ymin);
+        g.drawText (juce::String (value, 1), truncated ((float) p.getX() - 63.0f * s), truncated (y - 6.0f * s),
+                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centredRight, true);
+    }
+}
+
+void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
+{
+    const float s = uiScale;
+    const auto p = plotBounds;
+    const auto bottom = (float) p.getBottom();
+
+    float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
+    mapToAxes (xmin, ymin);
+    mapToAxes (xmax, ymax);
+
+    const bool inside = p.contains ((int) mouseX, (int) mouseY);
+    callAsyncWhileAlive ([this, inside] { showReadout (inside); });
+
+    const auto grid = Maths::frequencyGrid (sampleRate);
+    for (int i = 0; i < grid.count; ++i)
+    {
+        const float hz = grid.hz[(size_t) i];
+        const float x = Maths::gridLineX (hz, xmin, xmax, p, zoomTransform);
+        if (x < (float) p.getX() || x >= (float) p.getRight())
+            continue;
+
+        g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
+        g.drawText (juce::String ((int) hz) + " Hz", truncated (x - 30.0f * s), truncated (bottom + 5.0f * s),
+                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centred, true);
+    }
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (getPlotBracketPath());
+    const auto unzoom = zoomTransform.inverted();
+
+    for (int j = 0; j <= 8; ++j)
+    {
+        const auto level = (float) (j * 0.125 * p.getHeight() + p.getY());
+        const float unzoomedY = juce::Point<float> ((float) p.getCentreX(), level).transformedBy (unzoom).y;
+        const float value = ymax - (unzoomedY - (float) p.getY()) / (float) p.getHeight() * (ymax - ymin);
+        const auto text = linearView == phaseView ? juce::String (value, 2) : juce::String (value, 1) + " dB";
+        g.drawText (text, truncated ((float) p.getX() - 63.0f * s), truncated (level - 6.0f * s), truncated (60.0f * s),
+                    truncated (11.0f * s), juce::Justification::centredRight, true);
+        g.drawHorizontalLine ((int) level, (float) p.getX(), (float) p.getRight());
+    }
+}
+
+//==============================================================================
+void LinearAnalysisComponent::resized()
+{
+    ParentTabComponent::resized();
+
+    const float s = uiScale;
+    const auto p = plotBounds;
+    const int buttonSize = truncated (18.0f * s);
+
+    magnitudeButton.setBounds (truncated ((float) getWidth() - 132.0f * s), truncated (5.0f * s), buttonSize, buttonSize);
+    const int rowY = magnitudeButton.getY();
+    phaseButton.setBounds (truncated ((float) magnitudeButton.getRight() + 32.0f * s), rowY, buttonSize, buttonSize);
+    impulseButton.setBounds (truncated ((float) phaseButton.getRight() + 18.0f * s), rowY, buttonSize, buttonSize);
+
+    const float sliderX = (float) magnitudeButton.getX() - (float) sliderTextBoxWidth * s - (float) (sliderWidth + 5) * s;
+    amplitudeSlider.setBounds (truncated (sliderX), rowY, truncated ((float) sliderWidth * s), magnitudeButton.getHeight());
+    amplitudeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, truncated ((float) sliderTextBoxWidth * s),
+                                     magnitudeButton.getHeight());
+
+    magPhase->setBounds (magnitudeButton.getX() + 5, truncated ((float) magnitudeButton.getBottom() + 3.0f * s),
+                         truncated (40.0f * s), buttonSize);
+    storeButton.setBounds (truncated ((float) p.getX() + 5.0f * s), truncated ((float) p.getY() + 5.0f * s),
+                           truncated (60.0f * s), truncated (16.0f * s));
+    storedGraphsList.setBounds (p.getRight() - 200, p.getY() + 5, 200, 300);
+    graph->setBounds (p);
+}

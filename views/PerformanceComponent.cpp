@@ -1,0 +1,128 @@
+#include "views/PerformanceComponent.h"
+
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "views/PerformanceCurveMaths.h"
+#include "views/PlotFramePainter.h"
+#include "views/ViewColours.h"
+
+namespace
+{
+using Maths = PerformanceCurveMaths;
+
+int truncated (float value) noexcept { return (int) value; }
+} // namespace
+
+PerformanceComponent::PerformanceComponent()
+{
+    analysisKind = AnalysisKind::performanceTest;
+}
+
+PerformanceComponent::~PerformanceComponent()
+{
+    // Nothing may build curves from this tab while it goes away.
+    graph->stopRendering();
+}
+
+int PerformanceComponent::getNumPoints (AudioThread*)
+{
+    return Maths::numPoints;
+}
+
+const CurveSet& PerformanceComponent::buildCurves (int& channels, AudioThread* source)
+{
+    const juce::ScopedLock gl (graphLock);
+
+    if (source == nullptr)
+    {
+        channels = 0;
+        return curveCache;
+    }
+
+    channels = 1;
+    prepareCurveCache (1, Maths::numPoints);
+
+    const juce::ScopedLock rl (source->resultLock);
+    Maths::TimeRange range;
+    if (cachedMinTimeMs.load() < 0.0)
+    {
+        Maths::include (range, source->processingTimesMs);
+        range = Maths::finished (range);
+    }
+    else
+    {
+        range.min = cachedMinTimeMs.load();
+        range.max = cachedMaxTimeMs.load();
+    }
+
+    Maths::fillCurve (curveCache[0].data(), source->processingTimesMs, range);
+    return curveCache;
+}
+
+void PerformanceComponent::mapToAxes (float& x, float& y)
+{
+    auto* reference = audioThread1 != nullptr ? audioThread1 : audioThread2;
+    if (reference == nullptr)
+        return;
+
+    Maths::TimeRange range;
+    for (auto* source : { audioThread1, audioThread2 })
+    {
+        if (source != nullptr)
+        {
+            const juce::ScopedLock rl (source->resultLock);
+            Maths::include (range, source->processingTimesMs);
+        }
+    }
+    range = Maths::finished (range);
+
+    x = Maths::xToBufferSize (x, reference->analysisLength);
+    y = Maths::yToMilliseconds (y, range);
+
+    cachedMinTimeMs = range.min;
+    cachedMaxTimeMs = range.max;
+}
+
+void PerformanceComponent::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock pl (paintLock);
+    if (! paintingEnabled)
+        return;
+
+    const float s = uiScale;
+    const auto p = plotBounds;
+
+    PlotFramePainter::paintBackgroundAndFrame (g, p);
+
+    if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+    {
+        PlotFramePainter::paintNoSourceHint (g, p);
+        return;
+    }
+
+    float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
+    mapToAxes (xmin, ymin);
+    mapToAxes (xmax, ymax);
+
+    g.setColour (textColour);
+    const auto label = [&g, s] (const juce::String& text, float x, float y, float width)
+    {
+        g.drawText (text, truncated (x), truncated (y), truncated (width), truncated (20.0f * s),
+                    juce::Justification::centred, true);
+    };
+    const auto left = (float) p.getX(), right = (float) p.getRight();
+    const auto top = (float) p.getY(), bottom = (float) p.getBottom();
+
+    label (juce::String (ymin, 1), left - 50.0f * s, bottom - 6.0f * s, 50.0f * s);
+    label (juce::String (ymax, 1), left - 50.0f * s, top - 6.0f * s, 50.0f * s);
+    label ("ms", left - 50.0f * s, top + (float) p.getHeight() * 0.5f - 6.0f * s, 50.0f * s);
+    label (juce::String ((int) xmin), left - 25.0f * s, bottom + 10.0f * s, 50.0f * s);
+    label (juce::String ((int) xmax), right - 25.0f * s, bottom + 10.0f * s, 50.0f * s);
+    label ("Buffer size", left + (float) p.getWidth() * 0.5f - 30.0f * s, bottom + 10.0f * s, 60.0f * s);
+}
+
+void PerformanceComponent::resized()
+{
+    ParentTabComponent::resized();
+    graph->setBounds (plotBounds);
+}

@@ -1,0 +1,20 @@
+#include "views/PlotFramePainter.h"
+
+#include "views/ViewColours.h"
+
+void PlotFramePainter::paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> p)
+{
+    g.fillAll (backgroundColour);
+    g.setFont (11.0f * uiScale);
+    g.setColour (accentColour);
+    g.drawHorizontalLine (p.getY(), (float) p.getX(), (float) p.getRight());
+    g.drawHorizontalLine (p.getBottom(), (float) p.getX(), (float) p.getRight());
+    g.drawVerticalLine (p.getX(), (float) p.getY(), (float) p.getBottom());
+    g.drawVerticalLine (p.getRight(), (float) p.getY(), (float) p.getBottom());
+}
+
+void PlotFramePainter::paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int> plot)
+{
+    g.setColour (textColour);
+    g.drawText ("Please load a plugin to start with the analysis", plot, juce::Justification::centred, true);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// What every tab paints first: its background and the frame of its plot, and, while
+// no source is attached, the hint in place of the axes.
+class PlotFramePainter
+{
+public:
+    // Fills with the background and draws the plot's four edges as one-pixel lines
+    // in the accent colour; leaves the font at 11 x uiScale.
+    static void paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> plot);
+
+    static void paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int> plot);
+};
