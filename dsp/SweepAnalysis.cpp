@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -21,6 +23,56 @@ double timeConstant (double durationSeconds, double startHz, double endHz)
 int sweepLength (double sampleRate, double durationSeconds)
 {
     return (int) (sampleRate * durationSeconds);
+}
+
+// Transforms are kept per length: planning one of a full sweep costs as much as running it.
+const RealFft& transformOfLength (int length)
+{
+    static std::mutex lock;
+    static std::map<int, std::unique_ptr<const RealFft>> transforms;
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& fft = transforms[length];
+    if (fft == nullptr)
+        fft = std::make_unique<const RealFft> (length);
+    return *fft;
+}
+
+struct SweepKey
+{
+    double amplitude, durationSeconds, startHz, endHz, sampleRate;
+
+    bool operator== (const SweepKey& other) const
+    {
+        return amplitude == other.amplitude && durationSeconds == other.durationSeconds
+            && startHz == other.startHz && endHz == other.endHz && sampleRate == other.sampleRate;
+    }
+};
+
+// The spectrum of the sweep as played. Every source and every tick asks for the same one,
+// so the last is kept; it is a pure function of the key.
+std::shared_ptr<const std::vector<double>> sweepSpectrum (const SweepKey& key)
+{
+    static std::mutex lock;
+    static SweepKey lastKey {};
+    static std::shared_ptr<const std::vector<double>> last;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (last != nullptr && key == lastKey)
+            return last;
+    }
+
+    const int len = sweepLength (key.sampleRate, key.durationSeconds);
+    auto spectrum = std::make_shared<std::vector<double>> ((size_t) len);
+    const double samplePeriod = 1.0 / key.sampleRate;
+    for (int i = 0; i < len; ++i)
+        (*spectrum)[(size_t) i] = sweepSample (key.amplitude, i * samplePeriod, key.startHz, key.endHz,
+                                               key.durationSeconds);
+    transformOfLength (len).forward (spectrum->data(), spectrum->data());
+
+    const std::lock_guard<std::mutex> guard (lock);
+    lastKey = key;
+    last = std::move (spectrum);
+    return last;
 }
 } // namespace
 
@@ -52,7 +104,7 @@ double* deconvolveSweep (const double* recorded, double amplitude, double durati
 {
     const int len = sweepLength (sampleRate, durationSeconds);
     const int half = len / 2;
-    const RealFft fft (len);
+    const auto& fft = transformOfLength (len);
 
     // Every transform here runs in place.
     auto* x = new double[(size_t) len];
@@ -61,11 +113,8 @@ double* deconvolveSweep (const double* recorded, double amplitude, double durati
     x[0] = 0.0;
 
     // The inverse filter comes from the very function the generator plays.
-    std::vector<double> sweep ((size_t) len);
-    const double samplePeriod = 1.0 / sampleRate;
-    for (int i = 0; i < len; ++i)
-        sweep[(size_t) i] = sweepSample (amplitude, i * samplePeriod, startHz, endHz, durationSeconds);
-    fft.forward (sweep.data(), sweep.data());
+    const auto sweepHolder = sweepSpectrum ({ amplitude, durationSeconds, startHz, endHz, sampleRate });
+    const auto& sweep = *sweepHolder;
 
     for (int k = 1; k < half; ++k)
     {
@@ -109,8 +158,7 @@ std::complex<double>* extractHarmonicSpectrum (const double* impulseResponse, in
         s[(size_t) j] = impulseResponse[index] * blackmanWindow (j);
     }
 
-    const RealFft fft (W);
-    fft.forward (s.data(), s.data());
+    transformOfLength (W).forward (s.data(), s.data());
 
     // The order-n response starts frac samples before window position W/2 + 1; delay it
     // there. Its harmonic also carries the phase 2 pi f1 L (n - 1) against the linear

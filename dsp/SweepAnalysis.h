@@ -4,8 +4,9 @@
 
 // Exponential sine sweep analysis: the sweep itself, its deconvolution into a
 // circular impulse response, and the cut-out spectra of the harmonic responses.
-// Free functions without state; every returned array is allocated with new[] and
-// belongs to the caller (delete[]).
+// Free functions whose results depend on their arguments alone (the sweep spectrum and
+// the transforms are kept between calls, safely across threads); every returned array is
+// allocated with new[] and belongs to the caller (delete[]).
 
 // Window length of the harmonic responses; their spectra have half as many bins.
 inline int hammersteinWindowLength = 8192;
