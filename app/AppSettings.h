@@ -1,0 +1,52 @@
+// Where the settings file and the log live, how they are opened, and the
+// start values the analyser screen reads from the settings.
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+class AppSettings
+{
+public:
+    // "Sondrik64" or "Sondrik32", from the pointer size: the two architectures
+    // keep separate settings files.
+    static juce::String applicationName();
+
+    // The maker's folder under the user's application data: ~/.config/Xelb on Linux.
+    static juce::File makerFolder();
+    static juce::File settingsFile();
+    static juce::File logFile();
+
+    static juce::PropertiesFile::Options storeOptions();
+    static std::unique_ptr<juce::ApplicationProperties> createStore();
+
+    // Opens the log shared by every edition, first cutting an old file down
+    // to its last logSizeLimit bytes.
+    static std::unique_ptr<juce::FileLogger> createLog();
+
+    static constexpr juce::int64 logSizeLimit = 131072;
+    static constexpr const char* version = "2.0.4";
+
+    // The default of every settings key whose default does not depend on the
+    // analysis. A key that is not listed has no default (it is absent).
+    static juce::var defaultValue (const juce::String& key);
+
+    // "numofsineperiods": the whole-period tone at or just below 1000 Hz.
+    static int defaultSinePeriods (int analysisLength, double sampleRate);
+
+    // Start values, read from the user settings (null: no store, defaults).
+    // Each is kept to the range the rest of the system can use.
+    static float readSampleRate (juce::PropertySet* settings);
+    static int readQuality (juce::PropertySet* settings);
+    static int readSpeed (juce::PropertySet* settings);
+    static int readBackgroundChoice (juce::PropertySet* settings);
+    static float readScale (juce::PropertySet* settings);
+    static bool readLoadLastPlugins (juce::PropertySet* settings);
+
+    static constexpr float minimumScale = 0.5f;
+    static constexpr float maximumScale = 10.0f;
+
+    // 2 to the power (quality + 13).
+    static int analysisLengthForQuality (int quality);
+};

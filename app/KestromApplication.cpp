@@ -1,0 +1,36 @@
+#include "app/KestromApplication.h"
+
+#include "app/MainContentComponent.h"
+
+KestromApplication::~KestromApplication()
+{
+    mainWindow = nullptr;
+}
+
+void KestromApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void KestromApplication::shutdown()
+{
+    // The screen stores its state in the settings on its way out.
+    mainWindow = nullptr;
+}
+
+KestromApplication::MainWindow::MainWindow (const juce::String& name)
+    : juce::DocumentWindow (name,
+                            juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
+                                juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainContentComponent(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+void KestromApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

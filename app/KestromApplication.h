@@ -1,0 +1,37 @@
+// The stand-alone application: decides the process role and owns the main window.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class KestromApplication : public juce::JUCEApplication
+{
+public:
+    KestromApplication() = default;
+    ~KestromApplication() override;
+
+    const juce::String getApplicationName() override { return "Sondrik"; }
+    const juce::String getApplicationVersion() override { return "2.0.4"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name);
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};

@@ -1,0 +1,105 @@
+// The analyser screen: the two plug-in slots, the analysis threads, the six
+// analysis tabs, the button row, the toolbar icons and the audio device.
+#pragma once
+
+#include "app/MyLookAndFeel.h"
+#include "app/MyTabbedComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class AudioThread;
+class PlaceholderTab;
+class ParentTabComponent;
+
+class MainContentComponent : public juce::Component,
+                             public juce::Timer,
+                             public juce::Button::Listener,
+                             public juce::ChangeListener,
+                             public juce::ChangeBroadcaster
+{
+public:
+    MainContentComponent();
+    ~MainContentComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void buttonClicked (juce::Button* button) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // Makes, attaches, prepares and starts the thread of a source whose processor
+    // is in place and whose old thread the caller has stopped.
+    void createAudioThreadForSource (int slot, bool hardware);
+    void attachThreadToTabs (AudioThread* thread);
+    // Re-creates the thread of every present source with the current rate and length.
+    void updateSampleRateOfSources();
+    void unloadPlugin (int slot);
+    void updatePluginNameLabel();
+
+    // Loads the described plug-in into slot 1, slot 2 or (-1) the next free one.
+    // Only the path with a description exists so far.
+    void loadPlugin (const juce::PluginDescription* description, int slot);
+    // Puts a created instance into a slot and starts measuring it.
+    void putPluginInSlot (std::unique_ptr<juce::AudioPluginInstance> instance,
+                          const juce::PluginDescription& description, int slot);
+
+    // "A", "A/B", "B" or "", with " + external hardware" while the hardware is on.
+    static juce::String pluginNameLabelText (const juce::String& name1, const juce::String& name2,
+                                             bool hardwareOn);
+    // The first size of the screen for a stored scale: 1000 x 750 times the scale,
+    // cut to 90 % of the work area in the tighter dimension when it does not fit.
+    static juce::Rectangle<int> initialSize (float scale, juce::Rectangle<int> workArea);
+
+    // The six analysis tabs in tab order.
+    ParentTabComponent* getTab (int index) const;
+    static constexpr int numTabs = 6;
+    // Stop limit for an analysis thread.
+    static constexpr int threadStopTimeoutMs = 5000;
+
+    //==========================================================================
+    // Reached by the loading code, the plug-in edition and the tests.
+    std::unique_ptr<juce::AudioPluginInstance> pluginInstance1, pluginInstance2;
+    juce::PluginDescription pluginDescription1, pluginDescription2;
+    juce::AudioPluginFormatManager formatManager;
+    std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
+    // Each becomes its analysis tab's own type as that tab joins the program.
+    std::unique_ptr<PlaceholderTab> linearTab, harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab,
+        performanceTab;
+    juce::TextButton loadButton1, loadButton2;
+    juce::TextButton unloadButton1, unloadButton2;
+    juce::TextButton hideButton1, hideButton2, hideHardwareButton;
+    juce::KnownPluginList knownPluginList;
+    juce::File deadMansPedalFile;
+    juce::Label pluginNameLabel, versionLabel;
+    MyTabbedComponent tabs;
+    std::unique_ptr<juce::Drawable> settingsImage, cameraImage, pluginWindowImage, pluginListImage,
+        writeTextFileImage, parallelImage, minusImage;
+    std::unique_ptr<juce::DrawableButton> settingsButton, cameraButton, pluginWindowButton, pluginListButton,
+        writeTextFileButton, parallelOrMinusButton;
+    juce::TextButton useHardwareButton, adjustLatencyButton;
+    float analysisSampleRate = 44100.0f;
+    float hostSampleRate = 44100.0f;
+    int analysisLength = 16384;
+    int topRowHeight = 50;
+    std::unique_ptr<juce::ResizableCornerComponent> resizableCorner;
+    juce::ComponentBoundsConstrainer constrainer;
+    MyLookAndFeel lookAndFeel;
+    juce::AudioDeviceManager deviceManager;
+
+private:
+    void reloadLastPlugins();
+    std::unique_ptr<juce::DrawableButton> makeToolbarButton (const juce::String& name, const juce::String& tooltip,
+                                                             juce::Drawable* image);
+    void setCurrentTabDrawing (ParentTabComponent* tab, bool enabled);
+    // Stops a thread that is leaving. One that does not stop in time may still run
+    // after JUCE gave up on it: it is logged and kept (never deleted) with its
+    // processor, and false is returned.
+    bool stopLeavingThread (std::unique_ptr<AudioThread>& thread, const char* what);
+    void log (const juce::String& message);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};

@@ -1,0 +1,544 @@
+#include "app/AppSettings.h"
+#include "app/MainContentComponent.h"
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "support/FixturePlugins.h"
+#include "views/ParentTabComponent.h"
+#include "views/ViewColours.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+namespace
+{
+struct Screen : ::testing::Test
+{
+    void SetUp() override { AppSettings::makerFolder().deleteRecursively(); }
+    void TearDown() override
+    {
+        screen.reset();
+        AppSettings::makerFolder().deleteRecursively();
+    }
+
+    // Writes settings as a previous run would have left them.
+    static void storeSettings (const std::map<juce::String, juce::String>& values)
+    {
+        auto store = AppSettings::createStore();
+        for (const auto& [key, value] : values)
+            store->getUserSettings()->setValue (key, value);
+        ASSERT_TRUE (store->saveIfNeeded());
+    }
+
+    static std::unique_ptr<juce::PropertiesFile> readSettingsFile()
+    {
+        return std::make_unique<juce::PropertiesFile> (AppSettings::storeOptions());
+    }
+
+    MainContentComponent& start()
+    {
+        screen = std::make_unique<MainContentComponent>();
+        // Let the start-up work posted by the constructor run.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return *screen;
+    }
+
+    static testsupport::LoadResult fixture (const char* name)
+    {
+        juce::VST3PluginFormat format;
+        auto result = testsupport::loadPlugin (format, testsupport::vst3Fixture (name));
+        EXPECT_NE (result.instance, nullptr) << result.error;
+        return result;
+    }
+
+    void load (int slot, const char* name)
+    {
+        auto loaded = fixture (name);
+        screen->putPluginInSlot (std::move (loaded.instance), loaded.description, slot);
+    }
+
+    static juce::Rectangle<int> workArea()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    }
+
+    std::unique_ptr<MainContentComponent> screen;
+};
+
+const juce::StringArray tabNames { "LinearAnalysis", "HarmonicAnalysis", "Hammerstein",
+                                   "Oscilloscope", "Dynamics", "Performance" };
+} // namespace
+
+TEST_F (Screen, FreshStart)
+{
+    auto& s = start();
+    EXPECT_EQ (s.analysisSampleRate, 44100.0f);
+    EXPECT_EQ (s.analysisLength, 16384);
+    EXPECT_EQ (backgroundColour.getARGB(), 0xff32435fu);
+    EXPECT_EQ (s.getWidth(), 1000);
+    EXPECT_EQ (s.getHeight(), 750);
+    EXPECT_EQ (s.tabs.getTabNames(), tabNames);
+    EXPECT_EQ (s.tabs.getCurrentTabIndex(), 0);
+    EXPECT_EQ (s.versionLabel.getText(), "2.0.4");
+    EXPECT_FALSE (s.adjustLatencyButton.isVisible());
+    EXPECT_TRUE (s.useHardwareButton.isVisible());
+    EXPECT_FALSE (s.useHardwareButton.getToggleState());
+    EXPECT_EQ (s.knownPluginList.getNumTypes(), 0);
+    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_EQ (s.pluginInstance2, nullptr);
+    EXPECT_EQ (s.pluginNameLabel.getText(), "");
+    EXPECT_EQ (s.topRowHeight, 30);
+    EXPECT_FLOAT_EQ (uiScale, 1.0f);
+    EXPECT_EQ (appProperties->getUserSettings()->getValue ("scale"), "1.0");
+    EXPECT_TRUE (AppSettings::logFile().loadFileAsString().contains ("Welcome to v2.0.4"));
+    EXPECT_TRUE (s.isOpaque());
+    EXPECT_EQ (&s.getLookAndFeel(), &s.lookAndFeel);
+    EXPECT_EQ (&s.tabs.getLookAndFeel(), &s.lookAndFeel);
+    for (int i = 0; i < MainContentComponent::numTabs; ++i)
+    {
+        EXPECT_EQ (s.tabs.getTabContentComponent (i), s.getTab (i));
+        EXPECT_EQ (s.tabs.getTabBackgroundColour (i).getARGB(), 0xffcc8a4du);
+    }
+    const int kinds[] = { 0, 1, 2, 1, 3, 4 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (s.getTab (i)->analysisKind.load(), kinds[i]) << tabNames[i];
+    // The toolbar icons sit on the tab bar, with their tooltips.
+    EXPECT_EQ (s.settingsButton->getParentComponent(), &s.tabs);
+    EXPECT_EQ (s.cameraButton->getTooltip(), "Make a screenshot");
+    EXPECT_EQ (s.parallelOrMinusButton->getName(), "parallelOrMinus");
+    EXPECT_TRUE (s.parallelOrMinusButton->getClickingTogglesState());
+    EXPECT_EQ (s.hideButton1.findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xffff0000u);
+    EXPECT_EQ (s.useHardwareButton.findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff004700u);
+    EXPECT_EQ (s.adjustLatencyButton.findColour (juce::TextButton::textColourOnId).getARGB(), 0xff85a4bbu);
+}
+
+TEST_F (Screen, StartFollowsTheStoredSettings)
+{
+    struct Case
+    {
+        std::map<juce::String, juce::String> settings;
+        float rate;
+        int length;
+        juce::uint32 background;
+        int width, height;
+    };
+    const Case cases[] = {
+        { { { "samplerate", "5" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "samplerate", "10" } }, 10, 16384, 0xff32435f, 1000, 750 },
+        { { { "samplerate", "1000000" } }, 1000000, 16384, 0xff32435f, 1000, 750 },
+        { { { "samplerate", "2000000" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "samplerate", "abc" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "quality", "2" } }, 44100, 32768, 0xff32435f, 1000, 750 },
+        { { { "quality", "3" } }, 44100, 65536, 0xff32435f, 1000, 750 },
+        { { { "quality", "9" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "quality", "0" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "backgroundcolour", "1" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "backgroundcolour", "2" } }, 44100, 16384, 0xff000000, 1000, 750 },
+        { { { "backgroundcolour", "3" } }, 44100, 16384, 0xff555555, 1000, 750 },
+        { { { "backgroundcolour", "7" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "scale", "0" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "scale", "-2" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "scale", "nan" } }, 44100, 16384, 0xff32435f, 1000, 750 },
+        { { { "scale", "1.2" } }, 44100, 16384, 0xff32435f, 1200, 900 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.settings.begin()->first + " = " + c.settings.begin()->second);
+        AppSettings::makerFolder().deleteRecursively();
+        storeSettings (c.settings);
+        auto& s = start();
+        EXPECT_EQ (s.analysisSampleRate, c.rate);
+        EXPECT_EQ (s.analysisLength, c.length);
+        EXPECT_EQ (backgroundColour.getARGB(), c.background);
+        EXPECT_EQ (s.getWidth(), c.width);
+        EXPECT_EQ (s.getHeight(), c.height);
+        // The layout stores what it used, so a bad scale does not come back.
+        EXPECT_FLOAT_EQ ((float) appProperties->getUserSettings()->getDoubleValue ("scale"), c.width / 1000.0f);
+        screen.reset();
+        EXPECT_FLOAT_EQ ((float) readSettingsFile()->getDoubleValue ("scale"), c.width / 1000.0f);
+    }
+}
+
+TEST_F (Screen, LargeScaleIsCutToTheWorkArea)
+{
+    EXPECT_EQ (MainContentComponent::initialSize (2.0f, { 1920, 1080 }), juce::Rectangle<int> (1296, 972));
+    EXPECT_EQ (MainContentComponent::initialSize (1.0f, { 1920, 1080 }), juce::Rectangle<int> (1000, 750));
+    EXPECT_EQ (MainContentComponent::initialSize (1.0f, { 800, 600 }), juce::Rectangle<int> (720, 540));
+
+    storeSettings ({ { "scale", "2" } });
+    auto& s = start();
+    const auto expected = MainContentComponent::initialSize (2.0f, workArea());
+    ASSERT_LT (expected.getWidth(), 2000) << "the test display is expected to be smaller than 2000 x 1500";
+    EXPECT_EQ (s.getWidth(), expected.getWidth());
+    EXPECT_EQ (s.getHeight(), expected.getHeight());
+    EXPECT_FLOAT_EQ (uiScale, expected.getWidth() / 1000.0f);
+    EXPECT_FLOAT_EQ ((float) appProperties->getUserSettings()->getDoubleValue ("scale"), uiScale);
+}
+
+TEST_F (Screen, LayoutAtWidths1000And1296)
+{
+    auto& s = start();
+    using R = juce::Rectangle<int>;
+    // Independent of the width: the row of slot buttons.
+    for (int width : { 1000, 1296 })
+    {
+        SCOPED_TRACE (width);
+        s.setSize (width, width * 3 / 4);
+        EXPECT_EQ (s.loadButton1.getBounds(), R (5, 5, 150, 20));
+        EXPECT_EQ (s.hideButton1.getBounds(), R (158, 5, 20, 20));
+        EXPECT_EQ (s.unloadButton1.getBounds(), R (181, 5, 20, 20));
+        EXPECT_EQ (s.loadButton2.getBounds(), R (211, 5, 150, 20));
+        EXPECT_EQ (s.hideButton2.getBounds(), R (364, 5, 20, 20));
+        EXPECT_EQ (s.unloadButton2.getBounds(), R (387, 5, 20, 20));
+        EXPECT_EQ (s.useHardwareButton.getBounds(), R (417, 5, 150, 20));
+        EXPECT_EQ (s.hideHardwareButton.getBounds(), R (570, 5, 20, 20));
+        EXPECT_EQ (s.adjustLatencyButton.getBounds(), R (593, 5, 90, 20));
+        EXPECT_EQ (s.tabs.getBounds(), R (0, 30, width, width * 3 / 4 - 30));
+        EXPECT_EQ (s.resizableCorner->getBounds(), R (width - 16, width * 3 / 4 - 16, 16, 16));
+    }
+
+    struct Expected
+    {
+        int width, height;
+        int settings, parallel, camera, window, list, text;
+        R name, version;
+        float nameFont;
+    };
+    const Expected cases[] = {
+        { 1000, 750, 972, 942, 912, 882, 852, 822, R (250, 60, 500, 50), R (3, 735, 60, 9), 18.0f },
+        // s = 1.296: 1296 - 36.288, steps of int (38.88) = 38.
+        { 1296, 972, 1259, 1221, 1183, 1145, 1107, 1069, R (324, 60, 648, 64), R (3, 952, 77, 11), 23.328f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        s.setSize (c.width, c.height);
+        EXPECT_EQ (s.settingsButton->getBounds(), R (c.settings, 0, 28, 28));
+        EXPECT_EQ (s.parallelOrMinusButton->getBounds(), R (c.parallel, 0, 28, 28));
+        EXPECT_EQ (s.cameraButton->getBounds(), R (c.camera, 0, 28, 28));
+        EXPECT_EQ (s.pluginWindowButton->getBounds(), R (c.window, 0, 28, 28));
+        EXPECT_EQ (s.pluginListButton->getBounds(), R (c.list, 0, 28, 28));
+        EXPECT_EQ (s.writeTextFileButton->getBounds(), R (c.text, 2, 28, 28));
+        EXPECT_EQ (s.pluginNameLabel.getBounds(), c.name);
+        EXPECT_EQ (s.versionLabel.getBounds(), c.version);
+        EXPECT_NEAR (s.pluginNameLabel.getFont().getHeight(), c.nameFont, 1e-3);
+        EXPECT_FLOAT_EQ (uiScale, c.width / 1000.0f);
+        EXPECT_FLOAT_EQ ((float) readSettingsFile()->getDoubleValue ("scale"), c.width / 1000.0f);
+    }
+}
+
+TEST (PluginNameLabel, Texts)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool hardware;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "", "", false, "" },
+        { "A", "", false, "A" },
+        { "A", "B", false, "A/B" },
+        { "", "B", false, "B" },
+        { "A", "", true, "A + external hardware" },
+        { "A", "B", true, "A/B + external hardware" },
+        { "", "B", true, "B + external hardware" },
+        { "", "", true, " + external hardware" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainContentComponent::pluginNameLabelText (c.a, c.b, c.hardware), c.expected)
+            << c.a << "|" << c.b << "|" << c.hardware;
+}
+
+TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
+{
+    auto& s = start();
+    load (1, "FixtureGain");
+    ASSERT_NE (s.audioThread1, nullptr);
+    auto* first = s.audioThread1.get();
+    EXPECT_TRUE (first->isThreadRunning());
+    EXPECT_EQ (first->processor, s.pluginInstance1.get());
+    EXPECT_EQ (first->sampleRate, s.analysisSampleRate);
+    EXPECT_EQ (first->analysisLength, s.analysisLength);
+    EXPECT_EQ (first->analysisSpeed, 4);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (s.getTab (i)->getAudioThread1(), first);
+        EXPECT_EQ (s.getTab (i)->getAudioThread2(), nullptr);
+    }
+    const auto name1 = s.pluginInstance1->getName();
+    EXPECT_EQ (s.loadButton1.getButtonText(), name1);
+    EXPECT_EQ (s.pluginNameLabel.getText(), name1);
+    EXPECT_EQ (s.knownPluginList.getNumTypes(), 1);
+    // The list's change message stores it.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (appProperties->getUserSettings()->getValue ("pluginList").contains ("FixtureGain"));
+
+    load (2, "FixtureTanh");
+    const auto name2 = s.pluginInstance2->getName();
+    EXPECT_EQ (s.pluginNameLabel.getText(), name1 + "/" + name2);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (s.getTab (i)->getAudioThread2(), s.audioThread2.get());
+
+    // A new thread for a source takes the old one's place in every tab.
+    ASSERT_TRUE (s.audioThread1->stopThread (5000));
+    s.createAudioThreadForSource (1, false);
+    ASSERT_NE (s.audioThread1.get(), nullptr);
+    EXPECT_TRUE (s.audioThread1->isThreadRunning());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (s.getTab (i)->getAudioThread1(), s.audioThread1.get());
+
+    // New rate and length for every present source.
+    s.analysisSampleRate = 48000.0f;
+    s.analysisLength = 32768;
+    s.updateSampleRateOfSources();
+    for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
+    {
+        ASSERT_NE (thread, nullptr);
+        EXPECT_EQ (thread->sampleRate, 48000.0f);
+        EXPECT_EQ (thread->analysisLength, 32768);
+        EXPECT_TRUE (thread->isThreadRunning());
+    }
+    EXPECT_EQ (s.getTab (3)->getAudioThread1(), s.audioThread1.get());
+    EXPECT_EQ (s.getTab (5)->getAudioThread2(), s.audioThread2.get());
+
+    s.unloadPlugin (1);
+    EXPECT_EQ (s.audioThread1, nullptr);
+    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_EQ (s.pluginDescription1.name, "");
+    EXPECT_EQ (s.loadButton1.getButtonText(), "Load #1 (file)");
+    EXPECT_EQ (s.pluginNameLabel.getText(), name2);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (s.getTab (i)->getAudioThread1(), nullptr);
+        EXPECT_NE (s.getTab (i)->getAudioThread2(), nullptr);
+    }
+    s.unloadPlugin (1); // an empty slot is left alone
+    s.unloadPlugin (2);
+    EXPECT_EQ (s.audioThread2, nullptr);
+    EXPECT_EQ (s.pluginNameLabel.getText(), "");
+}
+
+TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffWithoutTouchingTheTab)
+{
+    auto& s = start();
+    load (1, "FixtureGain");
+    s.hideButton1.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (s.hideButton1.getToggleState());
+    EXPECT_FALSE (s.getTab (0)->showAudioThread1.load());
+
+    s.unloadButton1.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_FALSE (s.hideButton1.getToggleState());
+    EXPECT_FALSE (s.getTab (0)->showAudioThread1.load());
+}
+
+TEST_F (Screen, RepaintTimerFollowsTheSlotOneThread)
+{
+    auto& s = start();
+    EXPECT_FALSE (s.isTimerRunning());
+    load (1, "FixtureGain");
+    EXPECT_EQ (s.getTimerInterval(), 100);
+
+    s.audioThread1->setAnalysisKind (AnalysisKind::dynamicsTest);
+    s.audioThread1->setAnalysisSubMode (AnalysisSubMode::attackRelease);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (s.getTimerInterval(), 1000);
+
+    s.audioThread1->setAnalysisSubMode (AnalysisSubMode::levelRamp);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (s.getTimerInterval(), 100);
+
+    // Slot 2's thread does not steer the timer.
+    load (2, "FixtureGain");
+    s.audioThread2->setAnalysisKind (AnalysisKind::dynamicsTest);
+    s.audioThread2->setAnalysisSubMode (AnalysisSubMode::attackRelease);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (s.getTimerInterval(), 100);
+}
+
+TEST_F (Screen, SwitchingTabsCarriesShowFlagsAndSendsTheKind)
+{
+    auto& s = start();
+    load (1, "FixtureGain");
+    load (2, "FixtureTanh");
+    EXPECT_EQ (s.audioThread1->analysisKind, AnalysisKind::linearResponse);
+
+    s.hideButton2.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (s.getTab (0)->showAudioThread2.load());
+
+    struct Step
+    {
+        int tab, kind, subMode;
+    };
+    const Step steps[] = { { 4, 3, 5 }, { 1, 1, 2 }, { 2, 2, 0 }, { 5, 4, 0 }, { 0, 0, 0 } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (tabNames[step.tab]);
+        s.tabs.setCurrentTabIndex (step.tab);
+        EXPECT_EQ (s.tabs.previousTabIndex, step.tab);
+        EXPECT_TRUE (s.getTab (step.tab)->showAudioThread1.load());
+        EXPECT_FALSE (s.getTab (step.tab)->showAudioThread2.load());
+        EXPECT_TRUE (s.getTab (step.tab)->showHardwareThread.load());
+        for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
+        {
+            EXPECT_EQ (thread->analysisKind, step.kind);
+            EXPECT_EQ (thread->analysisSubMode, step.subMode);
+        }
+    }
+}
+
+TEST_F (Screen, ShutdownStoresTheSlotsAndTheNextStartReloadsThem)
+{
+    {
+        auto& s = start();
+        load (1, "FixtureGain");
+        load (2, "FixtureTanh");
+        screen.reset();
+    }
+    {
+        auto stored = readSettingsFile();
+        EXPECT_TRUE (stored->getValue ("LoadedPlugin1Desc").contains ("FixtureGain"));
+        EXPECT_TRUE (stored->getValue ("LoadedPlugin2Desc").contains ("FixtureTanh"));
+        EXPECT_TRUE (stored->containsKey ("AudioSettings"));
+    }
+
+    auto& s = start();
+    ASSERT_NE (s.pluginInstance1, nullptr);
+    ASSERT_NE (s.pluginInstance2, nullptr);
+    EXPECT_TRUE (s.pluginDescription1.fileOrIdentifier.contains ("FixtureGain"));
+    EXPECT_TRUE (s.pluginDescription2.fileOrIdentifier.contains ("FixtureTanh"));
+    EXPECT_TRUE (s.pluginInstance1->getPluginDescription().fileOrIdentifier.contains ("FixtureGain"));
+    EXPECT_NE (s.audioThread1, nullptr);
+    EXPECT_NE (s.audioThread2, nullptr);
+    EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
+    EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin2Desc"));
+
+    // Only slot 2 loaded: only its key is written.
+    s.unloadPlugin (1);
+    screen.reset();
+    auto stored = readSettingsFile();
+    EXPECT_FALSE (stored->containsKey ("LoadedPlugin1Desc"));
+    EXPECT_TRUE (stored->getValue ("LoadedPlugin2Desc").contains ("FixtureTanh"));
+}
+
+TEST_F (Screen, UnreadableDescriptionIsDroppedAndTheNextOneTakesSlotOne)
+{
+    auto valid = fixture ("FixtureTanh");
+    storeSettings ({ { "LoadedPlugin1Desc", "<NOTAPLUGIN name=\"x\"/>" },
+                     { "LoadedPlugin2Desc", valid.description.createXml()->toString (
+                                                juce::XmlElement::TextFormat().singleLine().withoutHeader()) } });
+    auto& s = start();
+    ASSERT_NE (s.pluginInstance1, nullptr);
+    EXPECT_TRUE (s.pluginInstance1->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
+    EXPECT_EQ (s.pluginInstance2, nullptr);
+    EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
+    EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin2Desc"));
+}
+
+TEST_F (Screen, ReloadWaitsUntilTheScreenIsBuiltAndCanBeSwitchedOff)
+{
+    auto valid = fixture ("FixtureGain");
+    const auto xml = valid.description.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    storeSettings ({ { "LoadedPlugin1Desc", xml } });
+    screen = std::make_unique<MainContentComponent>();
+    EXPECT_EQ (screen->pluginInstance1, nullptr) << "loaded inside the constructor";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_NE (screen->pluginInstance1, nullptr);
+    screen.reset();
+
+    AppSettings::makerFolder().deleteRecursively();
+    storeSettings ({ { "LoadedPlugin1Desc", xml }, { "loadLastLoadedPlugin", "0" } });
+    auto& s = start();
+    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_TRUE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
+}
+
+TEST_F (Screen, AudioDeviceStateIsWrittenAndReadBack)
+{
+    start();
+    screen.reset();
+    ASSERT_TRUE (readSettingsFile()->containsKey ("AudioSettings"));
+
+    // A saved device that does not exist here: the screen starts all the same.
+    storeSettings ({ { "AudioSettings", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"gone\" "
+                                        "audioInputDeviceName=\"gone\"/>" } });
+    auto& s = start();
+    EXPECT_EQ (s.getWidth(), 1000);
+}
+
+namespace
+{
+// A plug-in that never returns from processing, as a hung plug-in would.
+class HangingProcessor : public juce::AudioPluginInstance
+{
+public:
+    HangingProcessor()
+        : juce::AudioPluginInstance (BusesProperties()
+                                         .withInput ("in", juce::AudioChannelSet::stereo())
+                                         .withOutput ("out", juce::AudioChannelSet::stereo()))
+    {
+    }
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Hanging"; }
+    const juce::String getName() const override { return "Hanging"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { hang(); }
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override { hang(); }
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    static inline std::atomic<bool> entered { false };
+    static inline std::atomic<bool> alive { true };
+
+private:
+    static void hang()
+    {
+        entered = true;
+        // No cancellation point in here: a cancel request cannot end it.
+        while (alive.load())
+        {
+        }
+    }
+};
+} // namespace
+
+TEST_F (Screen, ThreadThatDoesNotStopIsLoggedAndNotDeleted)
+{
+    auto& s = start();
+    juce::PluginDescription description;
+    description.name = "Hanging";
+    s.putPluginInSlot (std::make_unique<HangingProcessor>(), description, 1);
+    for (int i = 0; i < 500 && ! HangingProcessor::entered; ++i)
+        juce::Thread::sleep (2);
+    ASSERT_TRUE (HangingProcessor::entered);
+    auto* hangingInstance = s.pluginInstance1.get();
+
+    s.unloadPlugin (1); // waits the full 5000 ms
+    EXPECT_EQ (s.audioThread1, nullptr);
+    EXPECT_EQ (s.pluginInstance1, nullptr);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (s.getTab (i)->getAudioThread1(), nullptr);
+    // Still there: the hung thread is inside it.
+    EXPECT_EQ (hangingInstance->getName(), "Hanging");
+    screen.reset();
+
+    const auto logText = AppSettings::logFile().loadFileAsString();
+    EXPECT_TRUE (logText.contains ("did not stop within 5000 ms")) << logText;
+    // The spinning thread ends with this test's process.
+}
