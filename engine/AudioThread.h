@@ -185,6 +185,7 @@ private:
     bool exitRequested() const;
 
     double toneMagnitude (const double* spectrumData, int bin) const noexcept;
+    const double* transformInPlace (double* destination, const double* source);
 
     MultiLengthFft fft;
     int notchChannels = 0;

@@ -1,0 +1,222 @@
+// What one pass hands the processor and what the results that build up over
+// passes hold: attack-and-release recording, sweep capture, processing times.
+#include "EngineRig.h"
+#include "dsp/SweepAnalysis.h"
+
+#include <gtest/gtest.h>
+
+TEST (AudioThreadPass, ProcessesInBlocksOf1024OverAllChannels)
+{
+    struct Case
+    {
+        bool doublePrecision;
+        int inputs, outputs, length;
+    };
+    for (const auto& c : { Case { true, 2, 2, 16384 }, Case { false, 1, 2, 32768 }, Case { true, 2, 3, 16384 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.doublePrecision << " " << c.inputs << "x" << c.outputs);
+        EngineRig::Options o;
+        o.doublePrecision = c.doublePrecision;
+        o.numInputs = c.inputs;
+        o.numOutputs = c.outputs;
+        o.analysisLength = c.length;
+        EngineRig rig (o);
+        rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 2);
+
+        const auto calls = rig.processor->takeCalls();
+        ASSERT_EQ ((int) calls.size(), 2 * c.length / 1024);
+        for (const auto& call : calls)
+        {
+            EXPECT_EQ (call.numSamples, 1024);
+            EXPECT_EQ (call.numChannels, std::max (c.inputs, c.outputs));
+        }
+    }
+}
+
+TEST (AudioThreadPass, MonoInputCapturesOneChannel)
+{
+    EngineRig::Options o;
+    o.kind = fixture::Kind::monoToStereo;
+    o.numInputs = 1;
+    EngineRig rig (o);
+    rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+
+    EXPECT_EQ (rig.thread->getNumInputChannels(), 1);
+    EXPECT_NEAR (rig.thread->getFundamentalGainDb (0), 0.0, 1e-9);
+    EXPECT_LT (rig.thread->getFundamentalGainDb (1), -250.0) << "channel 2 is not captured for a mono input";
+}
+
+TEST (AudioThreadPass, PerformanceTestTimes200GrowingSizesOverAllChannels)
+{
+    // More outputs than inputs: the buffer must hold every output the processor writes.
+    struct Case
+    {
+        int length, step, inputs, outputs;
+        bool doublePrecision;
+    };
+    for (const auto& c : { Case { 16384, 81, 2, 3, true }, Case { 32768, 163, 1, 2, false } })
+    {
+        SCOPED_TRACE (c.length);
+        EngineRig::Options o;
+        o.kind = c.inputs == 1 ? fixture::Kind::monoToStereo : fixture::Kind::threeOutputs;
+        o.numInputs = c.inputs;
+        o.numOutputs = c.outputs;
+        o.doublePrecision = c.doublePrecision;
+        o.analysisLength = c.length;
+        EngineRig rig (o);
+        rig.runPasses (AnalysisKind::performanceTest, AnalysisSubMode::impulse, 1);
+
+        const auto calls = rig.processor->takeCalls();
+        ASSERT_EQ (calls.size(), 200u);
+        for (int i = 0; i < 200; ++i)
+        {
+            EXPECT_EQ (calls[(size_t) i].numSamples, c.step * (i + 1));
+            EXPECT_EQ (calls[(size_t) i].numChannels, c.outputs);
+        }
+        const juce::ScopedLock sl (rig.thread->resultLock);
+        for (double ms : rig.thread->processingTimesMs)
+            EXPECT_GE (ms, 0.0);
+    }
+}
+
+namespace
+{
+// The generator's period: it wraps at the first count n with n * samplePeriod >= the
+// period end (float sums of the segment times and the 2 s lead-in).
+int generatorPeriod (float rate, float t1, float t2, float t3)
+{
+    const double sp = 1.0 / (double) rate;
+    const double end = (double) (t1 + 2.0f + t2 + t3);
+    int n = 1;
+    while ((double) n * sp < end)
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST (AudioThreadPass, AttackReleaseRecordingHoldsExactlyOneGeneratorPeriod)
+{
+    struct Case
+    {
+        float t1, t2, t3;
+        int firstToneSample;
+        int boundaries[3];
+    };
+    // Neither period lands on a sample at 44100 Hz, so the generator's period is one
+    // sample longer than int (period / samplePeriod).
+    const Case cases[] = {
+        { 0.125f, 0.25f, 0.0625f, 88200, { 93713, 104738, 107494 } },
+        { 0.1f, 0.2f, 0.1f, 88200, { 92610, 101430, 105840 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.t1);
+        EngineRig rig ({});
+        auto& t = *rig.thread;
+        const float dB[3] = { -20.0f, 0.0f, -6.0f };
+        t.setAttackRelease (c.t1, c.t2, c.t3, dB[0], dB[1], dB[2]);
+
+        const int period = generatorPeriod (44100.0f, c.t1, c.t2, c.t3);
+        ASSERT_EQ (period, c.boundaries[2]);
+        ASSERT_EQ (t.attRelRecording.getNumSamples(), period);
+
+        const int passes = 20; // several periods, so a slide would show
+        rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::attackRelease, passes);
+
+        const int n = t.analysisLength;
+        const long long total = (long long) passes * n;
+        EXPECT_EQ (t.attRelWritePos, (int) (total % period));
+
+        auto expected = [&] (int r) {
+            // The newest sample written at r, and its place within its pass.
+            long long g = (total - 1) - ((total - 1 - r) % period);
+            const int i = (int) (g % n);
+            const int segment = r < c.firstToneSample ? -1 : r < c.boundaries[0] ? 0 : r < c.boundaries[1] ? 1 : 2;
+            if (segment < 0)
+                return 0.0;
+            return std::pow (10.0, dB[segment] * 0.05) * std::sin (t.numSinePeriods * 2.0 * M_PI * i / n);
+        };
+
+        const juce::ScopedLock sl (t.resultLock);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double* rec = t.attRelRecording.getReadPointer (ch);
+            for (int r = 0; r < period; ++r)
+                ASSERT_NEAR (rec[r], expected (r), 1e-9) << "channel " << ch << " position " << r;
+        }
+    }
+}
+
+TEST (AudioThreadPass, AttackReleaseDefaultsAt44100)
+{
+    EngineRig rig ({});
+    rig.thread->setAttackRelease (1, 2, 1, -20, 0, -20);
+    EXPECT_EQ (rig.thread->attRelRecording.getNumSamples(), 264600);
+    EXPECT_EQ (rig.thread->attRelRecording.getNumChannels(), 2);
+}
+
+TEST (AudioThreadPass, AttackReleaseRecordingShorterThanAPassWraps)
+{
+    // At 1000 Hz a 2.01 s period is 2010 samples, several per pass.
+    EngineRig::Options o;
+    o.sampleRate = 1000.0f;
+    EngineRig rig (o);
+    rig.thread->setAttackRelease (0.005f, 0.0025f, 0.0025f, 0, 0, 0);
+    rig.thread->setNumSinePeriods (100);
+    const int period = generatorPeriod (1000.0f, 0.005f, 0.0025f, 0.0025f);
+    ASSERT_EQ (rig.thread->attRelRecording.getNumSamples(), period);
+
+    rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::attackRelease, 3);
+    EXPECT_EQ (rig.thread->attRelWritePos, (3 * 16384) % period);
+    const double* rec = rig.thread->attRelRecording.getReadPointer (0);
+    for (int r = 0; r < 2000; ++r)
+        ASSERT_EQ (rec[r], 0.0) << r;
+    double tone = 0;
+    for (int r = 2000; r < period; ++r)
+        tone += std::abs (rec[r]);
+    EXPECT_GT (tone, 1.0);
+}
+
+TEST (AudioThreadPass, SweepCaptureStartsAtSweepPositionZeroDespiteLatency)
+{
+    for (bool withLatency : { true, false })
+    {
+        SCOPED_TRACE (withLatency);
+        EngineRig::Options o;
+        o.kind = withLatency ? fixture::Kind::delay : fixture::Kind::unknown;
+        o.sampleRate = 48000.0f;
+        EngineRig rig (o);
+        auto& t = *rig.thread;
+        const double duration = 65536.0 / 48000.0; // four passes a sweep
+        t.setSweepParameters (duration, 20.0, 20000.0);
+        t.sineAmplitude = 0.5;
+        const int period = (int) (48000.0 * duration);
+        ASSERT_EQ (period, 65536);
+
+        rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
+        // With latency the last positions of the period complete a capture at once.
+        EXPECT_EQ (t.latestSweepResponse[0].load() != nullptr, withLatency);
+
+        // Wraps after passes 4 and 8; the capture completing after the second is published.
+        rig.morePasses (withLatency ? 8 : 7);
+        const double* capture = t.latestSweepResponse[0];
+        ASSERT_NE (capture, nullptr);
+        EXPECT_EQ (capture, t.sweepCaptureBuffers[0][withLatency ? 1 : 0].get());
+        for (int w = 0; w < period; ++w)
+        {
+            const double v = sweepSample (0.5, w * (1.0 / 48000.0), 20.0, 20000.0, duration);
+            ASSERT_EQ (capture[w], v) << "position " << w;
+            ASSERT_EQ (t.latestSweepResponse[1].load()[w], v) << "position " << w;
+        }
+    }
+}
+
+TEST (AudioThreadPass, SweepResponseIsNullWhenStopped)
+{
+    EngineRig::Options o;
+    o.kind = fixture::Kind::delay; // with latency the first pass already publishes
+    EngineRig rig (o);
+    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
+    EXPECT_NE (rig.thread->latestSweepResponse[0].load(), nullptr);
+    EXPECT_EQ (rig.thread->getSweepResponse(), nullptr);
+}

@@ -1,0 +1,312 @@
+// The setters' stop-and-restart contract, the settings a new thread starts from,
+// and the guards on values that would break the pass.
+#include "EngineRig.h"
+#include "engine/ProcessWide.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace
+{
+struct Counters : juce::ChangeListener, juce::Thread::Listener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    void exitSignalSent() override { ++stops; }
+    std::atomic<int> changes { 0 }, stops { 0 };
+};
+
+void dispatchMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+} // namespace
+
+TEST (AudioThreadSetters, StopRestartAndChangeMessages)
+{
+    struct Case
+    {
+        const char* name;
+        bool running;
+        std::function<void (AudioThread&)> call;
+        bool stops;
+        int changeMessages;
+    };
+    // The thread starts in linearResponse / impulse.
+    const Case cases[] = {
+        { "kind, running, same", true, [] (AudioThread& t) { t.setAnalysisKind (AnalysisKind::linearResponse); }, false, 0 },
+        { "kind, running, new", true, [] (AudioThread& t) { t.setAnalysisKind (AnalysisKind::sineTone); }, true, 1 },
+        { "kind, stopped, same", false, [] (AudioThread& t) { t.setAnalysisKind (AnalysisKind::linearResponse); }, false, 1 },
+        { "kind, stopped, new", false, [] (AudioThread& t) { t.setAnalysisKind (AnalysisKind::sineTone); }, false, 1 },
+        { "sub-mode, running, same", true, [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::impulse); }, false, 0 },
+        { "sub-mode, running, new", true, [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::noise); }, true, 1 },
+        { "sub-mode, stopped, same", false, [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::impulse); }, false, 1 },
+        { "sub-mode, stopped, new", false, [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::noise); }, false, 1 },
+        { "attack-release, running", true, [] (AudioThread& t) { t.setAttackRelease (1, 2, 1, -20, 0, -20); }, true, 0 },
+        { "attack-release, stopped", false, [] (AudioThread& t) { t.setAttackRelease (1, 2, 1, -20, 0, -20); }, false, 0 },
+        { "ramp range, running", true, [] (AudioThread& t) { t.setDynamicResponseRange (-60, 0, 2); }, true, 0 },
+        { "ramp range, stopped", false, [] (AudioThread& t) { t.setDynamicResponseRange (-60, 0, 2); }, false, 0 },
+        { "sweep, running", true, [] (AudioThread& t) { t.setSweepParameters (1.0, 20.0, 20000.0); }, true, 0 },
+        { "sweep, stopped", false, [] (AudioThread& t) { t.setSweepParameters (1.0, 20.0, 20000.0); }, false, 0 },
+        { "sine periods, running", true, [] (AudioThread& t) { t.setNumSinePeriods (100); }, false, 0 },
+        { "sine periods, stopped", false, [] (AudioThread& t) { t.setNumSinePeriods (100); }, false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig ({});
+        rig.processor->recordCalls = false;
+        Counters counters;
+        rig.thread->addChangeListener (&counters);
+        rig.thread->addListener (&counters);
+        if (c.running)
+            ASSERT_TRUE (rig.thread->startThread());
+
+        c.call (*rig.thread);
+        dispatchMessages();
+
+        EXPECT_EQ (counters.stops > 0, c.stops);
+        EXPECT_EQ (rig.thread->isThreadRunning(), c.running);
+        EXPECT_EQ (counters.changes, c.changeMessages);
+
+        rig.thread->removeListener (&counters);
+        rig.thread->stopThread (5000);
+        rig.thread->removeChangeListener (&counters);
+    }
+}
+
+TEST (AudioThreadSetters, ValuesAreStoredWhetherRunningOrNot)
+{
+    for (bool running : { false, true })
+    {
+        SCOPED_TRACE (running);
+        EngineRig rig ({});
+        rig.processor->recordCalls = false;
+        if (running)
+            rig.thread->startThread();
+        auto& t = *rig.thread;
+
+        t.setAnalysisKind (AnalysisKind::dynamicsTest);
+        t.setAnalysisSubMode (AnalysisSubMode::attackRelease);
+        t.setAttackRelease (0.5f, 1.0f, 0.25f, -30.0f, -6.0f, -12.0f);
+        t.setDynamicResponseRange (-50.0f, 10.0f, 5.0f);
+        t.setSweepParameters (2.0, 10.0, 10000.0);
+
+        EXPECT_EQ (t.analysisKind, AnalysisKind::dynamicsTest);
+        EXPECT_EQ (t.analysisSubMode, AnalysisSubMode::attackRelease);
+        EXPECT_EQ (t.attRelTimes[2], 0.25f);
+        EXPECT_EQ (t.attRelLevels[0], -30.0f);
+        EXPECT_EQ (t.numRampSteps, 13);
+        EXPECT_EQ (t.rampOutputDb[0].size(), 13u);
+        EXPECT_EQ (t.sweepDurationSeconds, 2.0);
+        EXPECT_EQ (t.isThreadRunning(), running);
+        EXPECT_EQ (t.getSweepResponse() == nullptr, true) << "no capture published yet, or stopped";
+    }
+}
+
+TEST (AudioThreadSetters, DefaultsWithoutSettings)
+{
+    ASSERT_EQ (appProperties, nullptr);
+    EngineRig rig ({});
+    auto& t = *rig.thread;
+
+    EXPECT_EQ (t.getThreadName(), "Xelb Audio Thread TestProcessor");
+    EXPECT_EQ (t.numSinePeriods, 371);
+    EXPECT_NEAR (t.numSinePeriods * 44100.0 / 16384, 998.60, 0.005);
+    EXPECT_EQ (t.sineAmplitude, 1.0);
+    EXPECT_EQ (t.linearAmplitude, 1.0);
+    EXPECT_EQ (t.attRelTimes[0], 1.0f);
+    EXPECT_EQ (t.attRelTimes[1], 2.0f);
+    EXPECT_EQ (t.attRelTimes[2], 1.0f);
+    EXPECT_EQ (t.attRelLevels[0], -20.0f);
+    EXPECT_EQ (t.attRelLevels[1], 0.0f);
+    EXPECT_EQ (t.attRelLevels[2], -20.0f);
+    EXPECT_EQ (t.analysisSpeed, AnalysisSpeed::ultra);
+    EXPECT_EQ (t.analysisKind, AnalysisKind::linearResponse);
+    EXPECT_EQ (t.analysisSubMode, AnalysisSubMode::impulse);
+
+    // The ramp curve starts out as the unity line.
+    ASSERT_EQ (t.numRampSteps, 101);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 101; ++i)
+            ASSERT_EQ (t.rampOutputDb[c][(size_t) i], -100.0f + (float) i);
+
+    // A sweep of 2^19 samples from 1 Hz to half the rate, nothing published yet.
+    EXPECT_EQ ((int) (t.sweepDurationSeconds * 44100.0), 1 << 19);
+    EXPECT_EQ (t.sweepStartHz, 1.0);
+    EXPECT_EQ (t.sweepEndHz, 22050.0);
+    EXPECT_EQ (t.latestSweepResponse[0].load(), nullptr);
+
+    int low = -1, high = -1;
+    t.getImdBins (low, high);
+    EXPECT_EQ (low, 0);
+    EXPECT_EQ (high, 0);
+    EXPECT_EQ (t.getNumInputChannels(), 2);
+}
+
+TEST (AudioThreadSetters, StartValuesFromUserSettingsAndRampRange)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "EngineSetterTest";
+    options.filenameSuffix = "settings";
+    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile ("EngineSetterTest").getFullPathName();
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (options);
+    auto* settings = properties.getUserSettings();
+    settings->setValue ("harm_sig_amp", -6.0);
+    settings->setValue ("lin_sig_amp", -20.0);
+    settings->setValue ("att_rel_t2", 0.5);
+    settings->setValue ("att_rel_dB3", -40.0);
+    settings->setValue ("numofsineperiods", 1000);
+    dynamicResponseSettings.setValue ("dynamicResponseMin", -30.0);
+    dynamicResponseSettings.setValue ("dynamicResponseStep", 3.0);
+
+    appProperties = &properties;
+    {
+        EngineRig rig ({});
+        auto& t = *rig.thread;
+        EXPECT_NEAR (t.sineAmplitude, std::pow (10.0, -0.3), 1e-6);
+        EXPECT_NEAR (t.linearAmplitude, 0.1, 1e-12);
+        EXPECT_EQ (t.attRelTimes[1], 0.5f);
+        EXPECT_EQ (t.attRelLevels[2], -40.0f);
+        EXPECT_EQ (t.attRelTimes[0], 1.0f);
+        EXPECT_EQ (t.numSinePeriods, 1000);
+        EXPECT_EQ (t.rampMinDb, -30.0f);
+        EXPECT_EQ (t.rampMaxDb, 0.0f);
+        EXPECT_EQ (t.numRampSteps, 11);
+        EXPECT_EQ (t.rampOutputDb[1][10], 0.0f);
+    }
+    appProperties = nullptr;
+    dynamicResponseSettings.clear();
+}
+
+TEST (AudioThreadSetters, SinePeriodsStayInsideTheSpectrum)
+{
+    // A setting written at a longer analysis length can exceed N/2.
+    juce::PropertiesFile::Options options;
+    options.applicationName = "EngineClampTest";
+    options.filenameSuffix = "settings";
+    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile ("EngineClampTest").getFullPathName();
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (options);
+    properties.getUserSettings()->setValue ("numofsineperiods", 30000);
+    appProperties = &properties;
+    EngineRig rig ({});
+    appProperties = nullptr;
+
+    auto& t = *rig.thread;
+    EXPECT_EQ (t.numSinePeriods, 8191);
+
+    struct Case
+    {
+        int requested, stored;
+    };
+    for (const auto& c : { Case { 0, 1 }, Case { -3, 1 }, Case { 8192, 8191 }, Case { 16384, 8191 }, Case { 500, 500 } })
+    {
+        SCOPED_TRACE (c.requested);
+        t.setNumSinePeriods (c.requested);
+        EXPECT_EQ (t.numSinePeriods, c.stored);
+        rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+        EXPECT_TRUE (std::isfinite (t.getThdPlusNoiseDb()));
+        EXPECT_LT (t.getThdDb(), -200.0);
+    }
+}
+
+TEST (AudioThreadSetters, RampRangeFallsBackToDefaultsWhenItHasNoSteps)
+{
+    struct Case
+    {
+        float minDb, maxDb, stepDb;
+        int steps;
+        float expectedMin, expectedStep;
+    };
+    const Case cases[] = {
+        { -100, 0, 1, 101, -100, 1 },
+        { 0, 100, 40, 3, 0, 40 },     // not a whole number of steps: 0, 40, 80
+        { -60, 0, 0, 101, -100, 1 },  // step 0
+        { -60, 0, -5, 101, -100, 1 }, // negative step
+        { 0, -60, 5, 101, -100, 1 },  // upside down
+        { -20, -20, 5, 101, -100, 1 },
+        { -60, 0, std::numeric_limits<float>::quiet_NaN(), 101, -100, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.minDb << " " << c.maxDb << " " << c.stepDb);
+        EngineRig rig ({});
+        rig.thread->setDynamicResponseRange (c.minDb, c.maxDb, c.stepDb);
+        EXPECT_EQ (rig.thread->numRampSteps, c.steps);
+        EXPECT_EQ (rig.thread->rampMinDb, c.expectedMin);
+        EXPECT_EQ (rig.thread->rampStepDb, c.expectedStep);
+        EXPECT_EQ (rig.thread->rampOutputDb[0].size(), (size_t) c.steps);
+
+        // The same guard holds for the range a new thread reads.
+        dynamicResponseSettings.setValue ("dynamicResponseMin", c.minDb);
+        dynamicResponseSettings.setValue ("dynamicResponseMax", c.maxDb);
+        dynamicResponseSettings.setValue ("dynamicResponseStep", c.stepDb);
+        EngineRig fresh ({});
+        EXPECT_EQ (fresh.thread->numRampSteps, c.steps);
+        dynamicResponseSettings.clear();
+    }
+}
+
+TEST (AudioThreadSetters, RampRangeNotAWholeNumberOfStepsStoresOnlyTheTable)
+{
+    EngineRig rig ({});
+    rig.thread->setDynamicResponseRange (-40.0f, 0.0f, 15.0f); // levels -40, -25, -10; 5 generated but not stored
+    ASSERT_EQ (rig.thread->numRampSteps, 3);
+    rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 5 * 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR (rig.thread->rampOutputDb[0][(size_t) i], -40.0f + 15.0f * i, 0.01f);
+    EXPECT_EQ (rig.thread->rampOutputDb[0].size(), 3u);
+}
+
+// Curve builders read these tables under resultLock; a resize must wait for them.
+TEST (AudioThreadSetters, ResizesWaitForResultLock)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (AudioThread&)> change;
+        std::function<std::uintptr_t (AudioThread&)> observe;
+    };
+    const Case cases[] = {
+        { "ramp range", [] (AudioThread& t) { t.setDynamicResponseRange (-50, 0, 1); },
+          [] (AudioThread& t) { return (std::uintptr_t) t.rampOutputDb[0].size(); } },
+        { "attack-release", [] (AudioThread& t) { t.setAttackRelease (0.5f, 0.5f, 0.5f, 0, 0, 0); },
+          [] (AudioThread& t) { return (std::uintptr_t) t.attRelRecording.getNumSamples(); } },
+        { "sweep", [] (AudioThread& t) { t.setSweepParameters (1.0, 20.0, 20000.0); },
+          [] (AudioThread& t) { return (std::uintptr_t) t.sweepCaptureBuffers[0][0].get(); } },
+        { "sweep tables", [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::frequencySweep); },
+          [] (AudioThread& t) { return (std::uintptr_t) t.sweepFrequencies.size(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineRig rig ({});
+        auto& t = *rig.thread;
+        const auto before = c.observe (t);
+        std::atomic<bool> holding { false };
+        std::uintptr_t seenWhileHeld = 0;
+
+        std::thread reader ([&] {
+            const juce::ScopedLock sl (t.resultLock);
+            holding = true;
+            juce::Thread::sleep (150);
+            seenWhileHeld = c.observe (t);
+        });
+        while (! holding)
+            juce::Thread::sleep (1);
+
+        c.change (t);
+        reader.join();
+
+        EXPECT_EQ (seenWhileHeld, before);
+        EXPECT_NE (c.observe (t), before);
+    }
+}

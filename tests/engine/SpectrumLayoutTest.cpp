@@ -1,0 +1,63 @@
+// The spectrum layout every view relies on: real parts, then imaginary parts with
+// the sign of the positive-exponent transform, unscaled.
+#include "EngineRig.h"
+#include "ReferenceSpectrum.h"
+#include "dsp/RealFft.h"
+
+#include <gtest/gtest.h>
+
+TEST (SpectrumLayout, FourPointExample)
+{
+    const double x[4] = { 1.0, 2.0, 4.0, 8.0 };
+    double f[4] = {};
+    RealFft (4).forward (f, x);
+
+    EXPECT_DOUBLE_EQ (f[0], x[0] + x[1] + x[2] + x[3]);
+    EXPECT_DOUBLE_EQ (f[1], x[0] - x[2]);
+    EXPECT_DOUBLE_EQ (f[2], x[0] - x[1] + x[2] - x[3]);
+    EXPECT_DOUBLE_EQ (f[3], x[1] - x[3]);
+}
+
+TEST (SpectrumLayout, EngineSpectraMatchADirectDftAtEveryLength)
+{
+    for (int length : { 16384, 32768, 65536 })
+    {
+        SCOPED_TRACE (length);
+        EngineRig::Options o;
+        o.analysisLength = length;
+        EngineRig rig (o);
+        rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::noise, 1);
+        auto& t = *rig.thread;
+
+        const juce::ScopedLock sl (t.resultLock);
+        const std::vector<double> captured (t.outputCapture[1].get(), t.outputCapture[1].get() + length);
+        const int half = length / 2;
+        const double* f = t.getSpectrum (1);
+
+        // A direct DFT at a handful of bins, X[k] = sum x[n] e^(-2 pi i k n / N).
+        for (int k : { 0, 1, 7, half / 3, half - 1, half })
+        {
+            std::complex<double> sum;
+            for (int n = 0; n < length; ++n)
+                sum += captured[(size_t) n] * std::polar (1.0, -2.0 * M_PI * (double) ((long long) k * n % length) / length);
+            const double tol = 1e-9 * length;
+            EXPECT_NEAR (f[k], sum.real(), tol) << "bin " << k;
+            if (k > 0 && k < half)
+                EXPECT_NEAR (f[half + k], -sum.imag(), tol) << "bin " << k;
+        }
+    }
+}
+
+TEST (SpectrumLayout, SineOnABinGivesAmplitudeTimesHalfN)
+{
+    EngineRig rig ({});
+    rig.thread->sineAmplitude = 0.25;
+    rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+
+    const juce::ScopedLock sl (rig.thread->resultLock);
+    const double* f = rig.thread->getSpectrum (0);
+    const int k = rig.thread->numSinePeriods, half = rig.thread->analysisLength / 2;
+    // sin = (e^(+i w) - e^(-i w)) / 2i: the positive-exponent sign gives +A N / 2.
+    EXPECT_NEAR (f[half + k], 0.25 * half, 1e-8);
+    EXPECT_NEAR (f[k], 0.0, 1e-8);
+}
