@@ -22,6 +22,27 @@ void dispatchMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
+
+// A settings store of its own in the test's temporary home, installed as appProperties
+// for the lifetime of the object.
+struct ScopedUserSettings
+{
+    explicit ScopedUserSettings (const juce::String& name)
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = name;
+        options.filenameSuffix = "settings";
+        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                 .getChildFile (name).getFullPathName();
+        properties.setStorageParameters (options);
+        appProperties = &properties;
+    }
+    ~ScopedUserSettings() { appProperties = nullptr; }
+
+    juce::PropertiesFile& settings() { return *properties.getUserSettings(); }
+
+    juce::ApplicationProperties properties;
+};
 } // namespace
 
 TEST (AudioThreadSetters, StopRestartAndChangeMessages)
@@ -149,23 +170,14 @@ TEST (AudioThreadSetters, DefaultsWithoutSettings)
 
 TEST (AudioThreadSetters, StartValuesFromUserSettingsAndRampRange)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "EngineSetterTest";
-    options.filenameSuffix = "settings";
-    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                             .getChildFile ("EngineSetterTest").getFullPathName();
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters (options);
-    auto* settings = properties.getUserSettings();
-    settings->setValue ("harm_sig_amp", -6.0);
-    settings->setValue ("lin_sig_amp", -20.0);
-    settings->setValue ("att_rel_t2", 0.5);
-    settings->setValue ("att_rel_dB3", -40.0);
-    settings->setValue ("numofsineperiods", 1000);
+    ScopedUserSettings user ("EngineSetterTest");
+    user.settings().setValue ("harm_sig_amp", -6.0);
+    user.settings().setValue ("lin_sig_amp", -20.0);
+    user.settings().setValue ("att_rel_t2", 0.5);
+    user.settings().setValue ("att_rel_dB3", -40.0);
+    user.settings().setValue ("numofsineperiods", 1000);
     dynamicResponseSettings.setValue ("dynamicResponseMin", -30.0);
     dynamicResponseSettings.setValue ("dynamicResponseStep", 3.0);
-
-    appProperties = &properties;
     {
         EngineRig rig ({});
         auto& t = *rig.thread;
@@ -180,24 +192,16 @@ TEST (AudioThreadSetters, StartValuesFromUserSettingsAndRampRange)
         EXPECT_EQ (t.numRampSteps, 11);
         EXPECT_EQ (t.rampOutputDb[1][10], 0.0f);
     }
-    appProperties = nullptr;
     dynamicResponseSettings.clear();
 }
 
 TEST (AudioThreadSetters, SinePeriodsStayInsideTheSpectrum)
 {
     // A setting written at a longer analysis length can exceed N/2.
-    juce::PropertiesFile::Options options;
-    options.applicationName = "EngineClampTest";
-    options.filenameSuffix = "settings";
-    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                             .getChildFile ("EngineClampTest").getFullPathName();
-    juce::ApplicationProperties properties;
-    properties.setStorageParameters (options);
-    properties.getUserSettings()->setValue ("numofsineperiods", 30000);
-    appProperties = &properties;
+    auto user = std::make_unique<ScopedUserSettings> ("EngineClampTest");
+    user->settings().setValue ("numofsineperiods", 30000);
     EngineRig rig ({});
-    appProperties = nullptr;
+    user.reset();
 
     auto& t = *rig.thread;
     EXPECT_EQ (t.numSinePeriods, 8191);

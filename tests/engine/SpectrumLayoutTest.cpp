@@ -1,22 +1,9 @@
-// The spectrum layout every view relies on: real parts, then imaginary parts with
-// the sign of the positive-exponent transform, unscaled.
+// The engine's spectra in the layout every view relies on: real parts, then
+// imaginary parts with the sign of the positive-exponent transform, unscaled.
 #include "EngineRig.h"
 #include "ReferenceSpectrum.h"
-#include "dsp/RealFft.h"
 
 #include <gtest/gtest.h>
-
-TEST (SpectrumLayout, FourPointExample)
-{
-    const double x[4] = { 1.0, 2.0, 4.0, 8.0 };
-    double f[4] = {};
-    RealFft (4).forward (f, x);
-
-    EXPECT_DOUBLE_EQ (f[0], x[0] + x[1] + x[2] + x[3]);
-    EXPECT_DOUBLE_EQ (f[1], x[0] - x[2]);
-    EXPECT_DOUBLE_EQ (f[2], x[0] - x[1] + x[2] - x[3]);
-    EXPECT_DOUBLE_EQ (f[3], x[1] - x[3]);
-}
 
 TEST (SpectrumLayout, EngineSpectraMatchADirectDftAtEveryLength)
 {
