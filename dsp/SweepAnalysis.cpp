@@ -25,6 +25,35 @@ int sweepLength (double sampleRate, double durationSeconds)
     return (int) (sampleRate * durationSeconds);
 }
 
+// The sweep with its constants worked out once, so that regenerating a whole period
+// repeats exactly the arithmetic of sweepSample.
+struct SweepShape
+{
+    SweepShape (double durationSeconds, double startHz, double endHz)
+        : duration (durationSeconds),
+          L (timeConstant (durationSeconds, startHz, endHz)),
+          h (startHz * twoPi * L)
+    {
+    }
+
+    double at (double amplitude, double t) const
+    {
+        const double s = std::sin (std::exp (t / L) * h - h);
+
+        double w = 1.0;
+        if (t < fadeInSeconds)
+            w = (1.0 - std::cos (M_PI * t / fadeInSeconds)) * 0.5;
+        // Fading out too keeps the wrap from the top of the band back to the start from
+        // clicking: the click's harmonics would otherwise spread over every response.
+        if (t > duration - fadeOutSeconds)
+            w *= (1.0 - std::cos (M_PI * (duration - t) / fadeOutSeconds)) * 0.5;
+
+        return amplitude * s * w;
+    }
+
+    const double duration, L, h;
+};
+
 // Transforms are kept per length: planning one of a full sweep costs as much as running it.
 const RealFft& transformOfLength (int length)
 {
@@ -64,9 +93,9 @@ std::shared_ptr<const std::vector<double>> sweepSpectrum (const SweepKey& key)
     const int len = sweepLength (key.sampleRate, key.durationSeconds);
     auto spectrum = std::make_shared<std::vector<double>> ((size_t) len);
     const double samplePeriod = 1.0 / key.sampleRate;
+    const SweepShape sweep (key.durationSeconds, key.startHz, key.endHz);
     for (int i = 0; i < len; ++i)
-        (*spectrum)[(size_t) i] = sweepSample (key.amplitude, i * samplePeriod, key.startHz, key.endHz,
-                                               key.durationSeconds);
+        (*spectrum)[(size_t) i] = sweep.at (key.amplitude, i * samplePeriod);
     transformOfLength (len).forward (spectrum->data(), spectrum->data());
 
     const std::lock_guard<std::mutex> guard (lock);
@@ -78,19 +107,7 @@ std::shared_ptr<const std::vector<double>> sweepSpectrum (const SweepKey& key)
 
 double sweepSample (double amplitude, double t, double startHz, double endHz, double durationSeconds)
 {
-    const double L = timeConstant (durationSeconds, startHz, endHz);
-    const double h = startHz * twoPi * L;
-    const double s = std::sin (std::exp (t / L) * h - h);
-
-    double w = 1.0;
-    if (t < fadeInSeconds)
-        w = (1.0 - std::cos (M_PI * t / fadeInSeconds)) * 0.5;
-    // Fading out too keeps the wrap from the top of the band back to the start from
-    // clicking: the click's harmonics would otherwise spread over every response.
-    if (t > durationSeconds - fadeOutSeconds)
-        w *= (1.0 - std::cos (M_PI * (durationSeconds - t) / fadeOutSeconds)) * 0.5;
-
-    return amplitude * s * w;
+    return SweepShape (durationSeconds, startHz, endHz).at (amplitude, t);
 }
 
 double blackmanWindow (int j)
