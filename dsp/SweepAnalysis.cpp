@@ -55,12 +55,13 @@ struct SweepShape
 };
 
 // Transforms are kept per length: planning one of a full sweep costs as much as running it.
+// They live to the end of the process, so no exit-time destruction can race a late caller.
 const RealFft& transformOfLength (int length)
 {
     static std::mutex lock;
-    static std::map<int, std::unique_ptr<const RealFft>> transforms;
+    static auto* transforms = new std::map<int, std::unique_ptr<const RealFft>>();
     const std::lock_guard<std::mutex> guard (lock);
-    auto& fft = transforms[length];
+    auto& fft = (*transforms)[length];
     if (fft == nullptr)
         fft = std::make_unique<const RealFft> (length);
     return *fft;
