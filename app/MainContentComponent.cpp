@@ -5,6 +5,8 @@
 #include "app/ToolbarIcons.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "views/LinearAnalysisComponent.h"
+#include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
 
 namespace
@@ -92,12 +94,12 @@ MainContentComponent::MainContentComponent()
 
     setOpaque (true);
 
-    linearTab = std::make_unique<PlaceholderTab> (AnalysisKind::linearResponse, AnalysisSubMode::impulse);
+    linearTab = std::make_unique<LinearAnalysisComponent>();
     harmonicTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     hammersteinTab = std::make_unique<PlaceholderTab> (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse);
     oscilloscopeTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     dynamicsTab = std::make_unique<PlaceholderTab> (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp);
-    performanceTab = std::make_unique<PlaceholderTab> (AnalysisKind::performanceTest, AnalysisSubMode::impulse);
+    performanceTab = std::make_unique<PerformanceComponent>();
     tabs.addTab ("LinearAnalysis", tabColour, linearTab.get(), false);
     tabs.addTab ("HarmonicAnalysis", tabColour, harmonicTab.get(), false);
     tabs.addTab ("Hammerstein", tabColour, hammersteinTab.get(), false);

@@ -12,6 +12,8 @@
 #include <memory>
 
 class AudioThread;
+class LinearAnalysisComponent;
+class PerformanceComponent;
 class PlaceholderTab;
 class ParentTabComponent;
 
@@ -66,9 +68,10 @@ public:
     juce::PluginDescription pluginDescription1, pluginDescription2;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
+    std::unique_ptr<LinearAnalysisComponent> linearTab;
     // Each becomes its analysis tab's own type as that tab joins the program.
-    std::unique_ptr<PlaceholderTab> linearTab, harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab,
-        performanceTab;
+    std::unique_ptr<PlaceholderTab> harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<PerformanceComponent> performanceTab;
     juce::TextButton loadButton1, loadButton2;
     juce::TextButton unloadButton1, unloadButton2;
     juce::TextButton hideButton1, hideButton2, hideHardwareButton;
