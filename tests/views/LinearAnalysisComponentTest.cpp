@@ -429,4 +429,15 @@ TEST (LinearAnalysisComponent, PaintsEveryViewAndTheReadout)
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FALSE (t.tab.getReadoutLabel().isVisible());
+
+    // The impulse view leaves the read-out as it was.
+    showView (t.tab, LinearAnalysisComponent::impulseView);
+    t.tab.mouseMove (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &t.tab, &t.tab, now, centre, now,
+                                       0, false));
+    {
+        juce::Graphics g (image);
+        t.tab.paintEntireComponent (g, false);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (t.tab.getReadoutLabel().isVisible());
 }
