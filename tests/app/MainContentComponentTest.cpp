@@ -542,3 +542,34 @@ TEST_F (Screen, ThreadThatDoesNotStopIsLoggedAndNotDeleted)
     EXPECT_TRUE (logText.contains ("did not stop within 5000 ms")) << logText;
     // The spinning thread ends with this test's process.
 }
+
+TEST_F (Screen, StoredValuesReachEveryNewThread)
+{
+    struct Case
+    {
+        const char* speed;
+        int expectedSpeed;
+    };
+    for (const auto& c : { Case { "2", 2 }, Case { "9", 4 }, Case { "0", 4 } })
+    {
+        SCOPED_TRACE (c.speed);
+        AppSettings::makerFolder().deleteRecursively();
+        storeSettings ({ { "speed", c.speed }, { "att_rel_t1", "0.5" }, { "att_rel_dB2", "-6" },
+                         { "dynamicResponseMin", "-60" } });
+        dynamicResponseSettings.setValue ("leftOver", 1);
+        auto& s = start();
+        // The Dynamics tab's property set is a fresh copy of the user settings.
+        EXPECT_FALSE (dynamicResponseSettings.containsKey ("leftOver"));
+        EXPECT_EQ (dynamicResponseSettings.getValue ("dynamicResponseMin"), "-60");
+        EXPECT_FALSE (dynamicResponseSettings.containsKey ("userSettings"));
+
+        load (1, "FixtureGain");
+        ASSERT_NE (s.audioThread1, nullptr);
+        EXPECT_EQ (s.audioThread1->analysisSpeed, c.expectedSpeed);
+        EXPECT_FLOAT_EQ (s.audioThread1->attRelTimes[0].load(), 0.5f);
+        EXPECT_FLOAT_EQ (s.audioThread1->attRelTimes[1].load(), 2.0f);
+        EXPECT_FLOAT_EQ (s.audioThread1->attRelLevels[1].load(), -6.0f);
+        EXPECT_FLOAT_EQ (s.audioThread1->rampMinDb.load(), -60.0f);
+        screen.reset();
+    }
+}

@@ -1,0 +1,56 @@
+#include "app/AppSettings.h"
+#include "app/KestromApplication.h"
+#include "app/MainContentComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+namespace
+{
+// JUCE installs its X error handler only inside a real application; without a
+// window manager, X then rejects some window hints and Xlib's default handler
+// would end the test process.
+void ignoreXErrorsAsTheApplicationDoes()
+{
+    using SetHandler = XErrorHandler (*) (XErrorHandler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (Display*, XErrorEvent*) { return 0; });
+}
+} // namespace
+
+TEST (MainWindow, ShowsTheAnalyserScreenAndStoresItsStateWhenDeleted)
+{
+    AppSettings::makerFolder().deleteRecursively();
+    ignoreXErrorsAsTheApplicationDoes();
+    {
+        KestromApplication::MainWindow window ("Sondrik");
+        EXPECT_EQ (window.getName(), "Sondrik");
+        EXPECT_TRUE (window.isVisible());
+        EXPECT_TRUE (window.isOnDesktop());
+        EXPECT_TRUE (window.isUsingNativeTitleBar());
+        EXPECT_EQ (window.getMenuBarComponent(), nullptr);
+        auto* screen = dynamic_cast<MainContentComponent*> (window.getContentComponent());
+        ASSERT_NE (screen, nullptr);
+        EXPECT_EQ (screen->getWidth(), 1000);
+        EXPECT_EQ (screen->getHeight(), 750);
+        // Centred on the display.
+        const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_NEAR (window.getScreenBounds().getCentreX(), area.getCentreX(), 2);
+    }
+    juce::PropertiesFile stored (AppSettings::storeOptions());
+    EXPECT_TRUE (stored.containsKey ("AudioSettings"));
+    EXPECT_EQ (stored.getValue ("scale"), "1.0");
+    AppSettings::makerFolder().deleteRecursively();
+}
+
+TEST (KestromApplication, Identity)
+{
+    KestromApplication application;
+    EXPECT_EQ (application.getApplicationName(), "Sondrik");
+    EXPECT_EQ (application.getApplicationVersion(), "2.0.4");
+    EXPECT_TRUE (application.moreThanOneInstanceAllowed());
+    EXPECT_EQ (application.getMainWindow(), nullptr);
+}
