@@ -88,6 +88,43 @@ TEST (RealFft, SineOnABinHasMagnitudeAmplitudeTimesHalfLength)
     EXPECT_NEAR (f[(size_t) (n / 2 + k0)], amplitude * n / 2, 1e-6);
 }
 
+TEST (RealFft, OutOfPlaceLeavesTheSourceAloneAtEveryAnalysisLength)
+{
+    for (int n : { 16384, 65536, 524288 })
+    {
+        const auto x = randomSignal (n, 11u);
+        auto source = x;
+        std::vector<double> f ((size_t) n), back ((size_t) n), inPlace = x;
+        RealFft fft (n);
+        fft.forward (f.data(), source.data());
+        ASSERT_EQ (source, x) << n;
+        fft.forward (inPlace.data(), inPlace.data());
+        ASSERT_EQ (inPlace, f) << n;
+
+        auto spectrum = f;
+        fft.inverse (back.data(), spectrum.data());
+        ASSERT_EQ (spectrum, f) << n;
+        for (int i = 0; i < n; i += 997)
+            ASSERT_NEAR (back[(size_t) i], n * x[(size_t) i], 1e-7 * n) << n;
+    }
+}
+
+TEST (RealFft, UnalignedArraysGiveTheSameResult)
+{
+    const int n = 4096;
+    const auto x = randomSignal (n, 5u);
+    std::vector<double> aligned ((size_t) n), shiftedIn ((size_t) n + 1), shiftedOut ((size_t) n + 1);
+    std::copy (x.begin(), x.end(), shiftedIn.begin() + 1);
+    RealFft fft (n);
+    fft.forward (aligned.data(), x.data());
+    fft.forward (shiftedOut.data() + 1, shiftedIn.data() + 1);
+    for (int k = 0; k < n; ++k)
+        ASSERT_EQ (shiftedOut[(size_t) k + 1], aligned[(size_t) k]);
+    fft.inverse (shiftedOut.data() + 1, aligned.data());
+    for (int i = 0; i < n; ++i)
+        ASSERT_NEAR (shiftedOut[(size_t) i + 1], n * x[(size_t) i], 1e-9 * n);
+}
+
 TEST (MultiLengthFft, SelectsTheThreeAnalysisLengths)
 {
     MultiLengthFft holder;
