@@ -440,10 +440,10 @@ void AudioThread::generate (int numMain)
     auto writeTone = [&] (int bin, double gain) {
         if (numMain <= 0)
             return;
-        const double w = bin * twoPi;
+        const double* tone = toneTable (bin);
         for (int i = 0; i < n; ++i)
         {
-            const double x = std::sin ((w * i) * invN) * gain;
+            const double x = tone[i] * gain;
             for (int c = 0; c < numMain; ++c)
                 out[c][i] = x;
         }
@@ -513,12 +513,27 @@ void AudioThread::generate (int numMain)
     }
 }
 
+const double* AudioThread::toneTable (int bin)
+{
+    // A pass repeats the same whole-period tone; computing its sines once per tone
+    // keeps generation from outweighing a light processor.
+    if (bin != toneCacheBin || (int) toneCache.size() != analysisLength)
+    {
+        toneCache.resize ((size_t) analysisLength);
+        const double w = bin * twoPi;
+        const double invN = 1.0 / analysisLength;
+        for (int i = 0; i < analysisLength; ++i)
+            toneCache[(size_t) i] = std::sin ((w * i) * invN);
+        toneCacheBin = bin;
+    }
+    return toneCache.data();
+}
+
 void AudioThread::generateAttackRelease (int numMain)
 {
     const juce::ScopedLock sl (generatorLock);
     const int n = analysisLength;
-    const double invN = 1.0 / n;
-    const double w = numSinePeriods * twoPi;
+    const double* tone = toneTable (numSinePeriods);
     const float t1 = attRelTimes[0], t2 = attRelTimes[1], t3 = attRelTimes[2];
     const double lead = attRelLeadInSeconds;
     const double end1 = t1 + attRelLeadInSeconds;
@@ -541,7 +556,7 @@ void AudioThread::generateAttackRelease (int numMain)
         else if (t < end3)
             gain = gains[2];
 
-        const double x = gain != 0.0 ? gain * std::sin ((w * i) * invN) : 0.0;
+        const double x = gain != 0.0 ? gain * tone[i] : 0.0;
         for (int c = 0; c < numMain; ++c)
             out[c][i] = x;
 
@@ -806,25 +821,28 @@ void AudioThread::filterNotched (int numMain)
         std::copy_n (signalBuffer.getReadPointer (1), analysisLength, notchedCapture[1].get());
 }
 
+int AudioThread::pauseMs (int speed, double elapsedMs, float budgetMs)
+{
+    if (elapsedMs > budgetMs)
+        return 1;
+    const double left = budgetMs - elapsedMs;
+    switch (speed)
+    {
+        case AnalysisSpeed::realtime:    return (int) left;
+        case AnalysisSpeed::faster:      return (int) (left * 0.25);
+        case AnalysisSpeed::stillFaster: return (int) (left * 0.1);
+        case AnalysisSpeed::ultra:       return 1;
+        default:                         return -1;
+    }
+}
+
 void AudioThread::pace (double passStartMs)
 {
-    const double elapsed = juce::Time::getMillisecondCounterHiRes() - passStartMs;
+    // The real-time length of one pass.
     const float budget = (float) analysisLength / sampleRate * 1000.0f;
-
-    if (elapsed > budget)
-    {
-        juce::Thread::sleep (1);
-        return;
-    }
-    const double left = budget - elapsed;
-    switch (analysisSpeed)
-    {
-        case AnalysisSpeed::realtime:    juce::Thread::sleep ((int) left); break;
-        case AnalysisSpeed::faster:      juce::Thread::sleep ((int) (left * 0.25)); break;
-        case AnalysisSpeed::stillFaster: juce::Thread::sleep ((int) (left * 0.1)); break;
-        case AnalysisSpeed::ultra:       juce::Thread::sleep (1); break;
-        default: break;
-    }
+    const int ms = pauseMs (analysisSpeed, juce::Time::getMillisecondCounterHiRes() - passStartMs, budget);
+    if (ms >= 0)
+        juce::Thread::sleep (ms);
 }
 
 //==============================================================================

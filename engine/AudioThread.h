@@ -91,6 +91,10 @@ public:
     void beginRun();
     void runPass();
 
+    // The pause after a pass that took elapsedMs of a pass's real-time length budgetMs;
+    // -1 for none.
+    static int pauseMs (int speed, double elapsedMs, float budgetMs);
+
     //==========================================================================
     // Fixed after construction.
     juce::AudioProcessor* processor;
@@ -187,8 +191,12 @@ private:
     double toneMagnitude (const double* spectrumData, int bin) const noexcept;
     const double* transformInPlace (double* destination, const double* source);
 
+    const double* toneTable (int bin);
+
     MultiLengthFft fft;
     int notchChannels = 0;
+    std::vector<double> toneCache; // sin (bin 2 pi i / N), analysis thread only
+    int toneCacheBin = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioThread)
 };

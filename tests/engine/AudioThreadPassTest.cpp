@@ -220,3 +220,46 @@ TEST (AudioThreadPass, SweepResponseIsNullWhenStopped)
     EXPECT_NE (rig.thread->latestSweepResponse[0].load(), nullptr);
     EXPECT_EQ (rig.thread->getSweepResponse(), nullptr);
 }
+
+TEST (AudioThreadPass, PauseAfterAPassBySpeed)
+{
+    struct Case
+    {
+        int speed;
+        double elapsedMs;
+        int pauseMs;
+    };
+    // A pass of 16384 samples at 44100 Hz lasts 371.5 ms in real time.
+    const float budget = 16384.0f / 44100.0f * 1000.0f;
+    const Case cases[] = {
+        { AnalysisSpeed::realtime, 71.0, 300 },  { AnalysisSpeed::faster, 71.0, 75 },
+        { AnalysisSpeed::stillFaster, 71.0, 30 }, { AnalysisSpeed::ultra, 71.0, 1 },
+        { 0, 71.0, -1 },                          { 7, 71.0, -1 },
+        { AnalysisSpeed::realtime, 400.0, 1 },    { AnalysisSpeed::stillFaster, 400.0, 1 },
+        { 0, 400.0, 1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (AudioThread::pauseMs (c.speed, c.elapsedMs, budget), c.pauseMs) << c.speed << " " << c.elapsedMs;
+}
+
+TEST (AudioThreadPass, NoiseDiffersPerChannelAndPass)
+{
+    EngineRig rig ({});
+    rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::noise, 1);
+    auto& t = *rig.thread;
+    const std::vector<double> first (t.outputCapture[0].get(), t.outputCapture[0].get() + t.analysisLength);
+    juce::Thread::sleep (2); // the generator is seeded from the clock in milliseconds
+    rig.morePasses (1);
+
+    int sameAcrossChannels = 0, sameAcrossPasses = 0;
+    for (int i = 0; i < t.analysisLength; ++i)
+    {
+        const double x = t.outputCapture[0][i];
+        ASSERT_GE (x, -1.0);
+        ASSERT_LT (x, 1.0);
+        sameAcrossChannels += x == t.outputCapture[1][i];
+        sameAcrossPasses += x == first[(size_t) i];
+    }
+    EXPECT_LT (sameAcrossChannels, 10);
+    EXPECT_LT (sameAcrossPasses, 10);
+}

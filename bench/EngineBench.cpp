@@ -1,0 +1,136 @@
+// What the analysis engine adds around the processor, and what its spectrum costs
+// against FFTW on its own.
+#include "engine/AudioThread.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Does nothing, in double precision, on two channels in and out.
+class NullProcessor : public juce::AudioProcessor
+{
+public:
+    NullProcessor()
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+    {
+        setProcessingPrecision (doublePrecision);
+    }
+
+    const juce::String getName() const override { return "Null"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) override
+    {
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+// One pass's body at "ultra" (the pause after it, 1 ms, is not the engine's cost).
+void enginePass (benchmark::State& state, int kind, int subMode)
+{
+    const int n = (int) state.range (0);
+    NullProcessor processor;
+    processor.prepareToPlay (44100.0, n);
+    AudioThread thread (&processor, 44100.0f, n);
+    thread.analysisSpeed = AnalysisSpeed::ultra;
+    thread.setAnalysisKind (kind);
+    thread.setAnalysisSubMode (subMode);
+    thread.beginRun();
+
+    for (auto _ : state)
+        thread.runPass();
+    state.SetItemsProcessed (state.iterations() * n);
+}
+
+void BM_EnginePassImpulse (benchmark::State& state)
+{
+    enginePass (state, AnalysisKind::linearResponse, AnalysisSubMode::impulse);
+}
+
+void BM_EnginePassSingleTone (benchmark::State& state)
+{
+    enginePass (state, AnalysisKind::sineTone, AnalysisSubMode::singleTone);
+}
+
+// The same processor over the same samples in 1024-sample blocks, nothing else.
+void BM_BareProcessLoop (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    NullProcessor processor;
+    processor.prepareToPlay (44100.0, n);
+    juce::AudioBuffer<double> buffer (2, n);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        auto channels = buffer.getArrayOfWritePointers();
+        for (int start = 0; start < n; start += 1024)
+        {
+            juce::AudioBuffer<double> block (channels, 2, start, 1024);
+            processor.processBlock (block, midi);
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+
+void BM_GetSpectrum (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    NullProcessor processor;
+    AudioThread thread (&processor, 44100.0f, n);
+    thread.setAnalysisSubMode (AnalysisSubMode::noise);
+    thread.beginRun();
+    thread.runPass();
+
+    for (auto _ : state)
+    {
+        const juce::ScopedLock sl (thread.resultLock);
+        benchmark::DoNotOptimize (thread.getSpectrum (0));
+    }
+}
+
+// FFTW's own half-complex transform of the same length, planned the same way.
+void BM_FftwDirect (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    std::vector<double> in ((size_t) n), out ((size_t) n);
+    juce::Random random (1);
+    for (auto& v : in)
+        v = random.nextDouble() * 2.0 - 1.0;
+    auto plan = fftw_plan_r2r_1d (n, in.data(), out.data(), FFTW_R2HC, FFTW_ESTIMATE);
+
+    for (auto _ : state)
+    {
+        fftw_execute (plan);
+        benchmark::DoNotOptimize (out.data());
+    }
+    fftw_destroy_plan (plan);
+}
+} // namespace
+
+BENCHMARK (BM_EnginePassImpulse)->Arg (16384)->Arg (65536)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_EnginePassSingleTone)->Arg (16384)->Arg (65536)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BareProcessLoop)->Arg (16384)->Arg (65536)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GetSpectrum)->Arg (65536)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FftwDirect)->Arg (65536)->Unit (benchmark::kMicrosecond);
