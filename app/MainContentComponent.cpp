@@ -190,14 +190,9 @@ MainContentComponent::~MainContentComponent()
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
 
-    const bool stopped1 = stopLeavingThread (audioThread1, "slot 1");
-    const bool stopped2 = stopLeavingThread (audioThread2, "slot 2");
-    stopLeavingThread (hardwareThread, "hardware");
-    // A thread that could not be stopped may still call its plug-in.
-    if (! stopped1)
-        (void) pluginInstance1.release();
-    if (! stopped2)
-        (void) pluginInstance2.release();
+    stopLeavingThread (audioThread1, &pluginInstance1, "slot 1");
+    stopLeavingThread (audioThread2, &pluginInstance2, "slot 2");
+    stopLeavingThread (hardwareThread, nullptr, "hardware");
 
     if (auto* settings = userSettings())
     {
@@ -218,7 +213,9 @@ MainContentComponent::~MainContentComponent()
     // point to, threads before the plug-in instances.
 }
 
-bool MainContentComponent::stopLeavingThread (std::unique_ptr<AudioThread>& thread, const char* what)
+bool MainContentComponent::stopLeavingThread (std::unique_ptr<AudioThread>& thread,
+                                              std::unique_ptr<juce::AudioPluginInstance>* processorOwner,
+                                              const char* what)
 {
     if (thread == nullptr)
         return true;
@@ -228,7 +225,10 @@ bool MainContentComponent::stopLeavingThread (std::unique_ptr<AudioThread>& thre
     log ("Analysis thread of " + juce::String (what) + " (" + thread->getThreadName()
          + ") did not stop within " + juce::String (threadStopTimeoutMs) + " ms; it is left in place");
     thread->removeChangeListener (this);
+    // JUCE now takes the thread for ended, so it must never be stopped again.
     (void) thread.release();
+    if (processorOwner != nullptr)
+        (void) processorOwner->release();
     return false;
 }
 
@@ -402,8 +402,7 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
         member = std::make_unique<AudioThread> (processor, analysisSampleRate, analysisLength);
         attachThreadToTabs (member.get());
         // Only now does no tab hold the old thread any more.
-        if (old != nullptr && ! stopLeavingThread (old, slot == 1 ? "slot 1" : "slot 2"))
-            jassertfalse; // the caller stops the old thread first
+        // The caller has stopped it already.
         old.reset();
 
         processor->prepareToPlay (analysisSampleRate, analysisLength);
@@ -454,11 +453,11 @@ void MainContentComponent::updateSampleRateOfSources()
         auto* instance = slot == 1 ? pluginInstance1.get() : pluginInstance2.get();
         if (thread == nullptr)
             continue;
-        if (! thread->stopThread (threadStopTimeoutMs))
+        if (! stopLeavingThread (thread, slot == 1 ? &pluginInstance1 : &pluginInstance2, slotName (slot)))
         {
-            // Leave a thread that still runs alone, with its plug-in.
-            log ("Analysis thread of slot " + juce::String (slot) + " did not stop within "
-                 + juce::String (threadStopTimeoutMs) + " ms; it keeps its old settings");
+            // The slot loses its plug-in, which the hung thread still holds.
+            detachSlotFromTabs (slot);
+            resetSlot (slot);
             continue;
         }
         if (instance != nullptr)
@@ -479,6 +478,28 @@ void MainContentComponent::unloadPlugin (int slot)
     auto* current = tabs.getCurrentAnalysisTab();
     setCurrentTabDrawing (current, false);
 
+    auto& thread = slot == 1 ? audioThread1 : audioThread2;
+    detachSlotFromTabs (slot);
+    // A thread that does not stop keeps its plug-in; both are left alone.
+    if (stopLeavingThread (thread, &instance, slotName (slot)))
+    {
+        thread.reset();
+        instance.reset();
+    }
+    resetSlot (slot);
+
+    setCurrentTabDrawing (current, true);
+    sendChangeMessage();
+    repaint();
+}
+
+const char* MainContentComponent::slotName (int slot)
+{
+    return slot == 1 ? "slot 1" : "slot 2";
+}
+
+void MainContentComponent::detachSlotFromTabs (int slot)
+{
     for (int i = 0; i < numTabs; ++i)
     {
         if (slot == 1)
@@ -486,26 +507,13 @@ void MainContentComponent::unloadPlugin (int slot)
         else
             getTab (i)->setAudioThread2 (nullptr);
     }
+}
 
-    auto& thread = slot == 1 ? audioThread1 : audioThread2;
-    if (stopLeavingThread (thread, slot == 1 ? "slot 1" : "slot 2"))
-    {
-        thread.reset();
-        instance.reset();
-    }
-    else
-    {
-        // The thread may still call the plug-in: keep it.
-        (void) instance.release();
-    }
-
+void MainContentComponent::resetSlot (int slot)
+{
     (slot == 1 ? pluginDescription1 : pluginDescription2) = juce::PluginDescription();
     (slot == 1 ? loadButton1 : loadButton2).setButtonText (slot == 1 ? "Load #1 (file)" : "Load #2 (file)");
     updatePluginNameLabel();
-
-    setCurrentTabDrawing (current, true);
-    sendChangeMessage();
-    repaint();
 }
 
 juce::String MainContentComponent::pluginNameLabelText (const juce::String& name1, const juce::String& name2,
@@ -591,17 +599,9 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
 
     if (thread != nullptr)
     {
-        for (int i = 0; i < numTabs; ++i)
-        {
-            if (slot == 1)
-                getTab (i)->setAudioThread1 (nullptr);
-            else
-                getTab (i)->setAudioThread2 (nullptr);
-        }
-        if (stopLeavingThread (thread, slot == 1 ? "slot 1" : "slot 2"))
+        detachSlotFromTabs (slot);
+        if (stopLeavingThread (thread, &member, slotName (slot)))
             thread.reset();
-        else
-            (void) member.release(); // still in use by the thread that did not stop
     }
 
     stopTimer();

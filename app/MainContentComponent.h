@@ -101,7 +101,14 @@ private:
     // Stops a thread that is leaving. One that does not stop in time may still run
     // after JUCE gave up on it: it is logged and kept (never deleted) with its
     // processor, and false is returned.
-    bool stopLeavingThread (std::unique_ptr<AudioThread>& thread, const char* what);
+    // processorOwner, when given, loses its processor in that case too.
+    bool stopLeavingThread (std::unique_ptr<AudioThread>& thread,
+                            std::unique_ptr<juce::AudioPluginInstance>* processorOwner, const char* what);
+    static const char* slotName (int slot);
+    // Every tab drops the slot's thread.
+    void detachSlotFromTabs (int slot);
+    // Empty description, the load button's own text, the name label.
+    void resetSlot (int slot);
     void log (const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)

@@ -395,12 +395,10 @@ TEST_F (Screen, SwitchingTabsCarriesShowFlagsAndSendsTheKind)
 
 TEST_F (Screen, ShutdownStoresTheSlotsAndTheNextStartReloadsThem)
 {
-    {
-        auto& s = start();
-        load (1, "FixtureGain");
-        load (2, "FixtureTanh");
-        screen.reset();
-    }
+    start();
+    load (1, "FixtureGain");
+    load (2, "FixtureTanh");
+    screen.reset();
     {
         auto stored = readSettingsFile();
         EXPECT_TRUE (stored->getValue ("LoadedPlugin1Desc").contains ("FixtureGain"));
@@ -536,6 +534,19 @@ TEST_F (Screen, ThreadThatDoesNotStopIsLoggedAndNotDeleted)
         EXPECT_EQ (s.getTab (i)->getAudioThread1(), nullptr);
     // Still there: the hung thread is inside it.
     EXPECT_EQ (hangingInstance->getName(), "Hanging");
+
+    // Re-creating the sources cannot replace a hung thread: the slot lets go of it.
+    HangingProcessor::entered = false;
+    s.putPluginInSlot (std::make_unique<HangingProcessor>(), description, 2);
+    for (int i = 0; i < 500 && ! HangingProcessor::entered; ++i)
+        juce::Thread::sleep (2);
+    ASSERT_TRUE (HangingProcessor::entered);
+    s.updateSampleRateOfSources();
+    EXPECT_EQ (s.audioThread2, nullptr);
+    EXPECT_EQ (s.pluginInstance2, nullptr);
+    EXPECT_EQ (s.loadButton2.getButtonText(), "Load #2 (file)");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (s.getTab (i)->getAudioThread2(), nullptr);
     screen.reset();
 
     const auto logText = AppSettings::logFile().loadFileAsString();
