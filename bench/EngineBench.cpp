@@ -6,7 +6,6 @@
 #include <fftw3.h>
 
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -110,22 +109,26 @@ void BM_GetSpectrum (benchmark::State& state)
     }
 }
 
-// FFTW's own half-complex transform of the same length, planned the same way.
+// FFTW's own real-to-complex transform of the same length, on aligned arrays.
 void BM_FftwDirect (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    std::vector<double> in ((size_t) n), out ((size_t) n);
+    auto* in = fftw_alloc_real ((size_t) n);
+    auto* out = fftw_alloc_complex ((size_t) n / 2 + 1);
+    auto plan = fftw_plan_dft_r2c_1d (n, in, out, FFTW_ESTIMATE);
     juce::Random random (1);
-    for (auto& v : in)
-        v = random.nextDouble() * 2.0 - 1.0;
-    auto plan = fftw_plan_r2r_1d (n, in.data(), out.data(), FFTW_R2HC, FFTW_ESTIMATE);
+    for (int i = 0; i < n; ++i)
+        in[i] = random.nextDouble() * 2.0 - 1.0;
 
     for (auto _ : state)
     {
         fftw_execute (plan);
-        benchmark::DoNotOptimize (out.data());
+        benchmark::DoNotOptimize (out);
+        benchmark::ClobberMemory();
     }
     fftw_destroy_plan (plan);
+    fftw_free (in);
+    fftw_free (out);
 }
 } // namespace
 

@@ -866,27 +866,20 @@ double AudioThread::toneMagnitude (const double* x, int bin) const noexcept
     return std::sqrt (x[bin] * x[bin] + x[half + bin] * x[half + bin]);
 }
 
-const double* AudioThread::transformInPlace (double* destination, const double* source)
-{
-    // Copied first and transformed in place: FFTW may only execute a plan made in
-    // place on arrays that are in place too.
-    std::copy_n (source, analysisLength, destination);
-    fft.performFft (destination, destination);
-    return destination;
-}
-
 const double* AudioThread::getSpectrum (int channel)
 {
     const juce::ScopedLock sl (resultLock);
     const int c = channel == 0 ? 0 : 1;
-    return transformInPlace (spectrum[c].get(), outputCapture[c].get());
+    fft.performFft (spectrum[c].get(), outputCapture[c].get());
+    return spectrum[c].get();
 }
 
 const double* AudioThread::getResidualSpectrum (int channel)
 {
     const juce::ScopedLock sl (resultLock);
     const int c = channel == 0 ? 0 : 1;
-    return transformInPlace (residualSpectrum[c].get(), notchedCapture[c].get());
+    fft.performFft (residualSpectrum[c].get(), notchedCapture[c].get());
+    return residualSpectrum[c].get();
 }
 
 double AudioThread::getFundamentalGainDb (int channel)

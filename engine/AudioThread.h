@@ -189,7 +189,6 @@ private:
     bool exitRequested() const;
 
     double toneMagnitude (const double* spectrumData, int bin) const noexcept;
-    const double* transformInPlace (double* destination, const double* source);
 
     const double* toneTable (int bin);
 
