@@ -46,7 +46,9 @@ juce::PropertySet withValue (const char* key, const juce::String& text)
 TEST_F (SettingsFolder, FilesLiveInTheMakersFolderOfTheApplicationData)
 {
     const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    EXPECT_EQ (AppSettings::settingsFile(), appData.getChildFile ("Xelb/Sondrik64.settings"));
+    const juce::String expectedName = sizeof (void*) == 8 ? "Sondrik64" : "Sondrik32";
+    EXPECT_EQ (AppSettings::applicationName(), expectedName);
+    EXPECT_EQ (AppSettings::settingsFile(), appData.getChildFile ("Xelb/" + expectedName + ".settings"));
     EXPECT_EQ (AppSettings::logFile(), appData.getChildFile ("Xelb/SondrikLog.txt"));
     EXPECT_TRUE (appData.getFullPathName().endsWith ("/.config"));
 
