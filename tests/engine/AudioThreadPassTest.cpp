@@ -263,3 +263,34 @@ TEST (AudioThreadPass, NoiseDiffersPerChannelAndPass)
     EXPECT_LT (sameAcrossChannels, 10);
     EXPECT_LT (sameAcrossPasses, 10);
 }
+
+TEST (AudioThreadPass, RunningThreadMeasuresAndPublishes)
+{
+    EngineRig::Options o;
+    o.kind = fixture::Kind::delay;
+    EngineRig rig (o);
+    rig.processor->recordCalls = false;
+    auto& t = *rig.thread;
+    t.setAnalysisKind (AnalysisKind::sineTone);
+    t.setAnalysisSubMode (AnalysisSubMode::singleTone);
+    ASSERT_TRUE (t.startThread());
+
+    // Wait for a pass whose whole capture is the delayed tone (the second on).
+    auto waitFor = [] (const std::function<bool()>& condition) {
+        for (int i = 0; i < 5000 && ! condition(); ++i)
+            juce::Thread::sleep (1);
+        return condition();
+    };
+    ASSERT_TRUE (waitFor ([&] {
+        const juce::ScopedLock sl (t.resultLock);
+        return t.outputCapture[1][0] != 0.0;
+    }));
+    EXPECT_NEAR (t.getFundamentalGainDb (0), 0.0, 0.01);
+
+    // A kind change restarts the run; with latency the first pass already publishes.
+    t.setAnalysisKind (AnalysisKind::hammersteinSweep);
+    ASSERT_TRUE (waitFor ([&] { return t.getSweepResponse() != nullptr; }));
+    EXPECT_TRUE (t.isThreadRunning());
+    t.stopThread (5000);
+    EXPECT_EQ (t.getSweepResponse(), nullptr);
+}
