@@ -11,7 +11,10 @@ TransparentOpenGLComponent::TransparentOpenGLComponent()
     openGLContext.setPixelFormat (juce::OpenGLPixelFormat (8, 8, 16, 0));
     openGLContext.setMultisamplingEnabled (false);
     openGLContext.setImageCacheSize (8 * 1024 * 1024);
-    openGLContext.setComponentPaintingEnabled (true);
+    // This component paints nothing of its own. With component painting on, a frame
+    // after any invalidation waits for the message thread's lock, so a snapshot that
+    // blocks the message thread would time out.
+    openGLContext.setComponentPaintingEnabled (false);
     openGLContext.setTextureMagnificationFilter (juce::OpenGLContext::linear);
     openGLContext.setRenderer (this);
     openGLContext.setContinuousRepainting (true);

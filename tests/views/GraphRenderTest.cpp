@@ -118,20 +118,30 @@ protected:
         pump (20);
     }
 
+    // A mono slot-1 source with a flat curve of 64 points at the given level.
+    AudioThread* attachMonoSlot1 (float level)
+    {
+        monoSource = std::make_unique<TestSource> (1);
+        tab->numPoints = 64;
+        tab->setAudioThread1 (monoSource->get());
+        tab->setLevel (monoSource->get(), level);
+        return monoSource->get();
+    }
+
     bool waitForFrames (int count = 3)
     {
         const int target = tab->buildCalls + count;
         return pumpUntil ([&] { return tab->buildCalls >= target; });
     }
 
+    std::unique_ptr<TestSource> monoSource;
     std::unique_ptr<FlatTestTab> tab;
 };
 } // namespace
 
 TEST_F (GraphOnScreen, ContextIsCompatibilityProfile)
 {
-    TestSource slot1 (1);
-    tab->setAudioThread1 (slot1.get());
+    attachMonoSlot1 (0.0f);
     ASSERT_TRUE (waitForFrames());
 
     std::atomic<bool> done { false };
@@ -209,10 +219,7 @@ TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesLiesOnTheMiddleRowAlsoWhenZoo
 
 TEST_F (GraphOnScreen, DifferenceNeedsBothSlots)
 {
-    TestSource slot1 (1);
-    tab->numPoints = 64;
-    tab->setAudioThread1 (slot1.get());
-    tab->setLevel (slot1.get(), 0.4f);
+    attachMonoSlot1 (0.4f);
     tab->differenceMode = true;
     ASSERT_TRUE (waitForFrames());
 
@@ -240,8 +247,7 @@ TEST_F (GraphOnScreen, StoredGraphsAndHardwareAreDrawn)
 
 TEST_F (GraphOnScreen, NoCurveBuilderRunsWhileDrawingIsOff)
 {
-    TestSource slot1 (1);
-    tab->setAudioThread1 (slot1.get());
+    attachMonoSlot1 (0.0f);
     ASSERT_TRUE (waitForFrames());
 
     tab->getGraph().setDrawingEnabled (false);
@@ -268,10 +274,7 @@ TEST_F (GraphOnScreen, SnapshotWithoutSourceComesBackBlankWithinItsLimit)
 
 TEST_F (GraphOnScreen, ATimedOutSnapshotIsNotAnsweredLaterByAStaleFrame)
 {
-    TestSource slot1 (1);
-    tab->numPoints = 64;
-    tab->setAudioThread1 (slot1.get());
-    tab->setLevel (slot1.get(), 0.5f);
+    auto* slot1 = attachMonoSlot1 (0.5f);
     ASSERT_TRUE (waitForFrames());
 
     tab->getGraph().setDrawingEnabled (false);
@@ -279,23 +282,33 @@ TEST_F (GraphOnScreen, ATimedOutSnapshotIsNotAnsweredLaterByAStaleFrame)
     tab->getGraph().setDrawingEnabled (true);
     ASSERT_TRUE (waitForFrames()); // frames that a forgotten request would have caught
 
-    tab->setLevel (slot1.get(), -0.5f);
+    tab->setLevel (slot1, -0.5f);
     const auto image = tab->getGraph().getSnapshot();
     EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 150, 1);
 }
 
+TEST_F (GraphOnScreen, SnapshotDoesNotWaitForTheMessageThread)
+{
+    attachMonoSlot1 (0.5f);
+    ASSERT_TRUE (waitForFrames());
+
+    // An invalidated graph: its next frame must not need the blocked message thread.
+    tab->getGraph().repaint();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto image = tab->getGraph().getSnapshot();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 50, 1);
+}
+
 TEST_F (GraphOnScreen, ASnapshotHandedBackIsNotRewrittenByLaterFrames)
 {
-    TestSource slot1 (1);
-    tab->numPoints = 64;
-    tab->setAudioThread1 (slot1.get());
-    tab->setLevel (slot1.get(), 0.5f);
+    auto* slot1 = attachMonoSlot1 (0.5f);
     ASSERT_TRUE (waitForFrames());
 
     const auto first = tab->getGraph().getSnapshot();
     ASSERT_NEAR (rowOfColour (first, 150, sourceCurveColours.channel1), 50, 1);
 
-    tab->setLevel (slot1.get(), -0.5f);
+    tab->setLevel (slot1, -0.5f);
     const auto second = tab->getGraph().getSnapshot();
     ASSERT_TRUE (waitForFrames());
 
@@ -305,9 +318,7 @@ TEST_F (GraphOnScreen, ASnapshotHandedBackIsNotRewrittenByLaterFrames)
 
 TEST_F (GraphOnScreen, RubberBandShowsOnlyWhileTheLeftButtonIsDown)
 {
-    TestSource slot1 (1);
-    tab->setAudioThread1 (slot1.get());
-    tab->setLevel (slot1.get(), 2.0f); // off the plot
+    attachMonoSlot1 (2.0f); // off the plot
     const auto time = juce::Time::getCurrentTime();
     const juce::MouseEvent drag (juce::Desktop::getInstance().getMainMouseSource(), { 210.0f, 150.0f }, {}, 0, 0, 0, 0, 0,
                                  tab.get(), tab.get(), time, { 110.0f, 100.0f }, time, 1, true);
@@ -328,8 +339,7 @@ TEST_F (GraphOnScreen, BackdropShowsTheTabAndControlsOverThePlot)
     tab->addAndMakeVisible (red);
     red.setBounds (100, 100, 20, 20); // graph-local (40, 50)
 
-    TestSource slot1 (1);
-    tab->setAudioThread1 (slot1.get());
+    attachMonoSlot1 (0.0f);
     ASSERT_TRUE (waitForFrames());
     ASSERT_EQ (tab->getIndexOfChildComponent (&tab->getGraph()), 0);
 
@@ -342,8 +352,7 @@ TEST_F (GraphOnScreen, BackdropShowsTheTabAndControlsOverThePlot)
 
 TEST_F (GraphOnScreen, DeletingATabWithPostsInFlightIsSafe)
 {
-    TestSource slot1 (1);
-    tab->setAudioThread1 (slot1.get());
+    attachMonoSlot1 (0.0f);
     ASSERT_TRUE (waitForFrames (10));
 
     // Backdrop refreshes are posted every 30 ms; some are queued now.

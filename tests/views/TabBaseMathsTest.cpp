@@ -133,7 +133,9 @@ TEST (RubberBand, DragCases)
         juce::Rectangle<float> selection;
         ASSERT_EQ (ParentTabComponent::makeZoomSelection (plot, c.down, c.now, selection), c.accepted);
         if (c.accepted)
+        {
             EXPECT_EQ (selection, c.selection);
+        }
     }
 }
 

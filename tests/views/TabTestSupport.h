@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/AudioThread.h"
+#include "engine/TestProcessor.h" // tests/engine: a processor without a plug-in
 #include "engine/ProcessWide.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
@@ -15,46 +16,11 @@
 
 namespace viewtest
 {
-// A processor that only declares its buses; its thread is never started.
-class BusProcessor : public juce::AudioProcessor
-{
-public:
-    BusProcessor (int numInputs, int numOutputs) : juce::AudioProcessor (makeBuses (numInputs, numOutputs)) {}
-
-    const juce::String getName() const override { return "BusProcessor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    static BusesProperties makeBuses (int numInputs, int numOutputs)
-    {
-        BusesProperties buses;
-        if (numInputs > 0)
-            buses = buses.withInput ("In", juce::AudioChannelSet::canonicalChannelSet (numInputs), true);
-        if (numOutputs > 0)
-            buses = buses.withOutput ("Out", juce::AudioChannelSet::canonicalChannelSet (numOutputs), true);
-        return buses;
-    }
-};
-
 // A source with the given number of output channels, on a thread that is not started.
 struct TestSource
 {
     explicit TestSource (int numOutputs, float rate = 44100.0f, int length = 16384)
-        : processor (std::make_unique<BusProcessor> (2, numOutputs)),
+        : processor (std::make_unique<TestProcessor> (fixture::Kind::gain, 2, numOutputs, false)),
           thread (std::make_unique<AudioThread> (processor.get(), rate, length))
     {
     }
@@ -63,7 +29,7 @@ struct TestSource
 
     AudioThread* get() const { return thread.get(); }
 
-    std::unique_ptr<BusProcessor> processor;
+    std::unique_ptr<TestProcessor> processor;
     std::unique_ptr<AudioThread> thread;
 };
 
