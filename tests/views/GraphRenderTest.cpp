@@ -11,36 +11,8 @@ using viewtest::TestSource;
 
 namespace
 {
-// A fresh Xvfb without a window manager lacks atoms that JUCE looks up without creating
-// them (WM_PROTOCOLS among them), and JUCE then sets a property with atom 0, which
-// ends the process. Atoms outlive the connection, so create them before JUCE connects.
-struct WindowManagerAtoms
-{
-    WindowManagerAtoms()
-    {
-        if (! viewtest::hasDisplay())
-            return;
-
-        juce::DynamicLibrary x11 ("libX11.so.6");
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        using CloseDisplay = int (*) (void*);
-        auto open = (OpenDisplay) x11.getFunction ("XOpenDisplay");
-        auto intern = (InternAtom) x11.getFunction ("XInternAtom");
-        auto close = (CloseDisplay) x11.getFunction ("XCloseDisplay");
-        if (open == nullptr || intern == nullptr || close == nullptr)
-            return;
-
-        if (auto* display = open (nullptr))
-        {
-            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                "_NET_WM_WINDOW_TYPE_NORMAL" })
-                intern (display, name, 0);
-            close (display);
-        }
-    }
-} const windowManagerAtoms;
+// Before JUCE connects to the display (see viewtest::createWindowManagerAtoms).
+const bool windowManagerAtoms = (viewtest::createWindowManagerAtoms(), true);
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {

@@ -1,0 +1,189 @@
+// One graph frame at N = 65536 with three stereo sources: the curve building alone, and
+// building plus drawing on the graph's OpenGL thread. The drawing benchmarks need a
+// display: run them under tests/with-display.sh (Mesa's software renderer there).
+// Target: the curve building of a frame stays under a quarter of a 60 Hz frame (4.17 ms).
+#include "views/TabTestSupport.h" // tests/views
+
+#include <benchmark/benchmark.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+constexpr int benchLength = 65536;
+
+// Curves shaped like the Linear tab's: the impulse response (N points from the capture)
+// or the magnitude (N/2 - 1 log-spaced points from the spectrum, in dB).
+class BenchTab : public ParentTabComponent
+{
+public:
+    explicit BenchTab (bool magnitudeView) : magnitude (magnitudeView) {}
+    ~BenchTab() override { graph->stopRendering(); }
+
+    int getNumPoints (AudioThread* source) override
+    {
+        return source == nullptr ? 0 : magnitude ? source->analysisLength / 2 - 1 : source->analysisLength;
+    }
+
+    const CurveSet& buildCurves (int& channels, AudioThread* source) override
+    {
+        const juce::ScopedLock sl (graphLock);
+        const auto start = std::chrono::steady_clock::now();
+        channels = getMainOutputChannels (source);
+        if (source == nullptr)
+            return curveCache;
+
+        const int n = getNumPoints (source);
+        prepareCurveCache (channels, n);
+        const juce::ScopedLock results (source->resultLock);
+        const int length = source->analysisLength;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* points = curveCache[(size_t) c].data();
+            if (magnitude)
+            {
+                const double* spectrum = source->getSpectrum (c);
+                const double h = source->sampleRate * 0.5 / n;
+                const float logRange = (float) std::log ((source->sampleRate * 0.5) / h);
+                for (int j = 1; j <= n; ++j)
+                {
+                    const double re = spectrum[j], im = spectrum[length / 2 + j];
+                    const float db = (float) (20.0 * std::log10 (std::sqrt (re * re + im * im) + 1e-15));
+                    points[2 * (j - 1)] = 2.0f * std::log ((float) j) / logRange - 1.0f;
+                    points[2 * (j - 1) + 1] = db / 40.0f;
+                }
+            }
+            else
+            {
+                const double* capture = source->outputCapture[c].get();
+                for (int i = 0; i < n; ++i)
+                {
+                    points[2 * i] = 2.0f * (float) i / (float) n - 1.0f;
+                    points[2 * i + 1] = (float) capture[i];
+                }
+            }
+        }
+        buildSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return curveCache;
+    }
+
+    void mapToAxes (float&, float&) override {}
+
+    void attachAll (AudioThread* a, AudioThread* b, AudioThread* c)
+    {
+        setAudioThread1 (a);
+        setAudioThread2 (b);
+        setHardwareThread (c);
+    }
+
+    const bool magnitude;
+    double buildSeconds = 0.0;
+};
+
+struct Sources
+{
+    Sources()
+    {
+        for (auto& s : sources)
+        {
+            s = std::make_unique<viewtest::TestSource> (2, 44100.0f, benchLength);
+            auto* thread = s->get();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < benchLength; ++i)
+                    thread->outputCapture[c][(size_t) i] = std::sin (0.001 * i * (c + 1));
+        }
+    }
+    std::unique_ptr<viewtest::TestSource> sources[3];
+};
+
+// Kept to the end of the process: shutting JUCE down among the static destructors
+// of benchmark_main's exit would run after JUCE's own statics are gone.
+void juceGui()
+{
+    static const bool atoms = (viewtest::createWindowManagerAtoms(), true);
+    static auto* init = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (atoms, init);
+}
+
+void curveBuilding (benchmark::State& state)
+{
+    juceGui();
+    Sources s;
+    BenchTab tab (state.range (0) != 0);
+    tab.attachAll (s.sources[0]->get(), s.sources[1]->get(), s.sources[2]->get());
+
+    for (auto _ : state)
+    {
+        for (auto& source : s.sources)
+        {
+            int channels = 0;
+            benchmark::DoNotOptimize (tab.buildCurves (channels, source->get()).data());
+        }
+    }
+    state.counters["quarterFrameMs"] = 1000.0 / 60.0 / 4.0;
+    tab.attachAll (nullptr, nullptr, nullptr);
+}
+
+void buildingAndDrawing (benchmark::State& state)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+    {
+        state.SkipWithError ("needs a display: run under tests/with-display.sh");
+        return;
+    }
+
+    juceGui();
+    uiScale = 1.0f;
+    Sources s;
+    BenchTab tab (state.range (0) != 0);
+    tab.setSize (1000, 700);
+    tab.addToDesktop (0);
+    tab.setVisible (true);
+    tab.attachAll (s.sources[0]->get(), s.sources[1]->get(), s.sources[2]->get());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    auto& graph = tab.getGraph();
+    const int width = graph.getWidth(), height = graph.getHeight();
+    double frameSeconds = 0.0, buildSeconds = 0.0;
+    std::int64_t frames = 0;
+
+    for (auto _ : state)
+    {
+        std::atomic<bool> done { false };
+        double seconds = 0.0;
+        graph.getOpenGLContext().executeOnGLThread ([&] (juce::OpenGLContext&)
+        {
+            const double builtBefore = tab.buildSeconds;
+            const auto start = std::chrono::steady_clock::now();
+            graph.renderGraph (width, height);
+            juce::gl::glFinish();
+            seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            buildSeconds += tab.buildSeconds - builtBefore;
+            done = true;
+        }, false);
+
+        while (! done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        state.SetIterationTime (seconds);
+        frameSeconds += seconds;
+        ++frames;
+    }
+
+    if (frames > 0)
+    {
+        state.counters["buildMsPerFrame"] = 1000.0 * buildSeconds / (double) frames;
+        state.counters["frameMs"] = 1000.0 * frameSeconds / (double) frames;
+    }
+    state.counters["quarterFrameMs"] = 1000.0 / 60.0 / 4.0;
+    tab.attachAll (nullptr, nullptr, nullptr);
+}
+} // namespace
+
+// Argument: 0 impulse-response curves (65536 points), 1 magnitude curves (32767 points, FFT per channel).
+BENCHMARK (curveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (buildingAndDrawing)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (30);
