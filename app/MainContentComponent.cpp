@@ -1,7 +1,9 @@
 #include "app/MainContentComponent.h"
 
 #include "app/AppSettings.h"
+#include "app/DialogPrompter.h"
 #include "app/PlaceholderTab.h"
+#include "app/PluginWindow.h"
 #include "app/ToolbarIcons.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
@@ -21,6 +23,7 @@ const juce::Colour hideOnColour (0xffff0000);
 } // namespace
 
 MainContentComponent::MainContentComponent()
+    : prompter (std::make_unique<DialogPrompter>())
 {
     if (scanLogger == nullptr)
         scanLogger = AppSettings::createLog().release();
@@ -59,8 +62,6 @@ MainContentComponent::MainContentComponent()
             addAndMakeVisible (*button);
             button->addListener (this);
         }
-        // Choosing a file to load arrives with the loading dialogs.
-        load.setEnabled (false);
     };
     setUpSlotButtons (loadButton1, unloadButton1, hideButton1, "Load #1 (file)");
     setUpSlotButtons (loadButton2, unloadButton2, hideButton2, "Load #2 (file)");
@@ -137,10 +138,8 @@ MainContentComponent::MainContentComponent()
     pluginListButton = makeToolbarButton ("pluginList", "Show plugin list browser", pluginListImage.get());
     writeTextFileImage = ToolbarIcons::writeTextFile();
     writeTextFileButton = makeToolbarButton ("writeTextFile", "Write data to text file", writeTextFileImage.get());
-    // Their actions (settings window, screenshot, plug-in windows, difference view,
-    // plug-in browser, text export) are not part of the program yet.
-    for (auto* button : { settingsButton.get(), cameraButton.get(), pluginWindowButton.get(),
-                          parallelOrMinusButton.get(), pluginListButton.get(), writeTextFileButton.get() })
+    // The settings window and the plug-in browser are not part of the program yet.
+    for (auto* button : { settingsButton.get(), pluginListButton.get() })
         button->setEnabled (false);
 
     if (auto xml = settings->getXmlValue ("pluginList"))
@@ -206,6 +205,10 @@ MainContentComponent::~MainContentComponent()
     }
     delete appProperties;
     appProperties = nullptr;
+
+    pluginListComponent.reset();
+    pluginWindow1.reset();
+    pluginWindow2.reset();
 
     delete scanLogger;
     scanLogger = nullptr;
@@ -338,7 +341,11 @@ void MainContentComponent::buttonClicked (juce::Button* button)
 {
     auto* current = tabs.getCurrentAnalysisTab();
 
-    if (button == &unloadButton1 || button == &unloadButton2)
+    if (button == &loadButton1 || button == &loadButton2)
+    {
+        loadPlugin (nullptr, button == &loadButton1 ? 1 : 2);
+    }
+    else if (button == &unloadButton1 || button == &unloadButton2)
     {
         const int slot = button == &unloadButton1 ? 1 : 2;
         unloadPlugin (slot);
@@ -358,6 +365,23 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     {
         if (current != nullptr)
             current->showHardwareThread = ! hideHardwareButton.getToggleState();
+    }
+    else if (button == cameraButton.get())
+    {
+        saveScreenshot();
+    }
+    else if (button == pluginWindowButton.get())
+    {
+        togglePluginWindows (juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
+    }
+    else if (button == writeTextFileButton.get())
+    {
+        exportCurvesToTextFile();
+    }
+    else if (button == parallelOrMinusButton.get())
+    {
+        for (int i = 0; i < numTabs; ++i)
+            getTab (i)->differenceMode = parallelOrMinusButton->getToggleState();
     }
 }
 
@@ -457,6 +481,7 @@ void MainContentComponent::updateSampleRateOfSources()
         {
             // The slot loses its plug-in, which the hung thread still holds.
             detachSlotFromTabs (slot);
+            (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
             resetSlot (slot);
             continue;
         }
@@ -481,7 +506,9 @@ void MainContentComponent::unloadPlugin (int slot)
     auto& thread = slot == 1 ? audioThread1 : audioThread2;
     detachSlotFromTabs (slot);
     // A thread that does not stop keeps its plug-in; both are left alone.
-    if (stopLeavingThread (thread, &instance, slotName (slot)))
+    const bool stopped = stopLeavingThread (thread, &instance, slotName (slot));
+    (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
+    if (stopped)
     {
         thread.reset();
         instance.reset();
@@ -558,36 +585,102 @@ void MainContentComponent::reloadLastPlugins()
 
 void MainContentComponent::loadPlugin (const juce::PluginDescription* description, int slot)
 {
-    if (description == nullptr)
-        return;
-
-    if (description->isInstrument)
+    if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Instrument plugin",
-                                                "Can only process effect plugins");
-        return;
+        const bool first = prompter->askOkCancel (
+            juce::MessageBoxIconType::InfoIcon, "Both slots in use",
+            "Please select which of the two already loaded plugins you want to replace", "#1", "#2");
+        unloadPlugin (first ? 1 : 2);
     }
 
-    const int target = slot == 1 || (slot != 2 && pluginInstance1 == nullptr) ? 1 : 2;
+    if (pluginListComponent != nullptr && pluginListComponent->getParentComponent() == this)
+        hidePluginBrowser();
+
+    // A copy: the caller's description may be a slot's own, which unloading resets.
+    juce::PluginDescription chosen;
+    if (description != nullptr)
+        chosen = *description;
+    else if (! choosePluginType (chosen))
+        return;
+
+    if (chosen.isInstrument)
+    {
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Instrument plugin",
+                               "Can only process effect plugins");
+        return;
+    }
 
     auto* current = tabs.getCurrentAnalysisTab();
     setCurrentTabDrawing (current, false);
 
+    const int target = slot == 1 || (slot != 2 && pluginInstance1 == nullptr) ? 1 : 2;
+
     // The new instance is made before the slot's old thread goes, so that a
     // failure leaves the old plug-in measured.
     juce::String error;
-    auto instance = formatManager.createPluginInstance (*description, analysisSampleRate, analysisLength, error);
-    if (instance == nullptr)
+    auto instance = formatManager.createPluginInstance (chosen, (double) analysisSampleRate, analysisLength, error);
+    const bool loaded = instance != nullptr;
+    if (loaded)
+        putPluginInSlot (std::move (instance), chosen, target);
+    else
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Plugin could not be loaded", "Error: " + error);
+
+    setCurrentTabDrawing (current, true);
+    if (loaded)
+        repaint();
+}
+
+bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
+{
+    auto* settings = userSettings();
+    const auto lastFolder = settings != nullptr ? settings->getValue ("lastOpenedDir") : juce::String();
+    const auto startFolder = juce::File::isAbsolutePath (lastFolder)
+                                 ? juce::File (lastFolder)
+                                 : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    const auto file = prompter->choosePluginFile ("Open an audio plugin...", startFolder);
+    if (file == juce::File())
+        return false;
+
+    if (settings != nullptr)
     {
-        setCurrentTabDrawing (current, true);
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Plugin could not be loaded",
-                                                "Error: " + error);
-        return;
+        settings->setValue ("lastOpenedDir", file.getParentDirectory().getFullPathName());
+        appProperties->saveIfNeeded();
     }
 
-    putPluginInSlot (std::move (instance), *description, target);
-    setCurrentTabDrawing (current, true);
-    repaint();
+    juce::OwnedArray<juce::PluginDescription> types;
+    {
+        // Held for the probing only: a modal loop services the message-manager lock,
+        // which the graph's render thread may hold while it waits for this one.
+        const juce::ScopedLock probing (graphLock);
+        for (auto* format : formatManager.getFormats())
+        {
+            if (format->fileMightContainThisPluginType (file.getFullPathName()))
+                format->findAllTypesForFile (types, file.getFullPathName());
+            if (! types.isEmpty())
+                break;
+        }
+    }
+
+    if (types.isEmpty())
+    {
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Could not open the plugin",
+                               "Please select a supported format");
+        return false;
+    }
+
+    int index = 0;
+    if (types.size() > 1)
+    {
+        juce::StringArray names;
+        for (auto* type : types)
+            names.add (type->name);
+        index = prompter->chooseFromMenu (names);
+        if (! juce::isPositiveAndBelow (index, types.size()))
+            return false;
+    }
+    chosen = *types[index];
+    return true;
 }
 
 void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginInstance> instance,
@@ -604,6 +697,7 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
             thread.reset();
     }
 
+    (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
     stopTimer();
     member = std::move (instance);
     if (member->supportsDoublePrecisionProcessing())
@@ -616,8 +710,132 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
         settings->removeValue (slot == 1 ? "LoadedPlugin1Desc" : "LoadedPlugin2Desc");
 
     createAudioThreadForSource (slot, false);
+    openPluginWindow (slot, false);
     (slot == 1 ? loadButton1 : loadButton2).setButtonText (member->getName());
 
     sendChangeMessage();
     updatePluginNameLabel();
+}
+
+void MainContentComponent::hidePluginBrowser()
+{
+    if (auto* current = tabs.getCurrentAnalysisTab())
+    {
+        current->getGraph().setDrawingEnabled (true);
+        current->getGraph().setVisible (true);
+    }
+    if (pluginListComponent != nullptr)
+        removeChildComponent (pluginListComponent.get());
+}
+
+//==============================================================================
+void MainContentComponent::openPluginWindow (int slot, bool genericEditor)
+{
+    auto* instance = slot == 1 ? pluginInstance1.get() : pluginInstance2.get();
+    if (instance == nullptr)
+        return;
+    auto& window = slot == 1 ? pluginWindow1 : pluginWindow2;
+    window = std::make_unique<PluginWindow> (instance->getName(), slot, instance, this, genericEditor);
+    window->toFront (true);
+}
+
+void MainContentComponent::togglePluginWindows (bool genericEditor)
+{
+    if (pluginWindow1 != nullptr || pluginWindow2 != nullptr)
+    {
+        pluginWindow1.reset();
+        pluginWindow2.reset();
+        return;
+    }
+    openPluginWindow (1, genericEditor);
+    openPluginWindow (2, genericEditor);
+}
+
+juce::File MainContentComponent::withPngExtension (const juce::File& chosen)
+{
+    return chosen.getFileExtension().isEmpty() ? chosen.withFileExtension ("png") : chosen;
+}
+
+juce::File MainContentComponent::confirmFileToWrite (const juce::File& file)
+{
+    if (! file.exists())
+        return file;
+    const bool overwrite = prompter->askOkCancel (
+        juce::MessageBoxIconType::WarningIcon, "File already exists",
+        "There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+        "Overwrite", "Cancel");
+    return overwrite ? file : juce::File();
+}
+
+juce::Image MainContentComponent::makeScreenshot()
+{
+    auto* cur = tabs.getCurrentAnalysisTab();
+    if (cur == nullptr)
+        return {};
+
+    auto image = createComponentSnapshot (juce::Rectangle<int> (0, 0, getWidth(), versionLabel.getY()), true, 1.0f);
+
+    // The snapshot leaves out OpenGL content: the graph's own frame goes in its place.
+    auto& graph = cur->getGraph();
+    const auto frame = graph.getSnapshot (5000);
+    if (frame.isValid())
+    {
+        juce::Graphics g (image);
+        g.drawImage (frame, juce::Rectangle<int> (cur->getX() + graph.getX(), topRowHeight + cur->getY() + graph.getY(),
+                                                  graph.getWidth(), graph.getHeight())
+                                .toFloat());
+    }
+    return image;
+}
+
+void MainContentComponent::saveScreenshot()
+{
+    if (tabs.getCurrentAnalysisTab() == nullptr)
+        return;
+    const auto image = makeScreenshot();
+
+    const auto chosen = prompter->chooseFileToSave ("Save as PNG file...", {});
+    if (chosen == juce::File())
+        return;
+    // The extension comes first, so that the question is about the file that is written.
+    const auto file = confirmFileToWrite (withPngExtension (chosen));
+    if (file == juce::File())
+        return;
+
+    // Written beside the target and moved over it only when complete, so a failed
+    // write leaves an existing file as it was.
+    juce::TemporaryFile temporary (file);
+    auto result = juce::Result::ok();
+    {
+        juce::FileOutputStream out (temporary.getFile(), 16384);
+        if (out.failedToOpen())
+            result = out.getStatus();
+        else if (! juce::PNGImageFormat().writeImageToStream (image, out))
+            result = juce::Result::fail ("The image could not be encoded");
+        else
+        {
+            out.flush();
+            result = out.getStatus();
+        }
+    }
+    if (result.wasOk() && ! temporary.overwriteTargetFileWithTemporary())
+        result = juce::Result::fail ("The file could not be replaced");
+
+    if (result.failed())
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Could not save the screenshot",
+                               file.getFullPathName() + "\n\n" + result.getErrorMessage());
+}
+
+void MainContentComponent::exportCurvesToTextFile()
+{
+    auto* current = tabs.getCurrentAnalysisTab();
+    if (current == nullptr)
+        return;
+    const auto chosen = prompter->chooseFileToSave ("Select output file", {});
+    if (chosen == juce::File())
+        return;
+    // The export writes ".txt"; the question is about that file.
+    const auto file = confirmFileToWrite (chosen.withFileExtension ("txt"));
+    if (file != juce::File())
+        current->exportGraphsToFile (file);
 }

@@ -13,6 +13,8 @@
 
 class AudioThread;
 class LinearAnalysisComponent;
+class PluginWindow;
+class UserPrompter;
 class PerformanceComponent;
 class PlaceholderTab;
 class ParentTabComponent;
@@ -42,12 +44,26 @@ public:
     void unloadPlugin (int slot);
     void updatePluginNameLabel();
 
-    // Loads the described plug-in into slot 1, slot 2 or (-1) the next free one.
-    // Only the path with a description exists so far.
+    // Loads the described plug-in, or (null) one the user picks from a file, into
+    // slot 1, slot 2 or (-1) the next free one. Failures are shown to the user.
     void loadPlugin (const juce::PluginDescription* description, int slot);
-    // Puts a created instance into a slot and starts measuring it.
+    // Puts a created instance into a slot, starts measuring it and opens its window.
     void putPluginInSlot (std::unique_ptr<juce::AudioPluginInstance> instance,
                           const juce::PluginDescription& description, int slot);
+    // Takes the plug-in browser off the screen and lets the current graph draw again.
+    void hidePluginBrowser();
+
+    // Closes both plug-in windows when one is open, else opens one per loaded slot.
+    void togglePluginWindows (bool genericEditor);
+    // The screen down to the version line, with the current graph's next frame in place.
+    juce::Image makeScreenshot();
+    // Asks for a file name and saves makeScreenshot() there as a PNG file.
+    void saveScreenshot();
+    // Asks for a file name and writes the current tab's curves there as text.
+    void exportCurvesToTextFile();
+
+    // "png" added to a name without an extension.
+    static juce::File withPngExtension (const juce::File& chosen);
 
     // "A", "A/B", "B" or "", with " + external hardware" while the hardware is on.
     static juce::String pluginNameLabelText (const juce::String& name1, const juce::String& name2,
@@ -66,12 +82,15 @@ public:
     // Reached by the loading code, the plug-in edition and the tests.
     std::unique_ptr<juce::AudioPluginInstance> pluginInstance1, pluginInstance2;
     juce::PluginDescription pluginDescription1, pluginDescription2;
+    std::unique_ptr<PluginWindow> pluginWindow1, pluginWindow2;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
     std::unique_ptr<LinearAnalysisComponent> linearTab;
     // Each becomes its analysis tab's own type as that tab joins the program.
     std::unique_ptr<PlaceholderTab> harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
+    // The plug-in browser; a child only while shown. Null until the browser joins the program.
+    std::unique_ptr<juce::Component> pluginListComponent;
     juce::TextButton loadButton1, loadButton2;
     juce::TextButton unloadButton1, unloadButton2;
     juce::TextButton hideButton1, hideButton2, hideHardwareButton;
@@ -92,9 +111,16 @@ public:
     juce::ComponentBoundsConstrainer constrainer;
     MyLookAndFeel lookAndFeel;
     juce::AudioDeviceManager deviceManager;
+    // Every file chooser, alert and question goes through it; tests put their own in.
+    std::unique_ptr<UserPrompter> prompter;
 
 private:
     void reloadLastPlugins();
+    // The file chooser and the probing of the chosen file; false when nothing is to be loaded.
+    bool choosePluginType (juce::PluginDescription& chosen);
+    // The chosen name with its extension, or nothing when the user keeps an existing file.
+    juce::File confirmFileToWrite (const juce::File& file);
+    void openPluginWindow (int slot, bool genericEditor);
     std::unique_ptr<juce::DrawableButton> makeToolbarButton (const juce::String& name, const juce::String& tooltip,
                                                              juce::Drawable* image);
     void setCurrentTabDrawing (ParentTabComponent* tab, bool enabled);

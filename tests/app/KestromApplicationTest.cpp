@@ -1,30 +1,11 @@
-#include "app/AppSettings.h"
-#include "app/KestromApplication.h"
-#include "app/MainContentComponent.h"
+#include "AppWindowSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-
-namespace
-{
-// JUCE installs its X error handler only inside a real application; without a
-// window manager, X then rejects some window hints and Xlib's default handler
-// would end the test process.
-void ignoreXErrorsAsTheApplicationDoes()
-{
-    using SetHandler = XErrorHandler (*) (XErrorHandler);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (Display*, XErrorEvent*) { return 0; });
-}
-} // namespace
 
 TEST (MainWindow, ShowsTheAnalyserScreenAndStoresItsStateWhenDeleted)
 {
     AppSettings::makerFolder().deleteRecursively();
-    ignoreXErrorsAsTheApplicationDoes();
+    apptest::ignoreXErrorsAsTheApplicationDoes();
     {
         KestromApplication::MainWindow window ("Sondrik");
         EXPECT_EQ (window.getName(), "Sondrik");

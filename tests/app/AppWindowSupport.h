@@ -1,0 +1,48 @@
+// The main window as the running program shows it, for tests that need the
+// screen on the desktop (OpenGL frames, plug-in windows, screenshots).
+#pragma once
+
+#include "app/AppSettings.h"
+#include "app/KestromApplication.h"
+#include "app/MainContentComponent.h"
+
+#include <dlfcn.h>
+
+namespace apptest
+{
+// JUCE installs its X error handler only inside a real application; without a
+// window manager, X then rejects some window hints and Xlib's default handler
+// would end the test process.
+inline void ignoreXErrorsAsTheApplicationDoes()
+{
+    // Xlib's own header would bring its macros into the test code.
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+inline void runMessages (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// Pixels of the image within tolerance of the colour, ignoring nearly transparent ones
+// (a smoothed line on a transparent frame is partly transparent).
+inline int countPixelsNear (const juce::Image& image, juce::Colour colour, int tolerance = 12)
+{
+    int count = 0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+        {
+            const auto c = data.getPixelColour (x, y);
+            if (c.getAlpha() > 40 && std::abs (c.getRed() - colour.getRed()) <= tolerance
+                && std::abs (c.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (c.getBlue() - colour.getBlue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+} // namespace apptest

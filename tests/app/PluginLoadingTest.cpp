@@ -1,0 +1,686 @@
+// Loading plug-ins into the slots through the prompter seam, and the toolbar
+// actions, on the screen of the running program's main window.
+#include "AppWindowSupport.h"
+#include "ScriptedPrompter.h"
+
+#include "app/PluginWindow.h"
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "engine/TestProcessor.h"
+#include "support/FixturePlugins.h"
+#include "views/LinearAnalysisComponent.h"
+#include "views/OpenGLGraph.h"
+#include "views/ViewColours.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using apptest::countPixelsNear;
+using apptest::runMessages;
+using apptest::ScriptedPrompter;
+
+namespace
+{
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+struct AxisPoint
+{
+    float x, y;
+};
+
+// Curve c of the source in the tab's axis units, built as a frame builds it.
+std::vector<AxisPoint> curveInAxes (ParentTabComponent& tab, AudioThread* source, int c)
+{
+    std::vector<AxisPoint> points;
+    const juce::ScopedLock gl (graphLock);
+    int channels = 0;
+    const auto& curves = tab.buildCurves (channels, source);
+    if (c >= channels)
+        return points;
+    for (size_t p = 0; p + 1 < curves[(size_t) c].size(); p += 2)
+    {
+        float x = curves[(size_t) c][p], y = curves[(size_t) c][p + 1];
+        tab.mapToAxes (x, y);
+        points.push_back ({ x, y });
+    }
+    return points;
+}
+
+struct Loading : ::testing::Test
+{
+    void SetUp() override
+    {
+        AppSettings::makerFolder().deleteRecursively();
+        apptest::ignoreXErrorsAsTheApplicationDoes();
+        folder = juce::File::createTempFile ("loading");
+        folder.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        AppSettings::makerFolder().deleteRecursively();
+        folder.deleteRecursively();
+    }
+
+    MainContentComponent& start()
+    {
+        window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
+        screen = dynamic_cast<MainContentComponent*> (window->getContentComponent());
+        prompter = new ScriptedPrompter();
+        screen->prompter.reset (prompter);
+        runMessages (50);
+        return *screen;
+    }
+
+    static juce::PluginDescription probe (juce::AudioPluginFormat& format, const juce::File& file)
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, file.getFullPathName());
+        EXPECT_EQ (types.size(), 1) << file.getFullPathName();
+        return types.isEmpty() ? juce::PluginDescription() : *types[0];
+    }
+
+    static juce::PluginDescription vst3 (const char* name)
+    {
+        juce::VST3PluginFormat format;
+        return probe (format, testsupport::vst3Fixture (name));
+    }
+
+    static juce::PluginDescription vst2 (const juce::File& file)
+    {
+        juce::VSTPluginFormat format;
+        return probe (format, file);
+    }
+
+    // A description whose file is gone, or no longer a plug-in, by the time the instance is made.
+    juce::PluginDescription changedAfterProbing (bool removed)
+    {
+        const auto copy = folder.getChildFile (removed ? "Vanishing.so" : "Altered.so");
+        EXPECT_TRUE (testsupport::vst2Fixture ("FixtureGain").copyFileTo (copy));
+        auto description = vst2 (copy);
+        EXPECT_TRUE (removed ? copy.deleteFile()
+                             : testsupport::vst2Fixture ("FixtureVst2NotALibrary").copyFileTo (copy));
+        return description;
+    }
+
+    void loadFromFile (juce::Button& loadButton, const juce::File& file)
+    {
+        prompter->files.push_back (file);
+        loadButton.triggerClick();
+        runMessages (50);
+    }
+
+    static std::unique_ptr<juce::PropertiesFile> readSettingsFile()
+    {
+        return std::make_unique<juce::PropertiesFile> (AppSettings::storeOptions());
+    }
+
+    // Waits for the source's first curve and returns it.
+    static std::vector<AxisPoint> waitForCurve (ParentTabComponent& tab, AudioThread* source, int c = 0)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            auto points = curveInAxes (tab, source, c);
+            if (! points.empty() && std::isfinite (points[points.size() / 2].y) && points[points.size() / 2].y > -200)
+                return points;
+            runMessages (20);
+        }
+        return {};
+    }
+
+    // A frame of the current tab's graph that shows the colour, within a few seconds; invalid if none did.
+    juce::Image waitForGraphColour (juce::Colour colour)
+    {
+        auto& graph = screen->tabs.getCurrentAnalysisTab()->getGraph();
+        for (int i = 0; i < 50; ++i)
+        {
+            auto frame = graph.getSnapshot (2000);
+            if (countPixelsNear (frame, colour) > 0)
+                return frame;
+            runMessages (50);
+        }
+        return {};
+    }
+
+    std::unique_ptr<KestromApplication::MainWindow> window;
+    MainContentComponent* screen = nullptr;
+    ScriptedPrompter* prompter = nullptr;
+    juce::File folder;
+};
+
+// Both channels of a stereo fixture lie on one line; the second is drawn on top.
+// Asked only once a screen has set the colours.
+juce::Colour slot1Top()
+{
+    return OpenGLGraph::curveColour (0, 1, 2);
+}
+} // namespace
+
+TEST_F (Loading, SlotChoice)
+{
+    struct Case
+    {
+        const char* what;
+        bool full1, full2;
+        int slot;
+        int answer; // -1: no question; 1: "#1"; 0: "#2" or the box closed
+        int expectedSlot;
+        bool otherKept;
+    };
+    const Case cases[] = {
+        { "next free, both empty", false, false, -1, -1, 1, true },
+        { "next free, slot 1 full", true, false, -1, -1, 2, true },
+        { "next free, slot 2 full", false, true, -1, -1, 1, true },
+        { "both full, #1", true, true, -1, 1, 1, true },
+        { "both full, #2", true, true, -1, 0, 2, true },
+        { "both full, box closed", true, true, -1, 0, 2, true },
+        { "explicit 1 replaces", true, true, 1, -1, 1, true },
+        { "explicit 2 replaces", true, true, 2, -1, 2, true },
+        { "explicit 2, slot 2 empty", true, false, 2, -1, 2, true },
+        { "explicit 1, slot 1 empty", false, true, 1, -1, 1, true },
+    };
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    start();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        screen->unloadPlugin (1);
+        screen->unloadPlugin (2);
+        if (c.full1)
+            screen->loadPlugin (&gain, 1);
+        if (c.full2)
+            screen->loadPlugin (&gain, 2);
+        prompter->prompts.clear();
+        if (c.answer >= 0)
+            prompter->okCancelAnswers.push_back (c.answer == 1);
+
+        screen->loadPlugin (&tanh, c.slot);
+
+        if (c.answer >= 0)
+        {
+            ASSERT_EQ (prompter->prompts.size(), 1u);
+            const auto& q = prompter->prompts[0];
+            EXPECT_EQ (q.kind, "okCancel");
+            EXPECT_EQ (q.icon, juce::MessageBoxIconType::InfoIcon);
+            EXPECT_EQ (q.title, "Both slots in use");
+            EXPECT_EQ (q.message, "Please select which of the two already loaded plugins you want to replace");
+            EXPECT_EQ (q.buttonsOrItems, juce::StringArray ({ "#1", "#2" }));
+        }
+        else
+        {
+            EXPECT_TRUE (prompter->prompts.empty());
+        }
+
+        auto& target = c.expectedSlot == 1 ? screen->pluginInstance1 : screen->pluginInstance2;
+        auto& other = c.expectedSlot == 1 ? screen->pluginInstance2 : screen->pluginInstance1;
+        ASSERT_NE (target, nullptr);
+        EXPECT_EQ (target->getName(), tanh.name);
+        EXPECT_NE ((c.expectedSlot == 1 ? screen->audioThread1 : screen->audioThread2), nullptr);
+        const bool otherWasFull = c.expectedSlot == 1 ? c.full2 : c.full1;
+        EXPECT_EQ (other != nullptr, otherWasFull && c.otherKept);
+    }
+
+    // The slot chosen in the question is emptied at once, even when no file is chosen then.
+    screen->loadPlugin (&gain, 1);
+    screen->loadPlugin (&gain, 2);
+    prompter->okCancelAnswers.push_back (true);
+    prompter->files.push_back (juce::File());
+    screen->loadPlugin (nullptr, -1);
+    EXPECT_EQ (screen->pluginInstance1, nullptr);
+    EXPECT_EQ (screen->audioThread1, nullptr);
+    EXPECT_NE (screen->pluginInstance2, nullptr);
+}
+
+TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        juce::File file;               // chosen in the chooser, or
+        juce::PluginDescription desc; // handed over
+        int slot;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "not a plug-in", testsupport::vst2Fixture ("FixtureVst2NotALibrary"), {}, 2,
+          "Could not open the plugin", "Please select a supported format" },
+        { "no entry point", testsupport::vst2Fixture ("FixtureVst2NoEntry"), {}, 2,
+          "Could not open the plugin", "Please select a supported format" },
+        { "an instrument", testsupport::vst2Fixture ("FixtureSynth"), {}, 2,
+          "Instrument plugin", "Can only process effect plugins" },
+        { "file gone, into the free slot", {}, changedAfterProbing (true), 2,
+          "Plugin could not be loaded", "Error: No compatible plug-in format exists for this plug-in" },
+        { "file altered, replacing slot 1", {}, changedAfterProbing (false), 1,
+          "Plugin could not be loaded", "Error: Unable to load VST-2 plug-in file" },
+    };
+
+    auto& s = start();
+    const auto gain = vst3 ("FixtureGain");
+    s.loadPlugin (&gain, 1);
+    ASSERT_NE (s.pluginInstance1, nullptr);
+    auto* tab = s.tabs.getCurrentAnalysisTab();
+    ASSERT_TRUE (waitForGraphColour (slot1Top()).isValid());
+
+    // No alert may be shown while the graphs' lock is held: a modal loop would let the
+    // render thread take the message-manager lock and then wait for the graphs' lock.
+    int promptsWithGraphLockHeld = 0;
+    prompter->onPrompt = [&] (const ScriptedPrompter::Prompt&) {
+        bool free = false;
+        std::thread other ([&] {
+            free = graphLock.tryEnter();
+            if (free)
+                graphLock.exit();
+        });
+        other.join();
+        promptsWithGraphLockHeld += free ? 0 : 1;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        runMessages (50);
+        ChangeCounter changes;
+        s.addChangeListener (&changes);
+        auto* instance1 = s.pluginInstance1.get();
+        auto* window1 = s.pluginWindow1.get();
+        prompter->prompts.clear();
+
+        if (c.file != juce::File())
+        {
+            prompter->files.push_back (c.file);
+            s.loadPlugin (nullptr, c.slot);
+        }
+        else
+        {
+            s.loadPlugin (&c.desc, c.slot);
+        }
+        runMessages (50);
+
+        EXPECT_EQ (prompter->messages(), juce::String (c.title) + " / " + c.message);
+        for (const auto& p : prompter->prompts)
+            EXPECT_TRUE (p.kind != "message" || p.icon == juce::MessageBoxIconType::WarningIcon) << p.title;
+        EXPECT_EQ (changes.count, 0);
+        s.removeChangeListener (&changes);
+
+        // Nothing changed: slot 1 is still loaded, measured and on screen; slot 2 stays empty.
+        EXPECT_EQ (s.pluginInstance1.get(), instance1);
+        EXPECT_EQ (s.pluginWindow1.get(), window1);
+        EXPECT_EQ (s.loadButton1.getButtonText(), instance1->getName());
+        ASSERT_NE (s.audioThread1, nullptr);
+        EXPECT_TRUE (s.audioThread1->isThreadRunning());
+        EXPECT_EQ (tab->getAudioThread1(), s.audioThread1.get());
+        EXPECT_EQ (s.pluginInstance2, nullptr);
+        EXPECT_EQ (s.audioThread2, nullptr);
+        EXPECT_EQ (s.loadButton2.getButtonText(), "Load #2 (file)");
+
+        // The tab paints and its graph draws again.
+        const auto painted = tab->createComponentSnapshot (tab->getLocalBounds());
+        const auto corner = tab->getPlotBounds().getTopLeft() + juce::Point<int> (4, 4);
+        EXPECT_EQ (painted.getPixelAt (corner.x, corner.y).getARGB(), backgroundColour.getARGB());
+        EXPECT_TRUE (waitForGraphColour (slot1Top()).isValid());
+    }
+    EXPECT_EQ (promptsWithGraphLockHeld, 0);
+}
+
+TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)
+{
+    {
+        auto store = AppSettings::createStore();
+        store->getUserSettings()->setValue ("loadLastLoadedPlugin", false);
+        store->getUserSettings()->setValue ("LoadedPlugin1Desc", "<PLUGIN name=\"old\"/>");
+        ASSERT_TRUE (store->saveIfNeeded());
+    }
+    auto& s = start();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    // Refused, but the folder is stored and on disk at once.
+    loadFromFile (s.loadButton1, testsupport::vst2Fixture ("FixtureVst2NotALibrary"));
+    ASSERT_EQ (prompter->prompts.size(), 2u);
+    EXPECT_EQ (prompter->prompts[0].kind, "open");
+    EXPECT_EQ (prompter->prompts[0].title, "Open an audio plugin...");
+    EXPECT_EQ (prompter->prompts[0].startFolder, home);
+    const auto vst2Folder = testsupport::vst2Fixture ("FixtureGain").getParentDirectory();
+    EXPECT_EQ (readSettingsFile()->getValue ("lastOpenedDir"), vst2Folder.getFullPathName());
+
+    // The next chooser starts there; a VST3 bundle folder loads.
+    prompter->prompts.clear();
+    loadFromFile (s.loadButton1, testsupport::vst3Fixture ("FixtureGain"));
+    ASSERT_EQ (prompter->prompts.size(), 1u);
+    EXPECT_EQ (prompter->prompts[0].startFolder, vst2Folder);
+    ASSERT_NE (s.pluginInstance1, nullptr);
+    EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
+    EXPECT_EQ (readSettingsFile()->getValue ("lastOpenedDir"),
+               testsupport::vst3Fixture ("FixtureGain").getParentDirectory().getFullPathName());
+    runMessages (50);
+    EXPECT_TRUE (appProperties->getUserSettings()->getValue ("pluginList").contains ("FixtureGain.vst3"));
+
+    // A cancelled chooser changes nothing.
+    prompter->prompts.clear();
+    loadFromFile (s.loadButton2, juce::File());
+    EXPECT_EQ (s.pluginInstance2, nullptr);
+    EXPECT_EQ (prompter->prompts.size(), 1u);
+}
+
+TEST_F (Loading, EndToEndTwoSlotsMeasuredComparedHiddenAndUnloaded)
+{
+    auto& s = start();
+    const auto vst2Gain = testsupport::vst2Fixture ("FixtureGain");
+    loadFromFile (s.loadButton1, testsupport::vst3Fixture ("FixtureGain"));
+    loadFromFile (s.loadButton2, vst2Gain);
+    ASSERT_NE (s.pluginInstance1, nullptr);
+    ASSERT_NE (s.pluginInstance2, nullptr);
+    EXPECT_EQ (s.pluginDescription2.pluginFormatName, "VST");
+    EXPECT_EQ (s.pluginDescription1.pluginFormatName, "VST3");
+    const auto name1 = s.pluginInstance1->getName(), name2 = s.pluginInstance2->getName();
+    EXPECT_EQ (s.loadButton1.getButtonText(), name1);
+    EXPECT_EQ (s.loadButton2.getButtonText(), name2);
+    EXPECT_EQ (s.pluginNameLabel.getText(), name1 + "/" + name2);
+    EXPECT_TRUE (prompter->messages().isEmpty()) << prompter->messages();
+
+    // Both gain-of-0.5 fixtures measure -6.02 dB in the Linear tab.
+    auto& linear = *s.linearTab;
+    for (auto* source : { s.audioThread1.get(), s.audioThread2.get() })
+    {
+        const auto curve = waitForCurve (linear, source);
+        ASSERT_FALSE (curve.empty());
+        for (const auto& p : curve)
+            ASSERT_NEAR (p.y, -6.0206, 0.01) << p.x << " Hz";
+    }
+
+    // Both sources on screen, slot 2 drawn last; "M" hides slot 2 in the current tab only.
+    const auto slot2Top = OpenGLGraph::curveColour (1, 1, 2);
+    ASSERT_TRUE (waitForGraphColour (slot2Top).isValid());
+    s.hideButton2.triggerClick();
+    runMessages (50);
+    EXPECT_FALSE (linear.showAudioThread2.load());
+    EXPECT_TRUE (s.getTab (5)->showAudioThread2.load());
+    const auto hidden = waitForGraphColour (OpenGLGraph::curveColour (0, 1, 2));
+    ASSERT_TRUE (hidden.isValid());
+    EXPECT_EQ (countPixelsNear (hidden, slot2Top), 0);
+    s.hideButton2.triggerClick();
+    runMessages (50);
+    EXPECT_TRUE (linear.showAudioThread2.load());
+
+    // The difference switch reaches all six tabs; identical plug-ins differ by 0 dB.
+    s.parallelOrMinusButton->triggerClick();
+    runMessages (50);
+    for (int i = 0; i < MainContentComponent::numTabs; ++i)
+        EXPECT_TRUE (s.getTab (i)->differenceMode.load()) << i;
+    {
+        const auto a = curveInAxes (linear, s.audioThread1.get(), 0);
+        const auto b = curveInAxes (linear, s.audioThread2.get(), 0);
+        ASSERT_EQ (a.size(), b.size());
+        for (size_t p = 0; p < a.size(); ++p)
+            ASSERT_NEAR (a[p].y - b[p].y, 0.0, 1e-3);
+        const auto frame = waitForGraphColour (slot1Top());
+        ASSERT_TRUE (frame.isValid());
+        EXPECT_EQ (countPixelsNear (frame, slot2Top), 0);
+    }
+    s.parallelOrMinusButton->triggerClick();
+    runMessages (50);
+    EXPECT_FALSE (s.getTab (3)->differenceMode.load());
+
+    // "X" unloads slot 1: instance, thread, window and the tabs' pointers go.
+    s.hideButton1.triggerClick();
+    runMessages (50);
+    s.unloadButton1.triggerClick();
+    runMessages (50);
+    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_EQ (s.audioThread1, nullptr);
+    EXPECT_EQ (s.pluginWindow1, nullptr);
+    EXPECT_FALSE (s.hideButton1.getToggleState());
+    for (int i = 0; i < MainContentComponent::numTabs; ++i)
+        EXPECT_EQ (s.getTab (i)->getAudioThread1(), nullptr);
+    EXPECT_EQ (s.pluginNameLabel.getText(), name2);
+    EXPECT_EQ (s.loadButton1.getButtonText(), "Load #1 (file)");
+    EXPECT_TRUE (s.audioThread2->isThreadRunning());
+}
+
+TEST_F (Loading, PluginWindows)
+{
+    auto& s = start();
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    s.loadPlugin (&gain, 1);
+    s.loadPlugin (&tanh, 2);
+
+    // Each load opens its slot's window, titled and placed by slot; no own editor: the generic one.
+    auto checkWindow = [&] (PluginWindow* w, int slot, juce::AudioProcessor* processor) {
+        ASSERT_NE (w, nullptr);
+        EXPECT_EQ (w->getName(), processor->getName() + " (#" + juce::String (slot) + ")");
+        EXPECT_EQ (w->getPosition(), juce::Point<int> (100 * slot, 100 * slot));
+        EXPECT_TRUE (w->isVisible());
+        EXPECT_TRUE (w->isOnDesktop());
+        EXPECT_EQ (w->processor, processor);
+        EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (w->getContentComponent()), nullptr);
+        EXPECT_EQ (w->getContentComponent(), w->editor);
+        EXPECT_EQ (w->findColour (juce::DocumentWindow::backgroundColourId).getARGB(), 0xffd3d3d3u);
+    };
+    checkWindow (s.pluginWindow1.get(), 1, s.pluginInstance1.get());
+    checkWindow (s.pluginWindow2.get(), 2, s.pluginInstance2.get());
+    EXPECT_EQ (PluginWindow::titleFor ("EQ", 2), "EQ (#2)");
+
+    // One click closes both, the next opens both again.
+    s.pluginWindowButton->triggerClick();
+    runMessages (50);
+    EXPECT_EQ (s.pluginWindow1, nullptr);
+    EXPECT_EQ (s.pluginWindow2, nullptr);
+    s.pluginWindowButton->triggerClick();
+    runMessages (50);
+    checkWindow (s.pluginWindow1.get(), 1, s.pluginInstance1.get());
+    checkWindow (s.pluginWindow2.get(), 2, s.pluginInstance2.get());
+
+    // Its own close button: the slot's pointer is cleared and the plug-in keeps running.
+    s.pluginWindow2->closeButtonPressed();
+    EXPECT_EQ (s.pluginWindow2, nullptr);
+    EXPECT_NE (s.pluginInstance2, nullptr);
+    ASSERT_NE (s.audioThread2, nullptr);
+    EXPECT_TRUE (s.audioThread2->isThreadRunning());
+    EXPECT_EQ (s.pluginInstance2->getActiveEditor(), nullptr);
+    // With one window open, a click closes it and opens none.
+    s.pluginWindowButton->triggerClick();
+    runMessages (50);
+    EXPECT_EQ (s.pluginWindow1, nullptr);
+    EXPECT_EQ (s.pluginWindow2, nullptr);
+
+    // With Ctrl held the generic editor is used for both slots; an empty slot gets none.
+    s.unloadPlugin (2);
+    s.togglePluginWindows (true);
+    checkWindow (s.pluginWindow1.get(), 1, s.pluginInstance1.get());
+    EXPECT_EQ (s.pluginWindow2, nullptr);
+    s.togglePluginWindows (false);
+    s.unloadPlugin (1);
+    s.togglePluginWindows (false); // nothing loaded: nothing happens
+    EXPECT_EQ (s.pluginWindow1, nullptr);
+}
+
+namespace
+{
+// A processor with an editor of its own, to tell it from the generic one.
+class EditorProcessor : public TestProcessor
+{
+public:
+    EditorProcessor() : TestProcessor (fixture::Kind::gain, 2, 2, false) {}
+
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        auto* e = new juce::GenericAudioProcessorEditor (*this);
+        e->setName ("own");
+        e->setSize (321, 123);
+        return e;
+    }
+    bool hasEditor() const override { return true; }
+};
+} // namespace
+
+TEST_F (Loading, PluginWindowShowsTheOwnEditorUnlessTheGenericOneIsAskedFor)
+{
+    auto& s = start();
+    EditorProcessor processor;
+    {
+        PluginWindow own ("WithEditor", 1, &processor, &s, false);
+        ASSERT_NE (own.editor, nullptr);
+        EXPECT_EQ (own.editor->getName(), "own");
+        EXPECT_EQ (processor.getActiveEditor(), own.editor);
+        EXPECT_EQ (own.getContentComponent()->getWidth(), 321);
+    }
+    EXPECT_EQ (processor.getActiveEditor(), nullptr);
+    PluginWindow generic ("WithEditor", 2, &processor, &s, true);
+    EXPECT_NE (generic.editor->getName(), "own");
+    EXPECT_EQ (generic.getPosition(), juce::Point<int> (200, 200));
+}
+
+TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
+{
+    auto& s = start();
+    const auto gain = vst3 ("FixtureGain");
+    s.loadPlugin (&gain, 1);
+    ASSERT_TRUE (waitForGraphColour (slot1Top()).isValid());
+
+    // "shot" becomes "shot.png"; the picture ends above the version line and shows the curves.
+    prompter->files.push_back (folder.getChildFile ("shot"));
+    s.cameraButton->triggerClick();
+    runMessages (50);
+    ASSERT_EQ (prompter->prompts.size(), 1u);
+    EXPECT_EQ (prompter->prompts[0].kind, "save");
+    EXPECT_EQ (prompter->prompts[0].title, "Save as PNG file...");
+    const auto png = folder.getChildFile ("shot.png");
+    ASSERT_TRUE (png.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("shot").exists());
+    juce::PNGImageFormat format;
+    {
+        juce::FileInputStream in (png);
+        ASSERT_TRUE (format.canUnderstand (in));
+    }
+    const auto image = juce::ImageFileFormat::loadFrom (png);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), s.getWidth());
+    EXPECT_EQ (image.getHeight(), s.versionLabel.getY());
+    // The curve, blended over the backdrop, where the plain snapshot of the screen has none.
+    const auto plain = s.createComponentSnapshot (s.getLocalBounds().withHeight (s.versionLabel.getY()), true, 1.0f);
+    int curvePixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c != plain.getPixelAt (x, y) && countPixelsNear (image.getClippedImage ({ x, y, 1, 1 }), slot1Top(), 60) == 1)
+                ++curvePixels;
+        }
+    EXPECT_GT (curvePixels, 100);
+
+    // An existing file is replaced only when the user says so, asked under its final name.
+    prompter->prompts.clear();
+    ASSERT_TRUE (png.replaceWithText ("keep me"));
+    for (bool overwrite : { false, true })
+    {
+        SCOPED_TRACE (overwrite);
+        prompter->prompts.clear();
+        prompter->files.push_back (folder.getChildFile ("shot"));
+        prompter->okCancelAnswers.push_back (overwrite);
+        s.cameraButton->triggerClick();
+        runMessages (50);
+        ASSERT_EQ (prompter->prompts.size(), 2u);
+        EXPECT_EQ (prompter->prompts[1].kind, "okCancel");
+        EXPECT_EQ (prompter->prompts[1].title, "File already exists");
+        EXPECT_TRUE (prompter->prompts[1].message.contains (png.getFullPathName())) << prompter->prompts[1].message;
+        EXPECT_EQ (png.loadFileAsString() == "keep me", ! overwrite);
+    }
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (png).isValid());
+
+    // Another extension is kept, and the file still holds a PNG image.
+    prompter->files.push_back (folder.getChildFile ("shot.jpg"));
+    s.cameraButton->triggerClick();
+    runMessages (50);
+    {
+        juce::FileInputStream in (folder.getChildFile ("shot.jpg"));
+        EXPECT_TRUE (format.canUnderstand (in));
+    }
+
+    // A file that cannot be written says so.
+    prompter->prompts.clear();
+    prompter->files.push_back (folder.getChildFile ("missing").getChildFile ("shot"));
+    s.cameraButton->triggerClick();
+    runMessages (50);
+    EXPECT_TRUE (prompter->messages().startsWith ("Could not save the screenshot / ")) << prompter->messages();
+    EXPECT_FALSE (folder.getChildFile ("missing").exists());
+
+    // Cancelled: nothing is written.
+    prompter->files.push_back (juce::File());
+    s.cameraButton->triggerClick();
+    runMessages (50);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
+}
+
+TEST_F (Loading, TextExportWritesTheCurrentCurvesOfBothSlots)
+{
+    auto& s = start();
+    const auto gain = vst3 ("FixtureGain");
+    s.loadPlugin (&gain, 1);
+    s.loadPlugin (&gain, 2);
+    ASSERT_FALSE (waitForCurve (*s.linearTab, s.audioThread1.get()).empty());
+    ASSERT_FALSE (waitForCurve (*s.linearTab, s.audioThread2.get()).empty());
+
+    prompter->files.push_back (folder.getChildFile ("curves"));
+    s.writeTextFileButton->triggerClick();
+    runMessages (50);
+    ASSERT_EQ (prompter->prompts.size(), 1u);
+    EXPECT_EQ (prompter->prompts[0].title, "Select output file");
+    const auto file = folder.getChildFile ("curves.txt");
+    ASSERT_TRUE (file.existsAsFile());
+
+    // Exactly what the tab writes for its curves now (impulse measurements do not change between passes).
+    juce::MemoryOutputStream expected;
+    s.linearTab->writeGraphs (expected);
+    EXPECT_EQ (file.loadFileAsString(), expected.toString());
+    const auto text = file.loadFileAsString();
+    for (const char* header : { "Graph #0 from AudioThread1\r\n", "Graph #1 from AudioThread1\r\n",
+                                "Graph #0 from AudioThread2\r\n", "Graph #1 from AudioThread2\r\n" })
+        EXPECT_TRUE (text.contains (header)) << header;
+    juce::StringArray lines;
+    lines.addTokens (text, "\r\n", "");
+    lines.removeEmptyStrings();
+    ASSERT_GT (lines.size(), 100);
+    EXPECT_NEAR (lines[100].fromFirstOccurrenceOf (" ", false, false).getDoubleValue(), -6.02, 0.01) << lines[100];
+
+    // An existing file is asked about under its final name.
+    prompter->files.push_back (folder.getChildFile ("curves.dat"));
+    prompter->okCancelAnswers.push_back (false);
+    s.writeTextFileButton->triggerClick();
+    runMessages (50);
+    EXPECT_EQ (prompter->prompts.back().title, "File already exists");
+    EXPECT_EQ (file.loadFileAsString(), text);
+}
+
+TEST_F (Loading, ThirdPartyVst2IsMeasuredFlatAtItsDefaults)
+{
+    const juce::File eq ("/usr/lib/vst/3BandEQ-vst.so");
+    if (! eq.existsAsFile())
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    auto& s = start();
+    loadFromFile (s.loadButton1, eq);
+    ASSERT_NE (s.pluginInstance1, nullptr) << prompter->messages();
+    EXPECT_EQ (s.pluginDescription1.pluginFormatName, "VST");
+    EXPECT_EQ (s.loadButton1.getButtonText(), s.pluginInstance1->getName());
+
+    const auto curve = waitForCurve (*s.linearTab, s.audioThread1.get());
+    ASSERT_FALSE (curve.empty());
+    int checked = 0;
+    for (const auto& p : curve)
+    {
+        if (p.x >= 20.0f && p.x <= 20000.0f)
+        {
+            ASSERT_NEAR (p.y, 0.0, 0.1) << p.x << " Hz";
+            ++checked;
+        }
+    }
+    EXPECT_GT (checked, 1000);
+}
