@@ -31,4 +31,13 @@ if ! kill -0 "$xvfb_pid" 2>/dev/null; then
 fi
 
 export DISPLAY="$display"
+
+# Without a window manager these atoms don't exist yet, and JUCE would set window
+# properties with atom 0 (BadAtom). Interning them once keeps them for the server's life.
+if command -v xprop >/dev/null 2>&1; then
+    xprop -root -f _SONDRIK_TEST_ATOMS 32a -set _SONDRIK_TEST_ATOMS \
+        "WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE,_NET_WM_WINDOW_TYPE,_NET_WM_STATE,_NET_WM_STATE_HIDDEN,_NET_WM_WINDOW_TYPE_NORMAL" \
+        >/dev/null 2>&1 || true
+fi
+
 "$@"
