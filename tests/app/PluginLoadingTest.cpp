@@ -222,7 +222,7 @@ TEST_F (Loading, SlotChoice)
         auto& target = c.expectedSlot == 1 ? screen->pluginInstance1 : screen->pluginInstance2;
         auto& other = c.expectedSlot == 1 ? screen->pluginInstance2 : screen->pluginInstance1;
         ASSERT_NE (target, nullptr);
-        EXPECT_EQ (target->getName(), tanh.name);
+        EXPECT_TRUE (target->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
         EXPECT_NE ((c.expectedSlot == 1 ? screen->audioThread1 : screen->audioThread2), nullptr);
         const bool otherWasFull = c.expectedSlot == 1 ? c.full2 : c.full1;
         EXPECT_EQ (other != nullptr, otherWasFull && c.otherKept);
@@ -370,6 +370,81 @@ TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)
     EXPECT_EQ (prompter->prompts.size(), 1u);
 }
 
+namespace
+{
+// A format whose ".twotypes" files each hold two effects, the gain and tanh fixtures.
+class TwoTypeFormat : public juce::AudioPluginFormat
+{
+public:
+    juce::String getName() const override { return "TwoTypes"; }
+    void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& results, const juce::String& file) override
+    {
+        for (const char* name : { "FixtureGain", "FixtureTanh" })
+        {
+            auto* type = results.add (new juce::PluginDescription (fixture (name)));
+            type->fileOrIdentifier = file;
+        }
+    }
+    bool fileMightContainThisPluginType (const juce::String& file) override { return file.endsWith (".twotypes"); }
+    juce::String getNameOfPluginFromIdentifier (const juce::String& id) override { return id; }
+    bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
+    bool doesPluginStillExist (const juce::PluginDescription&) override { return true; }
+    bool canScanForPlugins() const override { return false; }
+    bool isTrivialToScan() const override { return true; }
+    juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return {}; }
+    juce::FileSearchPath getDefaultLocationsToSearch() override { return {}; }
+    bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
+
+private:
+    static juce::PluginDescription fixture (const juce::String& name)
+    {
+        juce::VST3PluginFormat vst3;
+        juce::OwnedArray<juce::PluginDescription> types;
+        vst3.findAllTypesForFile (types, testsupport::vst3Fixture (name).getFullPathName());
+        auto type = *types[0];
+        type.pluginFormatName = "TwoTypes";
+        type.name = type.descriptiveName = name;
+        return type;
+    }
+
+    void createPluginInstance (const juce::PluginDescription& description, double rate, int block,
+                               PluginCreationCallback callback) override
+    {
+        juce::VST3PluginFormat vst3;
+        juce::String error;
+        callback (testsupport::loadPlugin (vst3, testsupport::vst3Fixture (description.descriptiveName), rate, block)
+                      .instance,
+                  error);
+    }
+};
+} // namespace
+
+TEST_F (Loading, AFileWithSeveralTypesOffersThemInAMenu)
+{
+    auto& s = start();
+    s.formatManager.addFormat (new TwoTypeFormat());
+    const auto file = folder.getChildFile ("pair.twotypes");
+    ASSERT_TRUE (file.create());
+
+    // Dismissed: nothing but the remembered folder changes.
+    prompter->menuAnswers.push_back (-1);
+    loadFromFile (s.loadButton1, file);
+    ASSERT_EQ (prompter->prompts.size(), 2u);
+    EXPECT_EQ (prompter->prompts[1].kind, "menu");
+    EXPECT_EQ (prompter->prompts[1].buttonsOrItems, juce::StringArray ({ "FixtureGain", "FixtureTanh" }));
+    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_EQ (readSettingsFile()->getValue ("lastOpenedDir"), folder.getFullPathName());
+
+    // The second item's type is loaded.
+    prompter->menuAnswers.push_back (1);
+    loadFromFile (s.loadButton1, file);
+    ASSERT_NE (s.pluginInstance1, nullptr);
+    EXPECT_TRUE (s.pluginInstance1->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
+    EXPECT_EQ (s.pluginDescription1.name, "FixtureTanh");
+    EXPECT_EQ (s.pluginDescription1.pluginFormatName, "TwoTypes");
+    EXPECT_TRUE (prompter->messages().isEmpty()) << prompter->messages();
+}
+
 TEST_F (Loading, EndToEndTwoSlotsMeasuredComparedHiddenAndUnloaded)
 {
     auto& s = start();
@@ -424,6 +499,12 @@ TEST_F (Loading, EndToEndTwoSlotsMeasuredComparedHiddenAndUnloaded)
         const auto frame = waitForGraphColour (slot1Top());
         ASSERT_TRUE (frame.isValid());
         EXPECT_EQ (countPixelsNear (frame, slot2Top), 0);
+        // A zero difference lies on the graph's horizontal centre line.
+        int offCentre = 0;
+        for (int y = 0; y < frame.getHeight(); ++y)
+            if (std::abs (y - frame.getHeight() / 2) > 3)
+                offCentre += countPixelsNear (frame.getClippedImage ({ 0, y, frame.getWidth(), 1 }), slot1Top());
+        EXPECT_EQ (offCentre, 0);
     }
     s.parallelOrMinusButton->triggerClick();
     runMessages (50);
