@@ -1,5 +1,4 @@
-#include "app/AppSettings.h"
-#include "app/MainContentComponent.h"
+#include "AppWindowSupport.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "support/FixturePlugins.h"
@@ -15,7 +14,12 @@ namespace
 {
 struct Screen : ::testing::Test
 {
-    void SetUp() override { AppSettings::makerFolder().deleteRecursively(); }
+    void SetUp() override
+    {
+        AppSettings::makerFolder().deleteRecursively();
+        // Every load opens a plug-in window.
+        apptest::ignoreXErrorsAsTheApplicationDoes();
+    }
     void TearDown() override
     {
         screen.reset();

@@ -276,9 +276,15 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
     prompter->onPrompt = [&] (const ScriptedPrompter::Prompt&) {
         bool free = false;
         std::thread other ([&] {
-            free = graphLock.tryEnter();
-            if (free)
-                graphLock.exit();
+            // The render thread holds it only for a frame's curves at a time.
+            for (int i = 0; i < 1000 && ! free; ++i)
+            {
+                free = graphLock.tryEnter();
+                if (free)
+                    graphLock.exit();
+                else
+                    juce::Thread::sleep (1);
+            }
         });
         other.join();
         promptsWithGraphLockHeld += free ? 0 : 1;
