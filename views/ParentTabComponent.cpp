@@ -228,15 +228,6 @@ bool ParentTabComponent::switchStoredGraphView (std::vector<StoredGraphSet>& set
 }
 
 //==============================================================================
-void ParentTabComponent::exportGraphsToTextFile()
-{
-    juce::FileChooser chooser ("Select output file", juce::File(), "*", true);
-    if (! chooser.browseForFileToSave (true))
-        return;
-
-    exportGraphsToFile (chooser.getResult());
-}
-
 juce::Result ParentTabComponent::exportGraphsToFile (const juce::File& chosen)
 {
     const auto file = chosen.withFileExtension ("txt");
