@@ -64,8 +64,9 @@ public:
     void storeGraph (const juce::String& name, AudioThread* source);
     void removeStoredGraph (int row);
     juce::Colour getStoredGraphColour (int row) const;
-    // Writes the current curves of every source into the file (the screen asks for
-    // the file, so that the overwrite question names the ".txt" file really written) (extension made ".txt"); shows an alert when it fails.
+    // Writes the current curves of every source into the file, its extension made
+    // ".txt"; shows an alert when it fails. The screen asks for the file, so that the
+    // overwrite question names the ".txt" file really written.
     juce::Result exportGraphsToFile (const juce::File& chosen);
     // The export's lines: per curve a header, then one "x y" line per point, CR LF.
     void writeGraphs (juce::OutputStream& out);
