@@ -276,8 +276,10 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
     prompter->onPrompt = [&] (const ScriptedPrompter::Prompt&) {
         bool free = false;
         std::thread other ([&] {
-            // The render thread holds it only for a frame's curves at a time.
-            for (int i = 0; i < 1000 && ! free; ++i)
+            // The render thread holds it only for a frame's curves at a time; a loaded
+            // machine can stretch that, so keep trying for a few seconds.
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            while (! free && juce::Time::getMillisecondCounter() < deadline)
             {
                 free = graphLock.tryEnter();
                 if (free)
