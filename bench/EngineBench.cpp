@@ -1,6 +1,7 @@
 // What the analysis engine adds around the processor, and what its spectrum costs
 // against FFTW on its own.
 #include "engine/AudioThread.h"
+#include "support/ProcessorDefaults.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -10,38 +11,25 @@
 namespace
 {
 // Does nothing, in double precision, on two channels in and out.
-class NullProcessor : public juce::AudioProcessor
+class NullProcessor : public testsupport::ProcessorDefaults<>
 {
 public:
     NullProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("In", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+        : ProcessorDefaults (BusesProperties()
+                                 .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                 .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
     {
         setProcessingPrecision (doublePrecision);
     }
 
     const juce::String getName() const override { return "Null"; }
     void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     bool supportsDoublePrecisionProcessing() const override { return true; }
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) override
     {
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // One pass's body at "ultra" (the pause after it, 1 ms, is not the engine's cost).

@@ -2,6 +2,7 @@
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "support/FixturePlugins.h"
+#include "support/ProcessorDefaults.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
@@ -477,33 +478,20 @@ TEST_F (Screen, AudioDeviceStateIsWrittenAndReadBack)
 namespace
 {
 // A plug-in that never returns from processing, as a hung plug-in would.
-class HangingProcessor : public juce::AudioPluginInstance
+class HangingProcessor : public testsupport::ProcessorDefaults<juce::AudioPluginInstance>
 {
 public:
     HangingProcessor()
-        : juce::AudioPluginInstance (BusesProperties()
-                                         .withInput ("in", juce::AudioChannelSet::stereo())
-                                         .withOutput ("out", juce::AudioChannelSet::stereo()))
+        : ProcessorDefaults (BusesProperties()
+                                 .withInput ("in", juce::AudioChannelSet::stereo())
+                                 .withOutput ("out", juce::AudioChannelSet::stereo()))
     {
     }
     void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = "Hanging"; }
     const juce::String getName() const override { return "Hanging"; }
     void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { hang(); }
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override { hang(); }
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     static inline std::atomic<bool> entered { false };
     static inline std::atomic<bool> alive { true };

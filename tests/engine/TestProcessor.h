@@ -2,13 +2,14 @@
 #pragma once
 
 #include "fixtures/FixtureDsp.h"
+#include "support/ProcessorDefaults.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <vector>
 
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public testsupport::ProcessorDefaults<>
 {
 public:
     struct Call
@@ -19,7 +20,7 @@ public:
     // shaper, when given, replaces the effect's own curve for every channel.
     TestProcessor (fixture::Kind kind, int numInputs, int numOutputs, bool doublePrecision,
                    std::function<double (double)> shaper = {})
-        : juce::AudioProcessor (makeBuses (numInputs, numOutputs)),
+        : ProcessorDefaults (makeBuses (numInputs, numOutputs)),
           effect (kind),
           customShaper (std::move (shaper))
     {
@@ -32,24 +33,11 @@ public:
 
     const juce::String getName() const override { return "TestProcessor"; }
     void prepareToPlay (double rate, int) override { effect.prepare (rate); }
-    void releaseResources() override {}
     bool supportsDoublePrecisionProcessing() const override { return true; }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { processAny (buffer); }
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) override { processAny (buffer); }
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::vector<Call> takeCalls()
     {
