@@ -2,6 +2,7 @@
 // building plus drawing on the graph's OpenGL thread. The drawing benchmarks need a
 // display: run them under tests/with-display.sh (Mesa's software renderer there).
 // Target: the curve building of a frame stays under a quarter of a 60 Hz frame (4.17 ms).
+#include "views/LinearCurveMaths.h"
 #include "views/TabTestSupport.h" // tests/views
 
 #include <benchmark/benchmark.h>
@@ -45,16 +46,11 @@ public:
             auto* points = curveCache[(size_t) c].data();
             if (magnitude)
             {
-                const double* spectrum = source->getSpectrum (c);
-                const double h = source->sampleRate * 0.5 / n;
-                const float logRange = (float) std::log ((source->sampleRate * 0.5) / h);
-                for (int j = 1; j <= n; ++j)
-                {
-                    const double re = spectrum[j], im = spectrum[length / 2 + j];
-                    const float db = (float) (20.0 * std::log10 (std::sqrt (re * re + im * im) + 1e-15));
-                    points[2 * (j - 1)] = 2.0f * std::log ((float) j) / logRange - 1.0f;
-                    points[2 * (j - 1) + 1] = db / 40.0f;
-                }
+                // The Linear tab's own magnitude curve, bin positions computed once.
+                if ((int) positions.size() != n)
+                    LinearCurveMaths::fillBinPositions (positions, length);
+                LinearCurveMaths::fillMagnitudeCurve (points, source->getSpectrum (c), positions, length, 1.0,
+                                                      LinearCurveMaths::magnitudeRange (false, 10.0f));
             }
             else
             {
@@ -80,6 +76,7 @@ public:
     }
 
     const bool magnitude;
+    std::vector<float> positions;
     double buildSeconds = 0.0;
 };
 

@@ -53,8 +53,11 @@ float LinearCurveMaths::xToFrequency (float x, float sampleRate, int analysisLen
 
 float LinearCurveMaths::magnitudeToY (double re, double im, double gain, DbRange range) noexcept
 {
-    const double db = 20.0 * std::log10 (gain * std::sqrt (re * re + im * im) + 1e-15);
-    return (float) (2.0 * (db - range.lo) / (double) (range.hi - range.lo) - 1.0);
+    // The power in float is plenty for a plot coordinate, and log10f is far cheaper
+    // than a double log10 and square root per bin. 1e-30 keeps silence at -300 dB.
+    const float power = (float) ((re * re + im * im) * gain * gain);
+    const float db = 10.0f * std::log10 (power + 1e-30f);
+    return 2.0f * (db - range.lo) / (range.hi - range.lo) - 1.0f;
 }
 
 float LinearCurveMaths::yToDb (float y, DbRange range) noexcept
