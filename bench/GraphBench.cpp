@@ -15,8 +15,8 @@ namespace
 {
 constexpr int benchLength = 65536;
 
-// Curves shaped like the Linear tab's: the impulse response (N points from the capture)
-// or the magnitude (N/2 - 1 log-spaced points from the spectrum, in dB).
+// Curves built with the Linear tab's own mappings: the impulse response (N points from
+// the capture) or the magnitude (N/2 - 1 log-spaced points from the spectrum, in dB).
 class BenchTab : public ParentTabComponent
 {
 public:
@@ -46,20 +46,13 @@ public:
             auto* points = curveCache[(size_t) c].data();
             if (magnitude)
             {
-                // The Linear tab's own magnitude curve, bin positions computed once.
-                if ((int) positions.size() != n)
-                    LinearCurveMaths::fillBinPositions (positions, length);
+                LinearCurveMaths::fillBinPositions (positions, length);
                 LinearCurveMaths::fillMagnitudeCurve (points, source->getSpectrum (c), positions, length, 1.0,
                                                       LinearCurveMaths::magnitudeRange (false, 10.0f));
             }
             else
             {
-                const double* capture = source->outputCapture[c].get();
-                for (int i = 0; i < n; ++i)
-                {
-                    points[2 * i] = 2.0f * (float) i / (float) n - 1.0f;
-                    points[2 * i + 1] = (float) capture[i];
-                }
+                LinearCurveMaths::fillImpulseCurve (points, source->outputCapture[c].get(), length);
             }
         }
         buildSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();

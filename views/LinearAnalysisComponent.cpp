@@ -414,5 +414,4 @@ void LinearAnalysisComponent::resized()
     storeButton.setBounds (truncated ((float) p.getX() + 5.0f * s), truncated ((float) p.getY() + 5.0f * s),
                            truncated (60.0f * s), truncated (16.0f * s));
     storedGraphsList.setBounds (p.getRight() - 200, p.getY() + 5, 200, 300);
-    graph->setBounds (p);
 }

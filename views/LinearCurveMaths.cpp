@@ -28,9 +28,11 @@ double LinearCurveMaths::lowestFrequency (float sampleRate, int analysisLength) 
 
 void LinearCurveMaths::fillBinPositions (std::vector<float>& positions, int analysisLength)
 {
-    const int bins = numBins (analysisLength);
-    if ((int) positions.size() != bins)
-        positions.resize ((size_t) juce::jmax (0, bins));
+    const int bins = juce::jmax (0, numBins (analysisLength));
+    // The positions depend on the length alone, so a filled vector is already right.
+    if ((int) positions.size() == bins && bins > 0)
+        return;
+    positions.resize ((size_t) bins);
 
     // f_j / h is j, and (fs/2) / h is the last bin's number, whatever the rate.
     const float span = std::log ((float) bins);

@@ -43,6 +43,14 @@ void OpenGLGraph::setDrawingEnabled (bool shouldDraw)
     drawingEnabled = shouldDraw;
 }
 
+bool OpenGLGraph::pauseDrawing()
+{
+    const juce::ScopedLock sl (drawLock);
+    const bool wasDrawing = drawingEnabled;
+    drawingEnabled = false;
+    return wasDrawing;
+}
+
 juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
 {
     {
@@ -137,20 +145,25 @@ void OpenGLGraph::renderGraph (int width, int height)
 
     drawStoredGraphs (t);
 
-    if (owner->differenceMode && owner->audioThread1 != nullptr && owner->audioThread2 != nullptr)
+    // Each source pointer is read once, so a frame never checks one thread and draws another.
+    auto* source1 = owner->audioThread1;
+    auto* source2 = owner->audioThread2;
+    auto* hardware = owner->hardwareThread;
+
+    if (owner->differenceMode && source1 != nullptr && source2 != nullptr)
     {
-        drawDifference (t);
+        drawDifference (source1, source2, t);
     }
     else
     {
-        if (owner->audioThread1 != nullptr && owner->showAudioThread1)
-            drawSource (0, t);
-        if (owner->audioThread2 != nullptr && owner->showAudioThread2)
-            drawSource (1, t);
+        if (source1 != nullptr && owner->showAudioThread1)
+            drawSource (0, source1, t);
+        if (source2 != nullptr && owner->showAudioThread2)
+            drawSource (1, source2, t);
     }
 
-    if (owner->hardwareThread != nullptr && owner->showHardwareThread)
-        drawSource (2, t);
+    if (hardware != nullptr && owner->showHardwareThread)
+        drawSource (2, hardware, t);
 
     drawRubberBand (m1);
 
@@ -183,11 +196,13 @@ void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t)
     }
 }
 
-void OpenGLGraph::drawDifference (const juce::AffineTransform& t)
+void OpenGLGraph::drawDifference (AudioThread* source1, AudioThread* source2, const juce::AffineTransform& t)
 {
     int channelsA = 0, channelsB = 0;
-    const auto a = owner->copyCurves (owner->audioThread1, channelsA);
-    const auto b = owner->copyCurves (owner->audioThread2, channelsB);
+    owner->copyCurves (source1, channelsA, copyA);
+    owner->copyCurves (source2, channelsB, copyB);
+    const auto& a = copyA;
+    const auto& b = copyB;
     const int channels = juce::jmin (channelsA, channelsB);
 
     for (int k = 0; k < channels; ++k)
@@ -209,11 +224,11 @@ void OpenGLGraph::drawDifference (const juce::AffineTransform& t)
     }
 }
 
-void OpenGLGraph::drawSource (int sourceIndex, const juce::AffineTransform& t)
+void OpenGLGraph::drawSource (int sourceIndex, AudioThread* source, const juce::AffineTransform& t)
 {
-    auto* source = sourceIndex == 0 ? owner->audioThread1 : sourceIndex == 1 ? owner->audioThread2 : owner->hardwareThread;
     int channels = 0;
-    const auto curves = owner->copyCurves (source, channels);
+    owner->copyCurves (source, channels, copyA);
+    const auto& curves = copyA;
 
     for (int k = 0; k < channels; ++k)
     {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+class AudioThread;
 class ParentTabComponent;
 
 // Draws a tab's stored graphs, the curves of its sources (or slot 1 minus slot 2) and
@@ -19,6 +20,8 @@ public:
     // false keeps every following frame away from the tab's sources, zoom and stored
     // graphs until the next true; waits for a running frame to end.
     void setDrawingEnabled (bool shouldDraw);
+    // Switches drawing off, waiting for a frame in progress; returns whether it was on.
+    bool pauseDrawing();
 
     // The next frame rendered off screen: curves and rubber band on a transparent
     // background. After timeoutMs without a frame, a cleared image of the graph's size.
@@ -35,8 +38,8 @@ public:
 
 private:
     void drawStoredGraphs (const juce::AffineTransform& t);
-    void drawDifference (const juce::AffineTransform& t);
-    void drawSource (int sourceIndex, const juce::AffineTransform& t);
+    void drawDifference (AudioThread* source1, AudioThread* source2, const juce::AffineTransform& t);
+    void drawSource (int sourceIndex, AudioThread* source, const juce::AffineTransform& t);
     void drawRubberBand (const juce::AffineTransform& m1);
 
     ParentTabComponent* owner;
@@ -52,6 +55,8 @@ private:
     juce::CriticalSection snapshotLock;
     juce::uint64 snapshotRequestId = 0;   // pending request, 0 for none
     juce::uint64 lastSnapshotRequestId = 0;
+    // Render-thread copies of the curves of one frame, kept for their storage.
+    CurveSet copyA, copyB;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLGraph)
 };

@@ -44,12 +44,19 @@ ParentTabComponent::~ParentTabComponent()
 
 void ParentTabComponent::attach (AudioThread*& field, AudioThread* thread)
 {
+    // No frame may still be reading the old source once this returns: the caller
+    // deletes a replaced thread right after attaching its successor.
+    const bool wasDrawing = graph->pauseDrawing();
     field = thread;
-
     if (thread != nullptr)
     {
         analysisLength = thread->analysisLength;
         sampleRate = thread->sampleRate;
+    }
+    graph->setDrawingEnabled (wasDrawing);
+
+    if (thread != nullptr)
+    {
         showGraph();
     }
     else if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
@@ -130,13 +137,17 @@ void ParentTabComponent::prepareCurveCache (int channels, int numPoints)
         curveCache[(size_t) c].resize ((size_t) juce::jmax (0, numPoints) * 2);
 }
 
-CurveSet ParentTabComponent::copyCurves (AudioThread* source, int& channels)
+void ParentTabComponent::copyCurves (AudioThread* source, int& channels, CurveSet& into)
 {
     const juce::ScopedLock sl (graphLock);
     channels = 0;
     const auto& curves = buildCurves (channels, source);
     channels = juce::jlimit (0, (int) curves.size(), channels);
-    return CurveSet (curves.begin(), curves.begin() + channels);
+    // Reuses into's storage, so a frame allocates nothing once warmed up.
+    if ((int) into.size() < channels)
+        into.resize ((size_t) channels);
+    for (int k = 0; k < channels; ++k)
+        into[(size_t) k].assign (curves[(size_t) k].begin(), curves[(size_t) k].end());
 }
 
 void ParentTabComponent::callAsyncWhileAlive (std::function<void()> fn)
@@ -156,7 +167,8 @@ void ParentTabComponent::storeGraph (const juce::String& name, AudioThread* sour
         const juce::ScopedLock sl (storedGraphLock);
 
         int channels = 0;
-        const auto curves = copyCurves (source, channels);
+        CurveSet curves;
+        copyCurves (source, channels, curves);
         if (channels <= 0)
             return;
 
@@ -267,7 +279,8 @@ void ParentTabComponent::writeGraphs (juce::OutputStream& out)
             continue;
 
         int channels = 0;
-        const auto curves = copyCurves (source, channels);
+        CurveSet curves;
+        copyCurves (source, channels, curves);
 
         for (int i = 0; i < channels; ++i)
         {

@@ -114,8 +114,9 @@ protected:
     static int getMainOutputChannels (AudioThread* source);
     // For buildCurves: grows curveCache to channels curves and sizes the first ones.
     void prepareCurveCache (int channels, int numPoints);
-    // Takes graphLock, builds the source's curves and copies the valid ones.
-    CurveSet copyCurves (AudioThread* source, int& channels);
+    // Takes graphLock, builds the source's curves and copies the valid ones into
+    // into[0 ... channels - 1], reusing its storage.
+    void copyCurves (AudioThread* source, int& channels, CurveSet& into);
     // Runs fn on the message thread later, only if this tab still exists then.
     void callAsyncWhileAlive (std::function<void()> fn);
 

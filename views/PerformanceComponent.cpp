@@ -121,8 +121,3 @@ void PerformanceComponent::paint (juce::Graphics& g)
     label ("Buffer size", left + (float) p.getWidth() * 0.5f - 30.0f * s, bottom + 10.0f * s, 60.0f * s);
 }
 
-void PerformanceComponent::resized()
-{
-    ParentTabComponent::resized();
-    graph->setBounds (plotBounds);
-}

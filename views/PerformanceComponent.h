@@ -13,7 +13,6 @@ public:
     ~PerformanceComponent() override;
 
     void paint (juce::Graphics& g) override;
-    void resized() override;
 
     int getNumPoints (AudioThread* source) override;
     const CurveSet& buildCurves (int& channels, AudioThread* source) override;
