@@ -50,8 +50,7 @@ std::unique_ptr<juce::ApplicationProperties> AppSettings::createStore()
 
 std::unique_ptr<juce::FileLogger> AppSettings::createLog()
 {
-    return std::unique_ptr<juce::FileLogger> (juce::FileLogger::createDefaultAppLogger (
-        "Xelb", "SondrikLog.txt", juce::String ("Welcome to v") + version, logSizeLimit));
+    return std::make_unique<juce::FileLogger> (logFile(), juce::String ("Welcome to v") + version, logSizeLimit);
 }
 
 juce::var AppSettings::defaultValue (const juce::String& key)

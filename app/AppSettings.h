@@ -26,7 +26,7 @@ public:
     static std::unique_ptr<juce::FileLogger> createLog();
 
     static constexpr juce::int64 logSizeLimit = 131072;
-    static constexpr const char* version = "2.0.4";
+    static constexpr const char* version = JUCE_APPLICATION_VERSION_STRING;
 
     // The default of every settings key whose default does not depend on the
     // analysis. A key that is not listed has no default (it is absent).

@@ -1,6 +1,8 @@
 // The stand-alone application: decides the process role and owns the main window.
 #pragma once
 
+#include "app/AppSettings.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -12,7 +14,7 @@ public:
     ~KestromApplication() override;
 
     const juce::String getApplicationName() override { return "Sondrik"; }
-    const juce::String getApplicationVersion() override { return "2.0.4"; }
+    const juce::String getApplicationVersion() override { return AppSettings::version; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;

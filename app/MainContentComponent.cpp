@@ -571,15 +571,21 @@ void MainContentComponent::reloadLastPlugins()
     if (settings == nullptr)
         return;
 
+    std::vector<std::unique_ptr<juce::XmlElement>> stored;
     for (const char* key : { "LoadedPlugin1Desc", "LoadedPlugin2Desc" })
     {
-        if (auto xml = settings->getXmlValue (key))
-        {
-            settings->removeValue (key);
-            juce::PluginDescription description;
-            if (description.loadFromXml (*xml))
-                loadPlugin (&description, -1);
-        }
+        stored.push_back (settings->getXmlValue (key));
+        settings->removeValue (key);
+    }
+    // On disk before any plug-in is created: one that crashes the process must not be
+    // reloaded at every later start.
+    settings->saveIfNeeded();
+
+    for (const auto& xml : stored)
+    {
+        juce::PluginDescription description;
+        if (xml != nullptr && description.loadFromXml (*xml))
+            loadPlugin (&description, -1);
     }
 }
 

@@ -53,6 +53,22 @@ bool OpenGLGraph::pauseDrawing()
 
 juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
 {
+    const auto blank = [this]
+    {
+        if (getWidth() <= 0 || getHeight() <= 0)
+            return juce::Image();
+        return juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::NativeImageType());
+    };
+
+    // A graph that is off screen or not drawing renders no frame: don't wait for one.
+    bool drawing = false;
+    {
+        const juce::ScopedLock sl (drawLock);
+        drawing = drawingEnabled;
+    }
+    if (! drawing || ! isShowing())
+        return blank();
+
     {
         const juce::ScopedLock sl (snapshotLock);
         snapshotImage = {};
@@ -73,12 +89,7 @@ juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
     snapshotImage = {};
 
     // A frame that finished just as the wait gave up still belongs to this request.
-    if (image.isValid())
-        return image;
-
-    if (getWidth() <= 0 || getHeight() <= 0)
-        return {};
-    return juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::NativeImageType());
+    return image.isValid() ? image : blank();
 }
 
 juce::AffineTransform OpenGLGraph::normalisedToPixels (juce::Rectangle<int> plot)

@@ -421,6 +421,13 @@ TEST_F (Screen, ShutdownStoresTheSlotsAndTheNextStartReloadsThem)
     EXPECT_NE (s.audioThread2, nullptr);
     EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
     EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin2Desc"));
+    {
+        // Already off the disk: a plug-in that crashed the process while loading is not
+        // loaded again at the next start.
+        auto onDisk = readSettingsFile();
+        EXPECT_FALSE (onDisk->containsKey ("LoadedPlugin1Desc"));
+        EXPECT_FALSE (onDisk->containsKey ("LoadedPlugin2Desc"));
+    }
 
     // Only slot 2 loaded: only its key is written.
     s.unloadPlugin (1);

@@ -231,14 +231,15 @@ TEST_F (GraphOnScreen, NoCurveBuilderRunsWhileDrawingIsOff)
     EXPECT_TRUE (waitForFrames());
 }
 
-TEST_F (GraphOnScreen, SnapshotWithoutSourceComesBackBlankWithinItsLimit)
+TEST_F (GraphOnScreen, SnapshotWithoutSourceComesBackBlankAtOnce)
 {
+    // Without a source the graph is off screen and renders nothing: waiting for a
+    // frame would only freeze the caller (the screenshot) for the whole limit.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto image = tab->getGraph().getSnapshot();
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
 
-    EXPECT_LT (elapsed, 5500.0);
-    EXPECT_GE (elapsed, 4900.0);
+    EXPECT_LT (elapsed, 1000.0);
     ASSERT_EQ (image.getWidth(), 300);
     ASSERT_EQ (image.getHeight(), 200);
     EXPECT_TRUE (isBlank (image));
@@ -252,6 +253,7 @@ TEST_F (GraphOnScreen, ATimedOutSnapshotIsNotAnsweredLaterByAStaleFrame)
     tab->getGraph().setDrawingEnabled (false);
     EXPECT_TRUE (isBlank (tab->getGraph().getSnapshot (200)));
     tab->getGraph().setDrawingEnabled (true);
+    tab->getGraph().getSnapshot (0); // a request that gives up before any frame answers it
     ASSERT_TRUE (waitForFrames()); // frames that a forgotten request would have caught
 
     tab->setLevel (slot1, -0.5f);
