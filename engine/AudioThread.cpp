@@ -373,7 +373,11 @@ void AudioThread::beginRun()
     generatorTime = 0.0;
     sampleCounter = 0;
     attRelWritePos = 0;
-    sweepIndex = 0;
+    {
+        // Evaluations on other threads read it under the lock.
+        const juce::ScopedLock sl (resultLock);
+        sweepIndex = 0;
+    }
     sweepCaptureIndex = 0;
     latestSweepResponse[0] = nullptr;
     latestSweepResponse[1] = nullptr;
@@ -677,15 +681,17 @@ void AudioThread::frequencySweepStep()
         return;
     }
 
-    sweepThdDb.set (sweepIndex, (float) getThdDb());
-    sweepGainDb[0].set (sweepIndex, (float) getFundamentalGainDb (0));
-    sweepGainDb[1].set (sweepIndex, (float) getFundamentalGainDb (1));
+    // Both channels' spectra once, for the THD, the two gains and the spectrum row.
+    const double* x = getSpectrum (0);
+    const double* both = getSpectrum (1);
+    const double* y = getNumInputChannels() > 1 ? both : nullptr;
+    sweepThdDb.set (sweepIndex, (float) thdFromSpectra (x, y));
+    sweepGainDb[0].set (sweepIndex, (float) gainFromSpectrum (x));
+    sweepGainDb[1].set (sweepIndex, (float) gainFromSpectrum (both));
 
     if (juce::isPositiveAndBelow (sweepIndex, (int) sweepSpectra.size()))
     {
         const int half = analysisLength / 2;
-        const double* x = getSpectrum (0);
-        const double* y = getNumInputChannels() > 1 ? getSpectrum (1) : nullptr;
         auto& row = sweepSpectra[(size_t) sweepIndex];
         for (int k = 1; k < half; ++k)
         {
@@ -885,20 +891,30 @@ const double* AudioThread::getResidualSpectrum (int channel)
 double AudioThread::getFundamentalGainDb (int channel)
 {
     const juce::ScopedLock sl (resultLock);
-    const double a = toneMagnitude (getSpectrum (channel), toneBin());
+    return gainFromSpectrum (getSpectrum (channel));
+}
+
+double AudioThread::gainFromSpectrum (const double* s) const
+{
+    const double a = toneMagnitude (s, toneBin());
     return 20.0 * std::log10 (2.0 * a / analysisLength + 1e-15) - 20.0 * std::log10 (sineAmplitude + 1e-15);
 }
 
 double AudioThread::getThdDb()
 {
     const juce::ScopedLock sl (resultLock);
+    const int k0 = toneBin();
+    if (k0 <= 0 || k0 >= analysisLength / 2)
+        return 0.0;
+    return thdFromSpectra (getSpectrum (0), getNumInputChannels() > 1 ? getSpectrum (1) : nullptr);
+}
+
+double AudioThread::thdFromSpectra (const double* x, const double* y) const
+{
     const int half = analysisLength / 2;
     const int k0 = toneBin();
     if (k0 <= 0 || k0 >= half)
         return 0.0;
-
-    const double* x = getSpectrum (0);
-    const double* y = getNumInputChannels() > 1 ? getSpectrum (1) : nullptr;
 
     auto harmonicEnergy = [&] (const double* s) {
         double sum = 0.0;

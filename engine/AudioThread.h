@@ -189,6 +189,10 @@ private:
     bool exitRequested() const;
 
     double toneMagnitude (const double* spectrumData, int bin) const noexcept;
+    // The figures of getThdDb and getFundamentalGainDb from spectra already computed
+    // (y null for a mono input), so a caller that has them transforms nothing twice.
+    double thdFromSpectra (const double* x, const double* y) const;
+    double gainFromSpectrum (const double* spectrumData) const;
 
     const double* toneTable (int bin);
 
