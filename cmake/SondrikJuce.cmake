@@ -1,24 +1,28 @@
 # Every JUCE setting of the project sits here. JUCE's modules are compiled once
 # into the static library sondrik_juce, which all of our targets link.
 
-add_library(sondrik_juce_options INTERFACE)
-target_compile_definitions(sondrik_juce_options INTERFACE
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_VST=1
+# Shared by the JUCE library and the targets made by juce_add_plugin.
+set(SONDRIK_JUCE_COMMON_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
-    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_ALSA=1
-    JUCE_JACK=1
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
+    DONT_SET_USING_JUCE_NAMESPACE=1)
+
+add_library(sondrik_juce_options INTERFACE)
+target_compile_definitions(sondrik_juce_options INTERFACE
+    ${SONDRIK_JUCE_COMMON_DEFINITIONS}
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=1
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_ALSA=1
+    JUCE_JACK=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    DONT_SET_USING_JUCE_NAMESPACE=1
     JUCE_APPLICATION_NAME_STRING="Sondrik64"
     JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
 
@@ -51,9 +55,14 @@ set_target_properties(sondrik_juce PROPERTIES
 add_library(sondrik_warnings INTERFACE)
 target_compile_options(sondrik_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
-# Adds a static library of the project's own code from every .cpp in DIR.
-function(sondrik_add_library name dir)
-    file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp")
+# Adds a static library of the project's own code from every .cpp in the folders
+# DIRS (a list), except a program's Main.cpp.
+function(sondrik_add_library name dirs)
+    set(_src)
+    foreach(_dir IN LISTS dirs)
+        file(GLOB _dir_src CONFIGURE_DEPENDS "${_dir}/*.cpp")
+        list(APPEND _src ${_dir_src})
+    endforeach()
     list(FILTER _src EXCLUDE REGEX "/Main\\.cpp$")
     if(_src)
         add_library(${name} STATIC ${_src})
@@ -72,16 +81,7 @@ endfunction()
 
 # Settings for targets made by juce_add_plugin, which compile JUCE themselves.
 function(sondrik_configure_juce_plugin target)
-    target_compile_definitions(${target} PUBLIC
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
-        JUCE_STRICT_REFCOUNTEDPOINTER=1
-        DONT_SET_USING_JUCE_NAMESPACE=1)
+    target_compile_definitions(${target} PUBLIC ${SONDRIK_JUCE_COMMON_DEFINITIONS} JUCE_USE_CURL=0)
     target_link_libraries(${target} PRIVATE
         juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
 endfunction()

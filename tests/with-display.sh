@@ -5,32 +5,28 @@ set -u
 export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe
 
-display=""
-for n in $(seq 90 190); do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-        display=":$n"
+# Xvfb picks a free display itself and writes its number once it accepts
+# connections, so runs started at the same time never share a server.
+number_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1600x1200x24 +extension GLX -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$number_file"' EXIT
+
+number=""
+for _ in $(seq 1 200); do
+    number=$(tr -dc '0-9' < "$number_file")
+    [ -n "$number" ] && break
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
         break
     fi
-done
-if [ -z "$display" ]; then
-    echo "with-display: no free X display number" >&2
-    exit 2
-fi
-
-Xvfb "$display" -screen 0 1600x1200x24 +extension GLX -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
-
-for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
     sleep 0.05
 done
-if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "with-display: Xvfb did not start on $display" >&2
+if [ -z "$number" ]; then
+    echo "with-display: Xvfb did not start" >&2
     exit 2
 fi
 
-export DISPLAY="$display"
+export DISPLAY=":$number"
 
 # Without a window manager these atoms don't exist yet, and JUCE would set window
 # properties with atom 0 (BadAtom). Interning them once keeps them for the server's life.
