@@ -185,33 +185,23 @@ void AudioThread::storeRampRange (float minDb, float maxDb, float stepDb)
     numRampSteps = (int) ((maxDb - minDb) / stepDb) + 1;
 }
 
-bool AudioThread::stopForChange()
+void AudioThread::whileStopped (const std::function<void()>& change)
 {
+    const bool wasRunning = isThreadRunning();
     // A thread that did not stop in time was killed by force and may still hold our
     // buffers; leave them alone then.
-    return stopThread (5000);
-}
-
-namespace
-{
-// Runs change with the thread stopped, restarting it when it was running.
-bool changeStopped (AudioThread& thread, const std::function<bool()>& stop, const std::function<void()>& change)
-{
-    const bool wasRunning = thread.isThreadRunning();
-    if (wasRunning && ! stop())
-        return false;
+    if (wasRunning && ! stopThread (5000))
+        return;
     change();
     if (wasRunning)
-        thread.startThread();
-    return true;
+        startThread();
 }
-} // namespace
 
 void AudioThread::setAnalysisKind (int kind)
 {
     if (isThreadRunning() && kind == analysisKind)
         return;
-    changeStopped (*this, [this] { return stopForChange(); }, [this, kind] {
+    whileStopped ([this, kind] {
         analysisKind = kind;
         sendChangeMessage();
     });
@@ -221,7 +211,7 @@ void AudioThread::setAnalysisSubMode (int subMode)
 {
     if (isThreadRunning() && subMode == analysisSubMode)
         return;
-    changeStopped (*this, [this] { return stopForChange(); }, [this, subMode] {
+    whileStopped ([this, subMode] {
         analysisSubMode = subMode;
         if (subMode == AnalysisSubMode::frequencySweep)
             rebuildSweepTables();
@@ -233,7 +223,7 @@ void AudioThread::setAnalysisSubMode (int subMode)
 
 void AudioThread::setAttackRelease (float t1, float t2, float t3, float dB1, float dB2, float dB3)
 {
-    changeStopped (*this, [this] { return stopForChange(); }, [=] {
+    whileStopped ([=] {
         attRelTimes[0] = t1;
         attRelTimes[1] = t2;
         attRelTimes[2] = t3;
@@ -253,7 +243,7 @@ void AudioThread::setAttackRelease (float t1, float t2, float t3, float dB1, flo
 
 void AudioThread::setDynamicResponseRange (float minDb, float maxDb, float stepDb)
 {
-    changeStopped (*this, [this] { return stopForChange(); }, [=] {
+    whileStopped ([=] {
         storeRampRange (minDb, maxDb, stepDb);
         const juce::ScopedLock sl (resultLock);
         for (auto& levels : rampOutputDb)
@@ -263,7 +253,7 @@ void AudioThread::setDynamicResponseRange (float minDb, float maxDb, float stepD
 
 void AudioThread::setSweepParameters (double durationSeconds, double startHz, double endHz)
 {
-    changeStopped (*this, [this] { return stopForChange(); }, [=] {
+    whileStopped ([=] {
         sweepDurationSeconds = durationSeconds;
         sweepStartHz = startHz;
         sweepEndHz = endHz;

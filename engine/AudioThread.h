@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -173,7 +174,8 @@ private:
     int attRelPeriodSamples() const noexcept;
     void storeRampRange (float minDb, float maxDb, float stepDb);
     void rebuildSweepTables();
-    bool stopForChange();
+    // Runs change with the thread stopped, restarting it when it was running.
+    void whileStopped (const std::function<void()>& change);
 
     void generate (int numMainChannels);
     void generateAttackRelease (int numMainChannels);
