@@ -19,8 +19,3 @@ void PlaceholderTab::paint (juce::Graphics& g)
     g.drawText ("This analysis is not available yet", plotBounds, juce::Justification::centred);
 }
 
-const CurveSet& PlaceholderTab::buildCurves (int& channels, AudioThread*)
-{
-    channels = 0;
-    return curveCache;
-}

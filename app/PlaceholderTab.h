@@ -13,9 +13,10 @@ public:
     void paint (juce::Graphics& g) override;
 
     int getNumPoints (AudioThread*) override { return 0; }
-    const CurveSet& buildCurves (int& channels, AudioThread* source) override;
     void mapToAxes (float&, float&) override {}
 
 private:
+    int buildSourceCurves (AudioThread&) override { return 0; }
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaceholderTab)
 };

@@ -28,18 +28,14 @@ public:
         return source == nullptr ? 0 : magnitude ? source->analysisLength / 2 - 1 : source->analysisLength;
     }
 
-    const CurveSet& buildCurves (int& channels, AudioThread* source) override
+    int buildSourceCurves (AudioThread& source) override
     {
-        const juce::ScopedLock sl (graphLock);
         const auto start = std::chrono::steady_clock::now();
-        channels = getMainOutputChannels (source);
-        if (source == nullptr)
-            return curveCache;
-
-        const int n = getNumPoints (source);
+        const int channels = getMainOutputChannels (&source);
+        const int n = getNumPoints (&source);
         prepareCurveCache (channels, n);
-        const juce::ScopedLock results (source->resultLock);
-        const int length = source->analysisLength;
+        const SourceReadLock read (source);
+        const int length = source.analysisLength;
 
         for (int c = 0; c < channels; ++c)
         {
@@ -47,16 +43,16 @@ public:
             if (magnitude)
             {
                 LinearCurveMaths::fillBinPositions (positions, length);
-                LinearCurveMaths::fillMagnitudeCurve (points, source->getSpectrum (c), positions, length, 1.0,
+                LinearCurveMaths::fillMagnitudeCurve (points, source.getSpectrum (c), positions, length, 1.0,
                                                       LinearCurveMaths::magnitudeRange (false, 10.0f));
             }
             else
             {
-                LinearCurveMaths::fillImpulseCurve (points, source->outputCapture[c].get(), length);
+                LinearCurveMaths::fillImpulseCurve (points, read.output (c), length);
             }
         }
         buildSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        return curveCache;
+        return channels;
     }
 
     void mapToAxes (float&, float&) override {}

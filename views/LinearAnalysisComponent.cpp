@@ -35,8 +35,6 @@ float readLinearRange()
     // A zero, negative or unreadable range would divide by zero or turn the axis over.
     return std::isfinite (value) && value > 0.0f ? value : 10.0f;
 }
-
-int truncated (float value) noexcept { return (int) value; }
 } // namespace
 
 LinearAnalysisComponent::LinearAnalysisComponent()
@@ -117,25 +115,12 @@ bool LinearAnalysisComponent::isNoiseMode() const noexcept
     return analysisSubMode.load() == AnalysisSubMode::noise;
 }
 
-void LinearAnalysisComponent::forEachSource (const std::function<void (AudioThread&)>& fn)
-{
-    for (auto* source : { audioThread1, audioThread2, hardwareThread })
-        if (source != nullptr)
-            fn (*source);
-}
-
 //==============================================================================
 void LinearAnalysisComponent::updateControlsFromThread()
 {
-    for (auto* source : { audioThread1, audioThread2, hardwareThread })
-    {
-        if (source != nullptr)
-        {
-            amplitudeSlider.setValue (20.0 * std::log10 (source->linearAmplitude.load() + 1e-15),
-                                      juce::dontSendNotification);
-            return;
-        }
-    }
+    if (auto* source = getFirstSource())
+        amplitudeSlider.setValue (20.0 * std::log10 (source->linearAmplitude.load() + 1e-15),
+                                  juce::dontSendNotification);
 }
 
 int LinearAnalysisComponent::getNumPoints (AudioThread* source)
@@ -146,38 +131,30 @@ int LinearAnalysisComponent::getNumPoints (AudioThread* source)
     return linearView == impulseView ? source->analysisLength : Maths::numBins (source->analysisLength);
 }
 
-const CurveSet& LinearAnalysisComponent::buildCurves (int& channels, AudioThread* source)
+int LinearAnalysisComponent::buildSourceCurves (AudioThread& source)
 {
-    const juce::ScopedLock gl (graphLock);
-
-    if (source == nullptr)
-    {
-        channels = 0;
-        return curveCache;
-    }
-
-    channels = getMainOutputChannels (source);
-    const int n = source->analysisLength;
-    prepareCurveCache (channels, getNumPoints (source));
+    const int channels = getMainOutputChannels (&source);
+    const int n = source.analysisLength;
+    prepareCurveCache (channels, getNumPoints (&source));
 
     if (linearView == impulseView)
     {
-        const juce::ScopedLock rl (source->resultLock);
+        const SourceReadLock read (source);
         for (int c = 0; c < channels; ++c)
-            Maths::fillImpulseCurve (curveCache[(size_t) c].data(), source->outputCapture[c].get(), n);
-        return curveCache;
+            Maths::fillImpulseCurve (curveCache[(size_t) c].data(), read.output (c), n);
+        return channels;
     }
 
     Maths::fillBinPositions (binPositions, n);
-    const int latency = source->processor != nullptr ? source->processor->getLatencySamples() : 0;
+    const int latency = source.processor != nullptr ? source.processor->getLatencySamples() : 0;
     const bool noise = isNoiseMode();
     const auto range = Maths::magnitudeRange (noise, linearRange);
     const double gain = noise ? 1.0 / n : 1.0;
 
     for (int c = 0; c < channels; ++c)
     {
-        const juce::ScopedLock rl (source->resultLock);
-        const double* spectrum = source->getSpectrum (c);
+        const SourceReadLock read (source);
+        const double* spectrum = source.getSpectrum (c);
         auto* curve = curveCache[(size_t) c].data();
 
         if (linearView == phaseView)
@@ -185,12 +162,12 @@ const CurveSet& LinearAnalysisComponent::buildCurves (int& channels, AudioThread
         else
             Maths::fillMagnitudeCurve (curve, spectrum, binPositions, n, gain, range);
     }
-    return curveCache;
+    return channels;
 }
 
 void LinearAnalysisComponent::mapToAxes (float& x, float& y)
 {
-    if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+    if (! hasAnySource())
         return;
 
     if (linearView == impulseView)
@@ -234,12 +211,7 @@ void LinearAnalysisComponent::buttonClicked (juce::Button* button)
 
     if (button == &storeButton)
     {
-        if (audioThread1 != nullptr)
-            storeGraph ("Plugin1", audioThread1);
-        if (audioThread2 != nullptr)
-            storeGraph ("Plugin2", audioThread2);
-        if (hardwareThread != nullptr)
-            storeGraph ("Hardware", hardwareThread);
+        storeGraphsOfAllSources();
         return;
     }
 
@@ -303,7 +275,7 @@ void LinearAnalysisComponent::paint (juce::Graphics& g)
     caption ("Delta", (float) magPhase->getX() - 30.0f * s, *magPhase, 30.0f * s, juce::Justification::centredLeft);
     caption ("Random", (float) magPhase->getRight(), *magPhase, 45.0f * s, juce::Justification::centredLeft);
 
-    if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+    if (! hasAnySource())
     {
         PlotFramePainter::paintNoSourceHint (g, plotBounds);
         return;
@@ -322,10 +294,7 @@ void LinearAnalysisComponent::paintImpulseAxes (juce::Graphics& g)
     const auto p = plotBounds;
     const auto bottom = (float) p.getBottom();
     const auto unzoom = zoomTransform.inverted();
-
-    float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
-    mapToAxes (xmin, ymin);
-    mapToAxes (xmax, ymax);
+    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     for (int i = 0; i <= 9; ++i)
     {
@@ -353,10 +322,7 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
     const float s = uiScale;
     const auto p = plotBounds;
     const auto bottom = (float) p.getBottom();
-
-    float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
-    mapToAxes (xmin, ymin);
-    mapToAxes (xmax, ymax);
+    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const bool inside = p.contains ((int) mouseX, (int) mouseY);
     callAsyncWhileAlive ([this, inside] { showReadout (inside); });

@@ -32,7 +32,6 @@ public:
 
     void updateControlsFromThread() override;
     int getNumPoints (AudioThread* source) override;
-    const CurveSet& buildCurves (int& channels, AudioThread* source) override;
     void mapToAxes (float& x, float& y) override;
 
     void buttonClicked (juce::Button* button) override;
@@ -53,7 +52,7 @@ private:
     void showReadout (bool insidePlot);
     void paintImpulseAxes (juce::Graphics& g);
     void paintFrequencyAxes (juce::Graphics& g);
-    void forEachSource (const std::function<void (AudioThread&)>& fn);
+    int buildSourceCurves (AudioThread& source) override;
 
     std::unique_ptr<juce::DrawableButton> magPhase;
     juce::ToggleButton magnitudeButton, phaseButton, impulseButton;

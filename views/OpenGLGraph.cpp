@@ -112,9 +112,9 @@ juce::Colour OpenGLGraph::curveColour (int sourceIndex, int curve, int numCurves
     auto colour = numCurves <= 2 ? (curve == 0 ? colours.channel1 : colours.channel2)
                                  : colours.table[(size_t) (curve % (int) colours.table.size())];
 
-    if (sourceIndex == 1)
+    if (sourceIndex == ParentTabComponent::slot2Source)
         return colour.withRotatedHue (0.075f);
-    if (sourceIndex == 2)
+    if (sourceIndex == ParentTabComponent::hardwareSource)
         return colour.darker (0.4f);
     return colour;
 }
@@ -168,13 +168,13 @@ void OpenGLGraph::renderGraph (int width, int height)
     else
     {
         if (source1 != nullptr && owner->showAudioThread1)
-            drawSource (0, source1, t);
+            drawSource (ParentTabComponent::slot1Source, source1, t);
         if (source2 != nullptr && owner->showAudioThread2)
-            drawSource (1, source2, t);
+            drawSource (ParentTabComponent::slot2Source, source2, t);
     }
 
     if (hardware != nullptr && owner->showHardwareThread)
-        drawSource (2, hardware, t);
+        drawSource (ParentTabComponent::hardwareSource, hardware, t);
 
     drawRubberBand (m1);
 
@@ -220,7 +220,7 @@ void OpenGLGraph::drawDifference (AudioThread* source1, AudioThread* source2, co
     {
         const auto& curveA = a[(size_t) k];
         const auto& curveB = b[(size_t) k];
-        setGlColour (curveColour (0, k, channels));
+        setGlColour (curveColour (ParentTabComponent::slot1Source, k, channels));
 
         glBegin (GL_LINE_STRIP);
         for (size_t p = 0; p + 1 < juce::jmin (curveA.size(), curveB.size()); p += 2)

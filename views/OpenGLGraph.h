@@ -33,7 +33,8 @@ public:
     static juce::AffineTransform normalisedToPixels (juce::Rectangle<int> plot);
     // A normalised point to its zoomed normalised position: M1, then the zoom, then M1's inverse.
     static juce::AffineTransform normalisedZoom (juce::Rectangle<int> plot, const juce::AffineTransform& zoom);
-    // Colour of curve k of numCurves from source 0 (slot 1), 1 (slot 2) or 2 (hardware).
+    // Colour of curve k of numCurves from source 0 (slot 1), 1 (slot 2) or 2 (hardware),
+    // the tab's SourceIndex. Legends take their colours from here too.
     static juce::Colour curveColour (int sourceIndex, int curve, int numCurves);
 
 private:

@@ -5,6 +5,7 @@
 #include "views/ViewColours.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace
 {
@@ -59,7 +60,7 @@ void ParentTabComponent::attach (AudioThread*& field, AudioThread* thread)
     {
         showGraph();
     }
-    else if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+    else if (! hasAnySource())
     {
         removeChildComponent (graph.get());
     }
@@ -73,14 +74,58 @@ void ParentTabComponent::setHardwareThread (AudioThread* thread) { attach (hardw
 
 void ParentTabComponent::sendAnalysisModeToThreads()
 {
-    for (auto* thread : { audioThread1, audioThread2, hardwareThread })
+    forEachSource ([this] (AudioThread& thread)
     {
-        if (thread != nullptr)
-        {
-            thread->setAnalysisKind (analysisKind.load());
-            thread->setAnalysisSubMode (analysisSubMode.load());
-        }
+        thread.setAnalysisKind (analysisKind.load());
+        thread.setAnalysisSubMode (analysisSubMode.load());
+    });
+}
+
+AudioThread* ParentTabComponent::getSource (int sourceIndex) const noexcept
+{
+    switch (sourceIndex)
+    {
+        case slot1Source:    return audioThread1;
+        case slot2Source:    return audioThread2;
+        case hardwareSource: return hardwareThread;
+        default:             return nullptr;
     }
+}
+
+bool ParentTabComponent::hasAnySource() const noexcept
+{
+    return getFirstSource() != nullptr;
+}
+
+AudioThread* ParentTabComponent::getFirstSource() const noexcept
+{
+    for (int i = 0; i < numSources; ++i)
+        if (auto* source = getSource (i))
+            return source;
+    return nullptr;
+}
+
+void ParentTabComponent::forEachSource (const std::function<void (AudioThread&)>& fn) const
+{
+    for (int i = 0; i < numSources; ++i)
+        if (auto* source = getSource (i))
+            fn (*source);
+}
+
+void ParentTabComponent::storeGraphsOfAllSources()
+{
+    const char* names[numSources] = { "Plugin1", "Plugin2", "Hardware" };
+    for (int i = 0; i < numSources; ++i)
+        if (auto* source = getSource (i))
+            storeGraph (names[i], source);
+}
+
+ParentTabComponent::AxisEnds ParentTabComponent::mappedAxisEnds()
+{
+    AxisEnds ends;
+    mapToAxes (ends.xmin, ends.ymin);
+    mapToAxes (ends.xmax, ends.ymax);
+    return ends;
 }
 
 void ParentTabComponent::showGraph()
@@ -128,6 +173,12 @@ int ParentTabComponent::getMainOutputChannels (AudioThread* source)
     return bus != nullptr ? juce::jmin (2, bus->getNumberOfChannels()) : 0;
 }
 
+int ParentTabComponent::getCapturedChannels (AudioThread& source)
+{
+    const int channels = getMainOutputChannels (&source);
+    return channels > 1 && source.getNumInputChannels() < 2 ? 1 : channels;
+}
+
 void ParentTabComponent::prepareCurveCache (int channels, int numPoints)
 {
     if ((int) curveCache.size() < channels)
@@ -137,10 +188,20 @@ void ParentTabComponent::prepareCurveCache (int channels, int numPoints)
         curveCache[(size_t) c].resize ((size_t) juce::jmax (0, numPoints) * 2);
 }
 
-void ParentTabComponent::copyCurves (AudioThread* source, int& channels, CurveSet& into)
+const CurveSet& ParentTabComponent::buildCurves (int& channels, AudioThread* source)
 {
     const juce::ScopedLock sl (graphLock);
+    channels = source != nullptr ? buildSourceCurves (*source) : 0;
+    return curveCache;
+}
+
+void ParentTabComponent::copyCurves (AudioThread* source, int& channels, CurveSet& into)
+{
     channels = 0;
+    if (source == nullptr)
+        return;
+
+    const juce::ScopedLock sl (graphLock);
     const auto& curves = buildCurves (channels, source);
     channels = juce::jlimit (0, (int) curves.size(), channels);
     // Reuses into's storage, so a frame allocates nothing once warmed up.
@@ -158,6 +219,55 @@ void ParentTabComponent::callAsyncWhileAlive (std::function<void()> fn)
         if (self != nullptr)
             fn();
     });
+}
+
+ParentTabComponent::SourceReadLock::SourceReadLock (AudioThread& s, Reads reads)
+    : source (s), withInput (reads == inputAndOutput)
+{
+    if (withInput)
+        source.generatorLock.enter();
+    source.resultLock.enter();
+}
+
+ParentTabComponent::SourceReadLock::~SourceReadLock()
+{
+    source.resultLock.exit();
+    if (withInput)
+        source.generatorLock.exit();
+}
+
+const double* ParentTabComponent::SourceReadLock::output (int channel) const
+{
+    return source.outputCapture[channel == 0 ? 0 : 1].get();
+}
+
+const double* ParentTabComponent::SourceReadLock::input (int channel) const
+{
+    jassert (withInput);
+    return source.inputCopy.getReadPointer (juce::jmin (channel, source.inputCopy.getNumChannels() - 1));
+}
+
+//==============================================================================
+int ParentTabComponent::sinePeriodsForFrequency (double hz, float rate, int length) noexcept
+{
+    const double periods = (double) length * hz / (double) rate;
+    const int highest = juce::jmax (1, length / 2 - 1);
+    return std::isfinite (periods) ? juce::jlimit (1, highest, (int) periods) : 1;
+}
+
+double ParentTabComponent::frequencyOfSinePeriods (int periods, float rate, int length) noexcept
+{
+    return (double) ((float) periods * rate) / (double) length;
+}
+
+void ParentTabComponent::applySineFrequency (juce::Slider& slider)
+{
+    const int periods = sinePeriodsForFrequency (slider.getValue(), sampleRate, analysisLength);
+    slider.setValue (frequencyOfSinePeriods (periods, sampleRate, analysisLength), juce::dontSendNotification);
+    forEachSource ([periods] (AudioThread& t) { t.setNumSinePeriods (periods); });
+
+    if (appProperties != nullptr)
+        appProperties->getUserSettings()->setValue ("numofsineperiods", periods);
 }
 
 //==============================================================================

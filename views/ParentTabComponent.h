@@ -17,11 +17,24 @@ class AudioThread;
 // the analysis kind and sub-mode the tab wants them to run, the plot rectangle, the
 // mouse zoom, the stored graphs and the graph that draws the curves.
 //
-// A concrete tab sets analysisKind / analysisSubMode in its constructor, paints its
-// own captions, frame, grid and labels (under paintLock, nothing while painting is
-// off), and implements getNumPoints, buildCurves and mapToAxes. buildCurves runs on
-// the graph's render thread and on the message thread: it holds graphLock for its
-// whole run and reads a source's results under the source's resultLock.
+// What a tab writes, and nothing else:
+// - its constructor: analysisKind / analysisSubMode, its controls; tabs with stored
+//   graphs also give storedGraphsList its model (listModel) and add it;
+// - paint: under paintLock, nothing at all while paintingEnabled is false; without a
+//   source (hasAnySource) only PlotFramePainter's hint; axis labels from mappedAxisEnds;
+// - resized: ParentTabComponent::resized (it sets plotBounds and the graph's bounds) before
+//   the controls placed from plotBounds; truncated() for every scaled length;
+// - getNumPoints (0 for a null source), mapToAxes (leaves the point unchanged when
+//   hasAnySource is false, unless the tab's own axes say otherwise);
+// - buildSourceCurves: the curves of one source that is never null. The base's buildCurves
+//   takes graphLock and answers a null source itself, so no tab repeats either.
+// The maths of its curves and axes go into pure functions of its own ...CurveMaths class.
+//
+// Threads: buildCurves, getNumPoints and mapToAxes run on the graph's render thread as
+// well as on the message thread (store, export, paint); everything else on the message
+// thread. Lock order: graphLock, then a tab's own lock (paintLock or a results lock),
+// then the source's locks through SourceReadLock (generatorLock before resultLock).
+// Source pointers change only while the screen has painting and drawing switched off.
 class ParentTabComponent : public juce::Component
 {
 public:
@@ -39,9 +52,11 @@ public:
     // Points per curve that buildCurves yields for this source in the current view.
     virtual int getNumPoints (AudioThread* source) = 0;
 
-    // Refills curveCache from the source's latest results and returns it. channels is
-    // set to the number of valid curves (0 for a null source, curveCache unchanged).
-    virtual const CurveSet& buildCurves (int& channels, AudioThread* source) = 0;
+    // Refills curveCache from the source's latest results and returns it, under graphLock.
+    // channels is set to the number of valid curves: 0 for a null source, curveCache
+    // then unchanged. A caller that keeps the curves copies them under graphLock
+    // (copyCurves). Tabs do not override this: they implement buildSourceCurves.
+    const CurveSet& buildCurves (int& channels, AudioThread* source);
 
     // Turns a normalised point into the axis units of the current view, in place;
     // unchanged with no source attached.
@@ -110,15 +125,87 @@ public:
     std::atomic<bool> showHardwareThread { true };
 
 protected:
-    // For buildCurves: the source's main output channels, at most 2 (0 without a bus).
+    // The sources in their fixed order; the index is also the one OpenGLGraph::curveColour
+    // takes, so a legend drawn with curveColour (index, k, n) matches the curves (the
+    // hardware's darker, slot 2's hue-rotated).
+    enum SourceIndex
+    {
+        slot1Source = 0,
+        slot2Source = 1,
+        hardwareSource = 2,
+        numSources = 3
+    };
+
+    AudioThread* getSource (int sourceIndex) const noexcept;
+    bool hasAnySource() const noexcept;
+    // Slot 1, else slot 2, else the hardware; null without any.
+    AudioThread* getFirstSource() const noexcept;
+    // fn for each present source: slot 1, slot 2, hardware.
+    void forEachSource (const std::function<void (AudioThread&)>& fn) const;
+    // storeGraph ("Plugin1", slot 1), ("Plugin2", slot 2), ("Hardware", ...), each if present.
+    void storeGraphsOfAllSources();
+
+    // The axis values at the plot's corners: mapToAxes of (-1, -1) and of (1, 1).
+    struct AxisEnds
+    {
+        float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
+    };
+    AxisEnds mappedAxisEnds();
+
+    // Fills curveCache (prepareCurveCache) for a present source and returns the number
+    // of valid curves. Runs under graphLock, on the render and the message thread.
+    virtual int buildSourceCurves (AudioThread& source) = 0;
+
+    // For buildSourceCurves: the source's main output channels, at most 2 (0 without a bus).
     static int getMainOutputChannels (AudioThread* source);
-    // For buildCurves: grows curveCache to channels curves and sizes the first ones.
+    // For curves read from the source's captures or spectra: the main output channels, but
+    // channel 2 only when the main input bus has two channels too; the engine fills the
+    // second capture only then.
+    static int getCapturedChannels (AudioThread& source);
+    // For buildSourceCurves: grows curveCache to channels curves and sizes the first ones.
     void prepareCurveCache (int channels, int numPoints);
     // Takes graphLock, builds the source's curves and copies the valid ones into
-    // into[0 ... channels - 1], reusing its storage.
+    // into[0 ... channels - 1], reusing its storage; a null source yields 0 channels.
     void copyCurves (AudioThread* source, int& channels, CurveSet& into);
     // Runs fn on the message thread later, only if this tab still exists then.
     void callAsyncWhileAlive (std::function<void()> fn);
+
+    // Holds a source's captures still while a curve builder reads them: the result lock,
+    // and first the generator lock when the input copy is read too (the engine's order).
+    class SourceReadLock
+    {
+    public:
+        enum Reads
+        {
+            outputOnly,
+            inputAndOutput
+        };
+
+        explicit SourceReadLock (AudioThread& source, Reads reads = outputOnly);
+        ~SourceReadLock();
+
+        // N samples of the captured output / input copy of channel 0 or 1.
+        const double* output (int channel) const;
+        const double* input (int channel) const; // inputAndOutput only
+
+    private:
+        AudioThread& source;
+        const bool withInput;
+
+        JUCE_DECLARE_NON_COPYABLE (SourceReadLock)
+    };
+
+    // The test tone's frequency control shared by the tabs that play sines: the whole
+    // number of periods in N samples for hz (1 ... N/2 - 1, as the engine plays it), and
+    // the frequency those periods give.
+    static int sinePeriodsForFrequency (double hz, float sampleRate, int analysisLength) noexcept;
+    static double frequencyOfSinePeriods (int periods, float sampleRate, int analysisLength) noexcept;
+    // Snaps the slider (Hz) to whole periods without notification, sends the periods to
+    // every present source and keeps them as "numofsineperiods".
+    void applySineFrequency (juce::Slider& slider);
+
+    // Pixel positions from scaled lengths: truncated toward zero.
+    static int truncated (float value) noexcept { return (int) value; }
 
     std::unique_ptr<OpenGLGraph> graph;
     AudioThread* audioThread1 = nullptr;

@@ -9,8 +9,6 @@
 namespace
 {
 using Maths = PerformanceCurveMaths;
-
-int truncated (float value) noexcept { return (int) value; }
 } // namespace
 
 PerformanceComponent::PerformanceComponent()
@@ -29,24 +27,15 @@ int PerformanceComponent::getNumPoints (AudioThread*)
     return Maths::numPoints;
 }
 
-const CurveSet& PerformanceComponent::buildCurves (int& channels, AudioThread* source)
+int PerformanceComponent::buildSourceCurves (AudioThread& source)
 {
-    const juce::ScopedLock gl (graphLock);
-
-    if (source == nullptr)
-    {
-        channels = 0;
-        return curveCache;
-    }
-
-    channels = 1;
     prepareCurveCache (1, Maths::numPoints);
 
-    const juce::ScopedLock rl (source->resultLock);
+    const SourceReadLock read (source);
     Maths::TimeRange range;
     if (cachedMinTimeMs.load() < 0.0)
     {
-        Maths::include (range, source->processingTimesMs);
+        Maths::include (range, source.processingTimesMs);
         range = Maths::finished (range);
     }
     else
@@ -55,8 +44,8 @@ const CurveSet& PerformanceComponent::buildCurves (int& channels, AudioThread* s
         range.max = cachedMaxTimeMs.load();
     }
 
-    Maths::fillCurve (curveCache[0].data(), source->processingTimesMs, range);
-    return curveCache;
+    Maths::fillCurve (curveCache[0].data(), source.processingTimesMs, range);
+    return 1;
 }
 
 void PerformanceComponent::mapToAxes (float& x, float& y)
@@ -94,15 +83,13 @@ void PerformanceComponent::paint (juce::Graphics& g)
 
     PlotFramePainter::paintBackgroundAndFrame (g, p);
 
-    if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+    if (! hasAnySource())
     {
         PlotFramePainter::paintNoSourceHint (g, p);
         return;
     }
 
-    float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
-    mapToAxes (xmin, ymin);
-    mapToAxes (xmax, ymax);
+    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     g.setColour (textColour);
     const auto label = [&g, s] (const juce::String& text, float x, float y, float width)

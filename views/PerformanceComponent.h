@@ -15,7 +15,6 @@ public:
     void paint (juce::Graphics& g) override;
 
     int getNumPoints (AudioThread* source) override;
-    const CurveSet& buildCurves (int& channels, AudioThread* source) override;
     // Also refreshes the shared time range from both plug-in sources.
     void mapToAxes (float& x, float& y) override;
 
@@ -23,6 +22,8 @@ public:
     double getCachedMaxTimeMs() const noexcept { return cachedMaxTimeMs; }
 
 private:
+    int buildSourceCurves (AudioThread& source) override;
+
     // Negative until mapToAxes has computed a shared range.
     std::atomic<double> cachedMinTimeMs { -1.0 };
     std::atomic<double> cachedMaxTimeMs { -1.0 };

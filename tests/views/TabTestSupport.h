@@ -16,11 +16,11 @@
 
 namespace viewtest
 {
-// A source with the given number of output channels, on a thread that is not started.
+// A source with the given number of output (and input) channels, on a thread that is not started.
 struct TestSource
 {
-    explicit TestSource (int numOutputs, float rate = 44100.0f, int length = 16384)
-        : processor (std::make_unique<TestProcessor> (fixture::Kind::gain, 2, numOutputs, false)),
+    explicit TestSource (int numOutputs, float rate = 44100.0f, int length = 16384, int numInputs = 2)
+        : processor (std::make_unique<TestProcessor> (fixture::Kind::gain, numInputs, numOutputs, false)),
           thread (std::make_unique<AudioThread> (processor.get(), rate, length))
     {
     }
@@ -51,20 +51,13 @@ public:
 
     int getNumPoints (AudioThread* source) override { return source == nullptr ? 0 : numPoints; }
 
-    const CurveSet& buildCurves (int& channels, AudioThread* source) override
+    int buildSourceCurves (AudioThread& source) override
     {
-        const juce::ScopedLock sl (graphLock);
         ++buildCalls;
-        if (source == nullptr)
-        {
-            channels = 0;
-            return curveCache;
-        }
-
-        channels = getMainOutputChannels (source);
-        const int n = getNumPoints (source);
+        const int channels = getMainOutputChannels (&source);
+        const int n = getNumPoints (&source);
         prepareCurveCache (channels, n);
-        const float level = levels.count (source) != 0 ? levels[source] : 0.0f;
+        const float level = levels.count (&source) != 0 ? levels[&source] : 0.0f;
 
         for (int c = 0; c < channels; ++c)
         {
@@ -75,12 +68,12 @@ public:
                 curve[(size_t) (2 * i + 1)] = level + (float) c * channel2Offset;
             }
         }
-        return curveCache;
+        return channels;
     }
 
     void mapToAxes (float& x, float& y) override
     {
-        if (audioThread1 == nullptr && audioThread2 == nullptr && hardwareThread == nullptr)
+        if (! hasAnySource())
             return;
         x = (x + 1.0f) * 500.0f;
         y = y * 50.0f;
