@@ -6,6 +6,9 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <memory>
+#include <vector>
+
 using viewtest::FlatTestTab;
 using viewtest::TestSource;
 
@@ -106,6 +109,15 @@ protected:
         return pumpUntil ([&] { return tab->buildCalls >= target; });
     }
 
+    // Sources of a test body: they outlive TearDown's detaching, so that no frame of the
+    // render thread reads a source that is already gone.
+    TestSource& makeSource (int numOutputs)
+    {
+        sources.push_back (std::make_unique<TestSource> (numOutputs));
+        return *sources.back();
+    }
+
+    std::vector<std::unique_ptr<TestSource>> sources;
     std::unique_ptr<TestSource> monoSource;
     std::unique_ptr<FlatTestTab> tab;
 };
@@ -135,7 +147,7 @@ TEST_F (GraphOnScreen, ContextIsCompatibilityProfile)
 
 TEST_F (GraphOnScreen, FlatCurvesLieOnTheirRowsInTheChannelColours)
 {
-    TestSource slot1 (2);
+    auto& slot1 = makeSource (2);
     tab->numPoints = 64;
     tab->channel2Offset = -1.0f;
     tab->setAudioThread1 (slot1.get());
@@ -155,7 +167,8 @@ TEST_F (GraphOnScreen, FlatCurvesLieOnTheirRowsInTheChannelColours)
 
 TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesLiesOnTheMiddleRowAlsoWhenZoomed)
 {
-    TestSource slot1 (1), slot2 (1);
+    auto& slot1 = makeSource (1);
+    auto& slot2 = makeSource (1);
     tab->numPoints = 64;
     tab->setAudioThread1 (slot1.get());
     tab->setAudioThread2 (slot2.get());
@@ -200,7 +213,8 @@ TEST_F (GraphOnScreen, DifferenceNeedsBothSlots)
 
 TEST_F (GraphOnScreen, StoredGraphsAndHardwareAreDrawn)
 {
-    TestSource slot1 (1), hardware (1);
+    auto& slot1 = makeSource (1);
+    auto& hardware = makeSource (1);
     tab->numPoints = 64;
     tab->setAudioThread1 (slot1.get());
     tab->setHardwareThread (hardware.get());
