@@ -164,7 +164,7 @@ TEST (TabSharedHelpers, SineFrequencySnapsToWholePeriodsTheEnginePlays)
         int length, periods;
         double shown;
     };
-    for (const auto& c : { Case { 1000.0, 44100.0f, 16384, 371, 998.58 }, Case { 1000.0, 44100.0f, 32768, 743, 999.94 },
+    for (const auto& c : { Case { 1000.0, 44100.0f, 16384, 371, 998.60 }, Case { 1000.0, 44100.0f, 32768, 743, 999.95 },
                            Case { 0.0, 44100.0f, 16384, 1, 2.69 }, Case { 30000.0, 44100.0f, 16384, 8191, 22047.3 },
                            Case { 1000.0, 96000.0f, 65536, 682, 999.02 } })
     {
@@ -182,7 +182,7 @@ TEST (TabSharedHelpers, SineFrequencySnapsToWholePeriodsTheEnginePlays)
     slider.setRange (20.0, 20000.0);
     slider.setValue (1000.0, juce::dontSendNotification);
     tab.applySineFrequency (slider);
-    EXPECT_NEAR (slider.getValue(), 998.58, 0.01);
+    EXPECT_NEAR (slider.getValue(), 998.60, 0.01);
     EXPECT_EQ (slot1.get()->numSinePeriods.load(), 371);
     EXPECT_EQ (hardware.get()->numSinePeriods.load(), 371);
     tab.setAudioThread1 (nullptr);
