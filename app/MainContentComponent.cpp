@@ -7,6 +7,7 @@
 #include "app/ToolbarIcons.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "views/HarmonicAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
@@ -96,7 +97,7 @@ MainContentComponent::MainContentComponent()
     setOpaque (true);
 
     linearTab = std::make_unique<LinearAnalysisComponent>();
-    harmonicTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
+    harmonicTab = std::make_unique<HarmonicAnalysisComponent>();
     hammersteinTab = std::make_unique<PlaceholderTab> (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse);
     oscilloscopeTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     dynamicsTab = std::make_unique<PlaceholderTab> (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AudioThread;
+class HarmonicAnalysisComponent;
 class LinearAnalysisComponent;
 class PluginWindow;
 class UserPrompter;
@@ -87,7 +88,8 @@ public:
     std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
     std::unique_ptr<LinearAnalysisComponent> linearTab;
     // Each becomes its analysis tab's own type as that tab joins the program.
-    std::unique_ptr<PlaceholderTab> harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<HarmonicAnalysisComponent> harmonicTab;
+    std::unique_ptr<PlaceholderTab> hammersteinTab, oscilloscopeTab, dynamicsTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
     // The plug-in browser; a child only while shown. Null until the browser joins the program.
     std::unique_ptr<juce::Component> pluginListComponent;
