@@ -377,10 +377,16 @@ void HarmonicAnalysisComponent::paintCaptions (juce::Graphics& g)
     };
     const auto& first = *rampOrAttRekButton;
     const auto& sweep = *sweepButton;
-    caption ("THD", (float) first.getX() - 30.0f * s, first);
-    caption (isSweep() ? "Fund." : "IMD", (float) first.getRight(), first);
-    caption ("Single", (float) sweep.getX() - 30.0f * s, sweep);
-    caption ("Sweep", (float) sweep.getRight(), sweep);
+    const auto texts = captionTexts (isSweep());
+    caption (texts[0], (float) first.getX() - 30.0f * s, first);
+    caption (texts[1], (float) first.getRight(), first);
+    caption (texts[2], (float) sweep.getX() - 30.0f * s, sweep);
+    caption (texts[3], (float) sweep.getRight(), sweep);
+}
+
+juce::StringArray HarmonicAnalysisComponent::captionTexts (bool sweep)
+{
+    return { "THD", sweep ? "Fund." : "IMD", "Single", "Sweep" };
 }
 
 void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)

@@ -55,6 +55,8 @@ public:
         bool imageSwitchShown;
     };
     static SwitchState stateFor (bool firstSwitchOn, bool sweepOn) noexcept;
+    // The switches' captions: left and right of the first, left and right of the sweep switch.
+    static juce::StringArray captionTexts (bool sweep);
 
     int getCurrentView() const noexcept { return currentView; }
     int getFundamentalView() const noexcept { return fundamentalView.load(); }

@@ -225,11 +225,13 @@ void HarmonicCurveMaths::sweepImageColumn (const double* row, float sampleRate, 
     const auto [lowest, highest] = std::minmax_element (values.begin(), values.end());
     const double maximum = *highest;
     const double m = *lowest + 0.2 * (maximum - *lowest);
+    // A flat column (its spread only the spline's rounding) or a non-finite one shows black.
+    const double span = maximum - m;
+    const bool flat = ! (span > 1e-6) || ! std::isfinite (span);
     for (int r = 0; r < rows; ++r)
     {
-        const double span = maximum - m;
         const double v = juce::jlimit (m, maximum, values[(size_t) r]);
-        const double level = span > 0.0 && std::isfinite (span) ? (v - m) / span * 255.0 : 0.0;
+        const double level = flat ? 0.0 : (v - m) / span * 255.0;
         brightness[r] = (std::uint8_t) juce::jlimit (0, 255, (int) level);
     }
 }
