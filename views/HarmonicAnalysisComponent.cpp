@@ -429,18 +429,13 @@ void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
 
     const juce::ScopedLock swap (threadSwapLock);
     const bool twoTones = analysisSubMode.load() == AnalysisSubMode::imdTwoTone;
-    const auto p = plotBounds;
-    int slotsBefore = 0;
 
     for (int i = 0; i < numSources; ++i)
     {
         if (getSource (i) == nullptr)
             continue;
 
-        const juce::Rectangle<int> box (p.getRight() - 128, p.getY() + 10 + 45 * slotsBefore, 120, 40);
-        if (i != hardwareSource)
-            ++slotsBefore;
-
+        const auto box = readoutBox (i);
         const auto texts = readoutTexts (i);
         g.setColour (accentColour);
         g.fillRoundedRectangle (box.toFloat(), 5.0f);
@@ -458,6 +453,15 @@ void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
             g.drawText (texts[1], box.withTrimmedTop (20), juce::Justification::centred, true);
         }
     }
+}
+
+juce::Rectangle<int> HarmonicAnalysisComponent::readoutBox (int sourceIndex) const
+{
+    int slotsBefore = 0;
+    for (int i = 0; i < juce::jmin (sourceIndex, (int) hardwareSource); ++i)
+        if (getSource (i) != nullptr)
+            ++slotsBefore;
+    return { plotBounds.getRight() - 128, plotBounds.getY() + 10 + 45 * slotsBefore, 120, 40 };
 }
 
 void HarmonicAnalysisComponent::paintSweepImage (juce::Graphics& g, AudioThread& source)

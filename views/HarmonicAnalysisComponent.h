@@ -74,6 +74,9 @@ public:
     // The read-out texts of one source as paint draws them (two lines for a single
     // tone, one for two tones, none in the sweep).
     juce::StringArray readoutTexts (int sourceIndex);
+    // Where paint draws that source's read-out box: slot 2 below slot 1, the hardware
+    // below the plug-in slots present.
+    juce::Rectangle<int> readoutBox (int sourceIndex) const;
 
 private:
     bool isSweep() const noexcept;
