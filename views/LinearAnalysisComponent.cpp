@@ -133,7 +133,7 @@ int LinearAnalysisComponent::getNumPoints (AudioThread* source)
 
 int LinearAnalysisComponent::buildSourceCurves (AudioThread& source)
 {
-    const int channels = getMainOutputChannels (&source);
+    const int channels = getCapturedChannels (source);
     const int n = source.analysisLength;
     prepareCurveCache (channels, getNumPoints (&source));
 
