@@ -233,3 +233,37 @@ TEST_F (UpdateSplasherCheck, OwnerGoingAwayBreaksOffAHangingRequest)
     splasher.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - before, 2000u);
 }
+
+TEST_F (UpdateSplasherCheck, ScreenChecksTheAddressInItsSettings)
+{
+    AppSettings::makerFolder().deleteRecursively();
+    const auto marker = AppSettings::settingsFile().getSiblingFile ("UpdateCheck.txt");
+    {
+        // Without an address the screen checks nothing.
+        MainContentComponent screen;
+        ASSERT_NE (screen.updateSplasher, nullptr);
+        EXPECT_FALSE (screen.updateSplasher->isArmed());
+        EXPECT_FALSE (marker.exists());
+    }
+
+    const auto list = folder.getChildFile ("PluginVersions.txt");
+    ASSERT_TRUE (list.replaceWithText (listAnnouncing ({ "2.0.5" })));
+    {
+        auto store = AppSettings::createStore();
+        store->getUserSettings()->setValue (UpdateSplasher::listAddressKey, juce::URL (list).toString (false));
+        ASSERT_TRUE (store->saveIfNeeded());
+    }
+    {
+        MainContentComponent screen;
+        auto& check = *screen.updateSplasher;
+        EXPECT_TRUE (check.isArmed());
+        EXPECT_TRUE (marker.existsAsFile());
+        ASSERT_TRUE (runUntil ([&] { return check.hasFinished(); }, 10000));
+        EXPECT_NE (check.getNotice(), nullptr);
+        const auto root = juce::parseXML (marker);
+        ASSERT_NE (root, nullptr);
+        EXPECT_TRUE (root->hasAttribute (product));
+    }
+    EXPECT_EQ (noticesOnScreen(), 0);
+    AppSettings::makerFolder().deleteRecursively();
+}
