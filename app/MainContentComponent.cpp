@@ -5,6 +5,7 @@
 #include "app/PlaceholderTab.h"
 #include "app/PluginWindow.h"
 #include "app/ToolbarIcons.h"
+#include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "views/LinearAnalysisComponent.h"
@@ -170,6 +171,8 @@ MainContentComponent::MainContentComponent()
                 safeThis->reloadLastPlugins();
         });
     }
+
+    updateSplasher = std::make_unique<UpdateSplasher> ("Sondrik", AppSettings::version);
 }
 
 std::unique_ptr<juce::DrawableButton> MainContentComponent::makeToolbarButton (const juce::String& name,

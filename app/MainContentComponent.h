@@ -16,6 +16,7 @@ class LinearAnalysisComponent;
 class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
+class UpdateSplasher;
 class PlaceholderTab;
 class ParentTabComponent;
 
@@ -113,6 +114,7 @@ public:
     juce::AudioDeviceManager deviceManager;
     // Every file chooser, alert and question goes through it; tests put their own in.
     std::unique_ptr<UserPrompter> prompter;
+    std::unique_ptr<UpdateSplasher> updateSplasher;
 
 private:
     void reloadLastPlugins();
