@@ -189,18 +189,23 @@ MainContentComponent::~MainContentComponent()
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
 
-    stopLeavingThread (audioThread1, &pluginInstance1, "slot 1");
-    stopLeavingThread (audioThread2, &pluginInstance2, "slot 2");
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        auto s = slotMembers (slot);
+        stopLeavingThread (s.thread, &s.instance, s.name);
+    }
     stopLeavingThread (hardwareThread, nullptr, "hardware");
 
     if (auto* settings = userSettings())
     {
         const auto deviceState = deviceManager.createStateXml();
         settings->setValue ("AudioSettings", deviceState.get());
-        if (pluginInstance1 != nullptr)
-            settings->setValue ("LoadedPlugin1Desc", pluginDescription1.createXml().get());
-        if (pluginInstance2 != nullptr)
-            settings->setValue ("LoadedPlugin2Desc", pluginDescription2.createXml().get());
+        for (int slot = 1; slot <= 2; ++slot)
+        {
+            auto s = slotMembers (slot);
+            if (s.instance != nullptr)
+                settings->setValue (s.storedKey, s.description.createXml().get());
+        }
         appProperties->saveIfNeeded();
     }
     delete appProperties;
@@ -349,7 +354,7 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     {
         const int slot = button == &unloadButton1 ? 1 : 2;
         unloadPlugin (slot);
-        (slot == 1 ? hideButton1 : hideButton2).setToggleState (false, juce::dontSendNotification);
+        slotMembers (slot).hideButton.setToggleState (false, juce::dontSendNotification);
     }
     else if (button == &hideButton1)
     {
@@ -412,13 +417,14 @@ void MainContentComponent::setCurrentTabDrawing (ParentTabComponent* tab, bool e
 
 void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
 {
-    juce::AudioProcessor* processor = hardware ? nullptr
-                                      : slot == 1 ? static_cast<juce::AudioProcessor*> (pluginInstance1.get())
-                                                  : static_cast<juce::AudioProcessor*> (pluginInstance2.get());
     // The hardware source's processor is not part of the program yet.
+    if (hardware)
+        return;
+    auto s = slotMembers (slot);
+    juce::AudioProcessor* processor = s.instance.get();
     if (processor == nullptr)
         return;
-    auto& member = slot == 1 ? audioThread1 : audioThread2;
+    auto& member = s.thread;
 
     {
         const juce::ScopedLock swap (threadSwapLock);
@@ -473,15 +479,16 @@ void MainContentComponent::updateSampleRateOfSources()
 {
     for (int slot = 1; slot <= 2; ++slot)
     {
-        auto& thread = slot == 1 ? audioThread1 : audioThread2;
-        auto* instance = slot == 1 ? pluginInstance1.get() : pluginInstance2.get();
+        auto s = slotMembers (slot);
+        auto& thread = s.thread;
+        auto* instance = s.instance.get();
         if (thread == nullptr)
             continue;
-        if (! stopLeavingThread (thread, slot == 1 ? &pluginInstance1 : &pluginInstance2, slotName (slot)))
+        if (! stopLeavingThread (thread, &s.instance, s.name))
         {
             // The slot loses its plug-in, which the hung thread still holds.
             detachSlotFromTabs (slot);
-            (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
+            s.window.reset();
             resetSlot (slot);
             continue;
         }
@@ -496,18 +503,19 @@ void MainContentComponent::updateSampleRateOfSources()
 
 void MainContentComponent::unloadPlugin (int slot)
 {
-    auto& instance = slot == 1 ? pluginInstance1 : pluginInstance2;
+    auto s = slotMembers (slot);
+    auto& instance = s.instance;
     if (instance == nullptr)
         return;
 
     auto* current = tabs.getCurrentAnalysisTab();
     setCurrentTabDrawing (current, false);
 
-    auto& thread = slot == 1 ? audioThread1 : audioThread2;
+    auto& thread = s.thread;
     detachSlotFromTabs (slot);
     // A thread that does not stop keeps its plug-in; both are left alone.
-    const bool stopped = stopLeavingThread (thread, &instance, slotName (slot));
-    (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
+    const bool stopped = stopLeavingThread (thread, &instance, s.name);
+    s.window.reset();
     if (stopped)
     {
         thread.reset();
@@ -520,26 +528,28 @@ void MainContentComponent::unloadPlugin (int slot)
     repaint();
 }
 
-const char* MainContentComponent::slotName (int slot)
+MainContentComponent::SlotMembers MainContentComponent::slotMembers (int slot)
 {
-    return slot == 1 ? "slot 1" : "slot 2";
+    jassert (slot == 1 || slot == 2);
+    if (slot == 1)
+        return { pluginInstance1, pluginDescription1, pluginWindow1, audioThread1, loadButton1, unloadButton1,
+                 hideButton1, &ParentTabComponent::setAudioThread1, "slot 1", "Load #1 (file)", "LoadedPlugin1Desc" };
+    return { pluginInstance2, pluginDescription2, pluginWindow2, audioThread2, loadButton2, unloadButton2,
+             hideButton2, &ParentTabComponent::setAudioThread2, "slot 2", "Load #2 (file)", "LoadedPlugin2Desc" };
 }
 
 void MainContentComponent::detachSlotFromTabs (int slot)
 {
+    const auto setTabThread = slotMembers (slot).setTabThread;
     for (int i = 0; i < numTabs; ++i)
-    {
-        if (slot == 1)
-            getTab (i)->setAudioThread1 (nullptr);
-        else
-            getTab (i)->setAudioThread2 (nullptr);
-    }
+        (getTab (i)->*setTabThread) (nullptr);
 }
 
 void MainContentComponent::resetSlot (int slot)
 {
-    (slot == 1 ? pluginDescription1 : pluginDescription2) = juce::PluginDescription();
-    (slot == 1 ? loadButton1 : loadButton2).setButtonText (slot == 1 ? "Load #1 (file)" : "Load #2 (file)");
+    auto s = slotMembers (slot);
+    s.description = juce::PluginDescription();
+    s.loadButton.setButtonText (s.loadText);
     updatePluginNameLabel();
 }
 
@@ -693,31 +703,32 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
                                             const juce::PluginDescription& description, int slot)
 {
     jassert (instance != nullptr && (slot == 1 || slot == 2));
-    auto& thread = slot == 1 ? audioThread1 : audioThread2;
-    auto& member = slot == 1 ? pluginInstance1 : pluginInstance2;
+    auto s = slotMembers (slot);
+    auto& thread = s.thread;
+    auto& member = s.instance;
 
     if (thread != nullptr)
     {
         detachSlotFromTabs (slot);
-        if (stopLeavingThread (thread, &member, slotName (slot)))
+        if (stopLeavingThread (thread, &member, s.name))
             thread.reset();
     }
 
-    (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
+    s.window.reset();
     stopTimer();
     member = std::move (instance);
     if (member->supportsDoublePrecisionProcessing())
         member->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
     startTimer (100);
 
-    (slot == 1 ? pluginDescription1 : pluginDescription2) = description;
+    s.description = description;
     knownPluginList.addType (description);
     if (auto* settings = userSettings())
-        settings->removeValue (slot == 1 ? "LoadedPlugin1Desc" : "LoadedPlugin2Desc");
+        settings->removeValue (s.storedKey);
 
     createAudioThreadForSource (slot, false);
     openPluginWindow (slot, false);
-    (slot == 1 ? loadButton1 : loadButton2).setButtonText (member->getName());
+    s.loadButton.setButtonText (member->getName());
 
     sendChangeMessage();
     updatePluginNameLabel();
@@ -737,10 +748,11 @@ void MainContentComponent::hidePluginBrowser()
 //==============================================================================
 void MainContentComponent::openPluginWindow (int slot, bool genericEditor)
 {
-    auto* instance = slot == 1 ? pluginInstance1.get() : pluginInstance2.get();
+    auto s = slotMembers (slot);
+    auto* instance = s.instance.get();
     if (instance == nullptr)
         return;
-    auto& window = slot == 1 ? pluginWindow1 : pluginWindow2;
+    auto& window = s.window;
     window = std::make_unique<PluginWindow> (instance->getName(), slot, instance, this, genericEditor);
     window->toFront (true);
 }

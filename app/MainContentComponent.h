@@ -130,7 +130,23 @@ private:
     // processorOwner, when given, loses its processor in that case too.
     bool stopLeavingThread (std::unique_ptr<AudioThread>& thread,
                             std::unique_ptr<juce::AudioPluginInstance>* processorOwner, const char* what);
-    static const char* slotName (int slot);
+    // The members of one plug-in slot, 1 or 2.
+    struct SlotMembers
+    {
+        std::unique_ptr<juce::AudioPluginInstance>& instance;
+        juce::PluginDescription& description;
+        std::unique_ptr<PluginWindow>& window;
+        std::unique_ptr<AudioThread>& thread;
+        juce::TextButton& loadButton;
+        juce::TextButton& unloadButton;
+        juce::TextButton& hideButton;
+        // The tabs' setter for this slot's thread.
+        void (ParentTabComponent::*setTabThread) (AudioThread*);
+        const char* name;      // in the log
+        const char* loadText;  // the load button's text while the slot is empty
+        const char* storedKey; // the description kept for the next start
+    };
+    SlotMembers slotMembers (int slot);
     // Every tab drops the slot's thread.
     void detachSlotFromTabs (int slot);
     // Empty description, the load button's own text, the name label.
