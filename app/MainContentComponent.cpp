@@ -25,6 +25,53 @@ const juce::Colour hideOnColour (0xffff0000);
 MainContentComponent::MainContentComponent()
     : prompter (std::make_unique<DialogPrompter>())
 {
+    auto* settings = openProcessWideState();
+    setLookAndFeel (&lookAndFeel);
+    readAnalysisSettings (settings);
+
+    {
+        // Without a usable device (or any sound card) the screen starts all the same.
+        const auto savedState = settings->getXmlValue ("AudioSettings");
+        deviceManager.initialise (2, 2, savedState.get(), true, {}, nullptr);
+    }
+
+    createSlotButtons();
+    createHardwareButtons();
+
+    addAndMakeVisible (tabs);
+
+    formatManager.addFormat (new juce::VSTPluginFormat());
+    formatManager.addFormat (new juce::VST3PluginFormat());
+
+    setOpaque (true);
+
+    createTabs();
+    createToolbar();
+    createLabels();
+
+    if (auto xml = settings->getXmlValue ("pluginList"))
+        knownPluginList.recreateFromXml (*xml);
+    knownPluginList.addChangeListener (this);
+
+    versionLabel.setText (AppSettings::version, juce::dontSendNotification);
+    topRowHeight = 50;
+
+    createResizableCorner();
+    setInitialSize (settings);
+
+    // Loading can open alerts; none may run inside a half-built screen.
+    if (AppSettings::readLoadLastPlugins (settings))
+    {
+        juce::Component::SafePointer<MainContentComponent> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis] {
+            if (safeThis != nullptr)
+                safeThis->reloadLastPlugins();
+        });
+    }
+}
+
+juce::PropertiesFile* MainContentComponent::openProcessWideState()
+{
     if (scanLogger == nullptr)
         scanLogger = AppSettings::createLog().release();
     if (appProperties == nullptr)
@@ -35,37 +82,38 @@ MainContentComponent::MainContentComponent()
     dynamicResponseSettings.clear();
     if (auto xml = settings->createXml ("userSettings"))
         dynamicResponseSettings.restoreFromXml (*xml);
+    return settings;
+}
 
-    setLookAndFeel (&lookAndFeel);
-
+void MainContentComponent::readAnalysisSettings (juce::PropertiesFile* settings)
+{
     hostSampleRate = 44100.0f;
     analysisSampleRate = AppSettings::readSampleRate (settings);
     analysisLength = AppSettings::analysisLengthForQuality (AppSettings::readQuality (settings));
     ViewColours::assign (AppSettings::readBackgroundChoice (settings));
     lookAndFeel.setDefaultSansSerifTypefaceName (MyLookAndFeel::sansSerifTypefaceName());
+}
 
+void MainContentComponent::createSlotButtons()
+{
+    for (int slot = 1; slot <= 2; ++slot)
     {
-        // Without a usable device (or any sound card) the screen starts all the same.
-        const auto savedState = settings->getXmlValue ("AudioSettings");
-        deviceManager.initialise (2, 2, savedState.get(), true, {}, nullptr);
-    }
-
-    auto setUpSlotButtons = [this] (juce::TextButton& load, juce::TextButton& unload, juce::TextButton& hide,
-                                    const juce::String& loadText) {
-        load.setButtonText (loadText);
-        unload.setButtonText ("X");
-        hide.setButtonText ("M");
-        hide.setClickingTogglesState (true);
-        hide.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
-        for (auto* button : { &load, &unload, &hide })
+        auto s = slotMembers (slot);
+        s.loadButton.setButtonText (s.loadText);
+        s.unloadButton.setButtonText ("X");
+        s.hideButton.setButtonText ("M");
+        s.hideButton.setClickingTogglesState (true);
+        s.hideButton.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
+        for (auto* button : { &s.loadButton, &s.unloadButton, &s.hideButton })
         {
             addAndMakeVisible (*button);
             button->addListener (this);
         }
-    };
-    setUpSlotButtons (loadButton1, unloadButton1, hideButton1, "Load #1 (file)");
-    setUpSlotButtons (loadButton2, unloadButton2, hideButton2, "Load #2 (file)");
+    }
+}
 
+void MainContentComponent::createHardwareButtons()
+{
     useHardwareButton.setClickingTogglesState (true);
     useHardwareButton.addListener (this);
     useHardwareButton.setToggleState (false, juce::dontSendNotification);
@@ -87,14 +135,10 @@ MainContentComponent::MainContentComponent()
     hideHardwareButton.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
     addAndMakeVisible (hideHardwareButton);
     hideHardwareButton.addListener (this);
+}
 
-    addAndMakeVisible (tabs);
-
-    formatManager.addFormat (new juce::VSTPluginFormat());
-    formatManager.addFormat (new juce::VST3PluginFormat());
-
-    setOpaque (true);
-
+void MainContentComponent::createTabs()
+{
     linearTab = std::make_unique<LinearAnalysisComponent>();
     harmonicTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     hammersteinTab = std::make_unique<PlaceholderTab> (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse);
@@ -107,22 +151,12 @@ MainContentComponent::MainContentComponent()
     tabs.addTab ("Oscilloscope", tabColour, oscilloscopeTab.get(), false);
     tabs.addTab ("Dynamics", tabColour, dynamicsTab.get(), false);
     tabs.addTab ("Performance", tabColour, performanceTab.get(), false);
+}
 
+void MainContentComponent::createToolbar()
+{
     settingsImage = ToolbarIcons::settings();
     settingsButton = makeToolbarButton ("settings", "Settings", settingsImage.get());
-
-    pluginNameLabel.setName ("PluginNameLabel");
-    pluginNameLabel.setColour (juce::Label::textColourId, textColour);
-    pluginNameLabel.setFont (juce::Font (18.0f));
-    pluginNameLabel.setJustificationType (juce::Justification::centred);
-    pluginNameLabel.setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (pluginNameLabel);
-
-    versionLabel.setColour (juce::Label::textColourId, textColour);
-    versionLabel.setFont (juce::Font (9.0f));
-    versionLabel.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (versionLabel);
-
     cameraImage = ToolbarIcons::camera();
     cameraButton = makeToolbarButton ("camera", "Make a screenshot", cameraImage.get());
     pluginWindowImage = ToolbarIcons::pluginWindow();
@@ -141,35 +175,39 @@ MainContentComponent::MainContentComponent()
     // The settings window and the plug-in browser are not part of the program yet.
     for (auto* button : { settingsButton.get(), pluginListButton.get() })
         button->setEnabled (false);
+}
 
-    if (auto xml = settings->getXmlValue ("pluginList"))
-        knownPluginList.recreateFromXml (*xml);
-    knownPluginList.addChangeListener (this);
+void MainContentComponent::createLabels()
+{
+    pluginNameLabel.setName ("PluginNameLabel");
+    pluginNameLabel.setColour (juce::Label::textColourId, textColour);
+    pluginNameLabel.setFont (juce::Font (18.0f));
+    pluginNameLabel.setJustificationType (juce::Justification::centred);
+    pluginNameLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (pluginNameLabel);
 
-    versionLabel.setText (AppSettings::version, juce::dontSendNotification);
-    topRowHeight = 50;
+    versionLabel.setColour (juce::Label::textColourId, textColour);
+    versionLabel.setFont (juce::Font (9.0f));
+    versionLabel.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (versionLabel);
+}
 
+void MainContentComponent::createResizableCorner()
+{
     constrainer.setFixedAspectRatio (4.0 / 3.0);
     constrainer.setMinimumWidth (1000);
     constrainer.setMaximumWidth (2000);
     resizableCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*resizableCorner);
+}
 
+void MainContentComponent::setInitialSize (juce::PropertiesFile* settings)
+{
     uiScale = AppSettings::readScale (settings);
     juce::Rectangle<int> workArea (1920, 1080);
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         workArea = display->userArea;
     setSize (initialSize (uiScale, workArea).getWidth(), initialSize (uiScale, workArea).getHeight());
-
-    // Loading can open alerts; none may run inside a half-built screen.
-    if (AppSettings::readLoadLastPlugins (settings))
-    {
-        juce::Component::SafePointer<MainContentComponent> safeThis (this);
-        juce::MessageManager::callAsync ([safeThis] {
-            if (safeThis != nullptr)
-                safeThis->reloadLastPlugins();
-        });
-    }
 }
 
 std::unique_ptr<juce::DrawableButton> MainContentComponent::makeToolbarButton (const juce::String& name,

@@ -115,6 +115,18 @@ public:
     std::unique_ptr<UserPrompter> prompter;
 
 private:
+    // The parts the constructor builds, in its order.
+    // The log, the settings store and the Dynamics tab's property set; the user settings.
+    juce::PropertiesFile* openProcessWideState();
+    void readAnalysisSettings (juce::PropertiesFile* settings);
+    void createSlotButtons();
+    void createHardwareButtons();
+    void createTabs();
+    void createToolbar();
+    void createLabels();
+    void createResizableCorner();
+    void setInitialSize (juce::PropertiesFile* settings);
+
     void reloadLastPlugins();
     // The file chooser and the probing of the chosen file; false when nothing is to be loaded.
     bool choosePluginType (juce::PluginDescription& chosen);
