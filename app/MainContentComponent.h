@@ -164,6 +164,8 @@ private:
     // Empty description, the load button's own text, the name label.
     void resetSlot (int slot);
     void log (const juce::String& message);
+    // The user settings of the store; null without a store.
+    static juce::PropertiesFile* userSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };
