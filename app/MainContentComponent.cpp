@@ -522,11 +522,8 @@ void MainContentComponent::updateSampleRateOfSources()
         auto* instance = s.instance.get();
         if (thread == nullptr)
             continue;
-        if (! stopLeavingThread (thread, &s.instance, s.name))
+        if (! stopSlotThread (slot, false))
         {
-            // The slot loses its plug-in, which the hung thread still holds.
-            detachSlotFromTabs (slot);
-            s.window.reset();
             resetSlot (slot);
             continue;
         }
@@ -550,9 +547,8 @@ void MainContentComponent::unloadPlugin (int slot)
     setCurrentTabDrawing (current, false);
 
     auto& thread = s.thread;
-    detachSlotFromTabs (slot);
     // A thread that does not stop keeps its plug-in; both are left alone.
-    const bool stopped = stopLeavingThread (thread, &instance, s.name);
+    const bool stopped = stopSlotThread (slot, true);
     s.window.reset();
     if (stopped)
     {
@@ -574,6 +570,20 @@ MainContentComponent::SlotMembers MainContentComponent::slotMembers (int slot)
                  hideButton1, &ParentTabComponent::setAudioThread1, "slot 1", "Load #1 (file)", "LoadedPlugin1Desc" };
     return { pluginInstance2, pluginDescription2, pluginWindow2, audioThread2, loadButton2, unloadButton2,
              hideButton2, &ParentTabComponent::setAudioThread2, "slot 2", "Load #2 (file)", "LoadedPlugin2Desc" };
+}
+
+bool MainContentComponent::stopSlotThread (int slot, bool detachFirst)
+{
+    auto s = slotMembers (slot);
+    if (detachFirst)
+        detachSlotFromTabs (slot);
+    if (stopLeavingThread (s.thread, &s.instance, s.name))
+        return true;
+    // The slot loses its plug-in, which the hung thread still holds.
+    if (! detachFirst)
+        detachSlotFromTabs (slot);
+    s.window.reset();
+    return false;
 }
 
 void MainContentComponent::detachSlotFromTabs (int slot)

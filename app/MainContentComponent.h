@@ -159,6 +159,11 @@ private:
         const char* storedKey; // the description kept for the next start
     };
     SlotMembers slotMembers (int slot);
+    // Stops the slot's thread, which stays in place for the caller to delete or
+    // replace; detachFirst takes it off the tabs before. A thread that does not stop
+    // takes the slot's plug-in with it (see stopLeavingThread): the tabs drop it and
+    // the slot's window closes, and false is returned.
+    bool stopSlotThread (int slot, bool detachFirst);
     // Every tab drops the slot's thread.
     void detachSlotFromTabs (int slot);
     // Empty description, the load button's own text, the name label.

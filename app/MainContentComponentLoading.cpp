@@ -139,12 +139,8 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
     auto& thread = s.thread;
     auto& member = s.instance;
 
-    if (thread != nullptr)
-    {
-        detachSlotFromTabs (slot);
-        if (stopLeavingThread (thread, &member, s.name))
-            thread.reset();
-    }
+    if (thread != nullptr && stopSlotThread (slot, true))
+        thread.reset();
 
     s.window.reset();
     stopTimer();
