@@ -76,6 +76,8 @@ juce::var AppSettings::defaultValue (const juce::String& key)
         { "dynamicResponseMax", 0.0 },
         { "dynamicResponseStep", 1.0 },
         { "linear_range", 10.0 },
+        // No address: no update check.
+        { "versionListAddress", juce::String() },
     };
     auto found = defaults.find (key);
     return found != defaults.end() ? found->second : juce::var();

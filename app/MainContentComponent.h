@@ -17,6 +17,7 @@ class LinearAnalysisComponent;
 class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
+class UpdateSplasher;
 class PlaceholderTab;
 class ParentTabComponent;
 
@@ -115,8 +116,21 @@ public:
     juce::AudioDeviceManager deviceManager;
     // Every file chooser, alert and question goes through it; tests put their own in.
     std::unique_ptr<UserPrompter> prompter;
+    std::unique_ptr<UpdateSplasher> updateSplasher;
 
 private:
+    // The parts the constructor builds, in its order.
+    // The log, the settings store and the Dynamics tab's property set; the user settings.
+    juce::PropertiesFile* openProcessWideState();
+    void readAnalysisSettings (juce::PropertiesFile* settings);
+    void createSlotButtons();
+    void createHardwareButtons();
+    void createTabs();
+    void createToolbar();
+    void createLabels();
+    void createResizableCorner();
+    void setInitialSize (juce::PropertiesFile* settings);
+
     void reloadLastPlugins();
     // The file chooser and the probing of the chosen file; false when nothing is to be loaded.
     bool choosePluginType (juce::PluginDescription& chosen);
@@ -132,12 +146,35 @@ private:
     // processorOwner, when given, loses its processor in that case too.
     bool stopLeavingThread (std::unique_ptr<AudioThread>& thread,
                             std::unique_ptr<juce::AudioPluginInstance>* processorOwner, const char* what);
-    static const char* slotName (int slot);
+    // The members of one plug-in slot, 1 or 2.
+    struct SlotMembers
+    {
+        std::unique_ptr<juce::AudioPluginInstance>& instance;
+        juce::PluginDescription& description;
+        std::unique_ptr<PluginWindow>& window;
+        std::unique_ptr<AudioThread>& thread;
+        juce::TextButton& loadButton;
+        juce::TextButton& unloadButton;
+        juce::TextButton& hideButton;
+        // The tabs' setter for this slot's thread.
+        void (ParentTabComponent::*setTabThread) (AudioThread*);
+        const char* name;      // in the log
+        const char* loadText;  // the load button's text while the slot is empty
+        const char* storedKey; // the description kept for the next start
+    };
+    SlotMembers slotMembers (int slot);
+    // Stops the slot's thread, which stays in place for the caller to delete or
+    // replace; detachFirst takes it off the tabs before. A thread that does not stop
+    // takes the slot's plug-in with it (see stopLeavingThread): the tabs drop it and
+    // the slot's window closes, and false is returned.
+    bool stopSlotThread (int slot, bool detachFirst);
     // Every tab drops the slot's thread.
     void detachSlotFromTabs (int slot);
     // Empty description, the load button's own text, the name label.
     void resetSlot (int slot);
     void log (const juce::String& message);
+    // The user settings of the store; null without a store.
+    static juce::PropertiesFile* userSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

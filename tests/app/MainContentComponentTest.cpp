@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <map>
 
 namespace
@@ -555,31 +557,69 @@ TEST_F (Screen, ThreadThatDoesNotStopIsLoggedAndNotDeleted)
 
 TEST_F (Screen, StoredValuesReachEveryNewThread)
 {
+    // What a new slot-1 thread holds of each key; default = the value without the key.
+    struct Key
+    {
+        const char* key;
+        std::function<double (AudioThread&)> read;
+        double defaultValue;
+    };
+    const Key keys[] = {
+        { "att_rel_t1", [] (AudioThread& t) { return (double) t.attRelTimes[0]; }, 1.0 },
+        { "att_rel_t2", [] (AudioThread& t) { return (double) t.attRelTimes[1]; }, 2.0 },
+        { "att_rel_t3", [] (AudioThread& t) { return (double) t.attRelTimes[2]; }, 1.0 },
+        { "att_rel_dB1", [] (AudioThread& t) { return (double) t.attRelLevels[0]; }, -20.0 },
+        { "att_rel_dB2", [] (AudioThread& t) { return (double) t.attRelLevels[1]; }, 0.0 },
+        { "att_rel_dB3", [] (AudioThread& t) { return (double) t.attRelLevels[2]; }, -20.0 },
+        { "harm_sig_amp", [] (AudioThread& t) { return 20.0 * std::log10 (t.sineAmplitude.load()); }, 0.0 },
+        { "lin_sig_amp", [] (AudioThread& t) { return 20.0 * std::log10 (t.linearAmplitude.load()); }, 0.0 },
+        { "numofsineperiods", [] (AudioThread& t) { return (double) t.numSinePeriods; }, 371.0 },
+        { "speed", [] (AudioThread& t) { return (double) t.analysisSpeed; }, 4.0 },
+        { "dynamicResponseMin", [] (AudioThread& t) { return (double) t.rampMinDb; }, -100.0 },
+    };
     struct Case
     {
-        const char* speed;
-        int expectedSpeed;
+        const char* key; // null: nothing stored
+        const char* stored;
+        double expected;
     };
-    for (const auto& c : { Case { "2", 2 }, Case { "9", 4 }, Case { "0", 4 } })
+    const Case cases[] = {
+        { nullptr, nullptr, 0 },
+        { "att_rel_t1", "0.5", 0.5 },        { "att_rel_t2", "0.75", 0.75 },
+        { "att_rel_t3", "1.5", 1.5 },        { "att_rel_dB1", "-30", -30 },
+        { "att_rel_dB2", "-6", -6 },         { "att_rel_dB3", "-12", -12 },
+        { "harm_sig_amp", "-6", -6 },        { "lin_sig_amp", "-20", -20 },
+        { "numofsineperiods", "500", 500 },  { "speed", "1", 1 },
+        { "speed", "2", 2 },                 { "speed", "9", 4 },
+        { "speed", "0", 4 },                 { "dynamicResponseMin", "-60", -60 },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.speed);
+        SCOPED_TRACE (c.key != nullptr ? juce::String (c.key) + " = " + c.stored : juce::String ("nothing stored"));
         AppSettings::makerFolder().deleteRecursively();
-        storeSettings ({ { "speed", c.speed }, { "att_rel_t1", "0.5" }, { "att_rel_dB2", "-6" },
-                         { "dynamicResponseMin", "-60" } });
+        std::map<juce::String, juce::String> stored;
+        if (c.key != nullptr)
+            stored[c.key] = c.stored;
+        storeSettings (stored);
         dynamicResponseSettings.setValue ("leftOver", 1);
         auto& s = start();
         // The Dynamics tab's property set is a fresh copy of the user settings.
         EXPECT_FALSE (dynamicResponseSettings.containsKey ("leftOver"));
-        EXPECT_EQ (dynamicResponseSettings.getValue ("dynamicResponseMin"), "-60");
         EXPECT_FALSE (dynamicResponseSettings.containsKey ("userSettings"));
 
         load (1, "FixtureGain");
         ASSERT_NE (s.audioThread1, nullptr);
-        EXPECT_EQ (s.audioThread1->analysisSpeed, c.expectedSpeed);
-        EXPECT_FLOAT_EQ (s.audioThread1->attRelTimes[0].load(), 0.5f);
-        EXPECT_FLOAT_EQ (s.audioThread1->attRelTimes[1].load(), 2.0f);
-        EXPECT_FLOAT_EQ (s.audioThread1->attRelLevels[1].load(), -6.0f);
-        EXPECT_FLOAT_EQ (s.audioThread1->rampMinDb.load(), -60.0f);
+        auto& t = *s.audioThread1;
+        for (const auto& k : keys)
+        {
+            const bool isStored = c.key != nullptr && juce::String (c.key) == k.key;
+            EXPECT_NEAR (k.read (t), isStored ? c.expected : k.defaultValue, 1e-5) << k.key;
+        }
+
+        // The recording the attack-and-release steps were applied with spans their period.
+        const double period = t.attRelTimes[0] + 2.0 + t.attRelTimes[1] + t.attRelTimes[2];
+        EXPECT_NEAR (t.attRelRecording.getNumSamples(), period * t.sampleRate, 1.0);
         screen.reset();
     }
 }

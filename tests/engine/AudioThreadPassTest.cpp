@@ -46,6 +46,46 @@ TEST (AudioThreadPass, MonoInputCapturesOneChannel)
     EXPECT_LT (rig.thread->getFundamentalGainDb (1), -250.0) << "channel 2 is not captured for a mono input";
 }
 
+TEST (AudioThreadPass, SecondChannelOfAMonoInputIsSilentOnEveryPass)
+{
+    // The processor copies its input to both outputs, so a second channel that is not
+    // cleared between passes would bring back the last pass's output.
+    struct Case
+    {
+        const char* name;
+        int kind, subMode;
+    };
+    const Case cases[] = {
+        { "single tone", AnalysisKind::sineTone, AnalysisSubMode::singleTone },
+        { "two tones", AnalysisKind::sineTone, AnalysisSubMode::imdTwoTone },
+        { "frequency sweep", AnalysisKind::sineTone, AnalysisSubMode::frequencySweep },
+        { "impulse", AnalysisKind::linearResponse, AnalysisSubMode::impulse },
+        { "noise", AnalysisKind::linearResponse, AnalysisSubMode::noise },
+        { "level ramp", AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp },
+        { "sweep capture", AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse },
+        { "performance", AnalysisKind::performanceTest, AnalysisSubMode::impulse },
+    };
+    for (bool doublePrecision : { true, false })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << (doublePrecision ? "double " : "float ") << c.name);
+            EngineRig::Options o;
+            o.kind = fixture::Kind::monoToStereo;
+            o.numInputs = 1;
+            o.doublePrecision = doublePrecision;
+            EngineRig rig (o);
+            rig.runPasses (c.kind, c.subMode, 3);
+
+            const auto calls = rig.processor->takeCalls();
+            ASSERT_FALSE (calls.empty());
+            for (size_t i = 0; i < calls.size(); ++i)
+            {
+                ASSERT_EQ (calls[i].numChannels, 2);
+                ASSERT_EQ (calls[i].secondChannelPeak, 0.0) << "call " << i;
+            }
+        }
+}
+
 TEST (AudioThreadPass, PerformanceTestTimes200GrowingSizesOverAllChannels)
 {
     // More outputs than inputs: the buffer must hold every output the processor writes.
@@ -240,6 +280,32 @@ TEST (AudioThreadPass, PauseAfterAPassBySpeed)
     };
     for (const auto& c : cases)
         EXPECT_EQ (AudioThread::pauseMs (c.speed, c.elapsedMs, budget), c.pauseMs) << c.speed << " " << c.elapsedMs;
+}
+
+TEST (AudioThreadPass, RealTimePacesARunningThreadAndUltraDoesNot)
+{
+    // 1.5 s of running: real time allows about four passes of 371.5 ms, ultra hundreds.
+    // The bounds are wide so that a loaded machine does not fail the check.
+    struct Case
+    {
+        int speed, minPasses, maxPasses;
+    };
+    for (const auto& c : { Case { AnalysisSpeed::realtime, 1, 6 }, Case { AnalysisSpeed::ultra, 25, 1 << 30 } })
+    {
+        SCOPED_TRACE (c.speed);
+        EngineRig rig ({});
+        auto& t = *rig.thread;
+        t.setAnalysisKind (AnalysisKind::sineTone);
+        t.setAnalysisSubMode (AnalysisSubMode::singleTone);
+        t.analysisSpeed = c.speed;
+        ASSERT_TRUE (t.startThread());
+        juce::Thread::sleep (1500);
+        t.stopThread (5000);
+
+        const int passes = (int) rig.processor->takeCalls().size() / (t.analysisLength / t.blockSize);
+        EXPECT_GE (passes, c.minPasses);
+        EXPECT_LE (passes, c.maxPasses);
+    }
 }
 
 TEST (AudioThreadPass, NoiseDiffersPerChannelAndPass)
