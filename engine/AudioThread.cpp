@@ -1,5 +1,6 @@
 #include "engine/AudioThread.h"
 
+#include "dsp/SpectrumFigures.h"
 #include "engine/ProcessWide.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr float notMeasuredDb = -500.0f;
+constexpr auto notMeasured = (float) notMeasuredDb;
 constexpr float defaultRampMinDb = -100.0f, defaultRampMaxDb = 0.0f, defaultRampStepDb = 1.0f;
 
 int channelCountOf (juce::AudioProcessor& p)
@@ -263,9 +264,9 @@ void AudioThread::rebuildSweepTables()
             if (! ((double) sampleRate * 0.5 > (double) f))
                 break;
             sweepFrequencies.add (f);
-            sweepThdDb.add (notMeasuredDb);
-            sweepGainDb[0].add (notMeasuredDb);
-            sweepGainDb[1].add (notMeasuredDb);
+            sweepThdDb.add (notMeasured);
+            sweepGainDb[0].add (notMeasured);
+            sweepGainDb[1].add (notMeasured);
             k = k < 10 ? k + 1 : (int) (k * 1.101);
         }
         sweepSpectra.assign ((size_t) sweepFrequencies.size(), std::vector<double> ((size_t) analysisLength / 2, 0.0));

@@ -159,8 +159,10 @@ public:
     int sweepCaptureIndex = 0;
     bool sweepCaptureArmed = true;
 
-    int analysisKind = AnalysisKind::linearResponse;
-    int analysisSubMode = AnalysisSubMode::impulse;
+    // Written on the message thread with the thread stopped, read by evaluations on the
+    // render thread (the tone's bin) at any time.
+    std::atomic<int> analysisKind { AnalysisKind::linearResponse };
+    std::atomic<int> analysisSubMode { AnalysisSubMode::impulse };
 
     juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<double>, juce::dsp::IIR::Coefficients<double>> notchFilter;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/SpectrumFigures.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -16,7 +18,7 @@ class HarmonicCurveMaths
 {
 public:
     // What the sweep tables hold for a point that has not been (or cannot be) measured.
-    static constexpr float notMeasuredDb = -500.0f;
+    static constexpr auto notMeasuredDb = (float) ::notMeasuredDb;
     static constexpr float lowestFrequencyHz = 20.0f;
 
     struct DbRange
