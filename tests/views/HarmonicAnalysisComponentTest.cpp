@@ -288,6 +288,9 @@ TEST (HarmonicAnalysisComponent, ThdReadoutsAndTheirAbsenceWithoutATone)
     ASSERT_EQ (texts.size(), 2);
     EXPECT_EQ (texts[0], "THD (SW1) : -26.0 dB");
     EXPECT_EQ (texts[1], "THD+N (SW1): " + juce::String (square.thread.getThdPlusNoiseDb(), 1) + " dB");
+    // DC 0.05 weighs as the power it has, the second harmonic 0.05 as the notch leaves it:
+    // 20 log10 (0.1) + 10 log10 (1/2 + |H (2 f0)|^2 / 4), about -21.27 dB.
+    EXPECT_EQ (texts[1], "THD+N (SW1): -21.3 dB");
     EXPECT_EQ (tab.readoutTexts (1), juce::StringArray ({ "THD (SW2) : ", "THD+N (SW2): " }));
     EXPECT_TRUE (tab.readoutTexts (2).isEmpty());
 
