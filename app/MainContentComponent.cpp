@@ -7,6 +7,7 @@
 #include "app/ToolbarIcons.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "scanning/CustomPluginListComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
@@ -138,13 +139,13 @@ MainContentComponent::MainContentComponent()
     pluginListButton = makeToolbarButton ("pluginList", "Show plugin list browser", pluginListImage.get());
     writeTextFileImage = ToolbarIcons::writeTextFile();
     writeTextFileButton = makeToolbarButton ("writeTextFile", "Write data to text file", writeTextFileImage.get());
-    // The settings window and the plug-in browser are not part of the program yet.
-    for (auto* button : { settingsButton.get(), pluginListButton.get() })
-        button->setEnabled (false);
+    // The settings window is not part of the program yet.
+    settingsButton->setEnabled (false);
 
     if (auto xml = settings->getXmlValue ("pluginList"))
         knownPluginList.recreateFromXml (*xml);
     knownPluginList.addChangeListener (this);
+    createPluginBrowser();
 
     versionLabel.setText (AppSettings::version, juce::dontSendNotification);
     topRowHeight = 50;
@@ -193,6 +194,9 @@ MainContentComponent::~MainContentComponent()
     stopLeavingThread (audioThread2, &pluginInstance2, "slot 2");
     stopLeavingThread (hardwareThread, nullptr, "hardware");
 
+    // Its scan ends here, while the settings store it writes to still exists.
+    pluginListComponent.reset();
+
     if (auto* settings = userSettings())
     {
         const auto deviceState = deviceManager.createStateXml();
@@ -206,7 +210,6 @@ MainContentComponent::~MainContentComponent()
     delete appProperties;
     appProperties = nullptr;
 
-    pluginListComponent.reset();
     pluginWindow1.reset();
     pluginWindow2.reset();
 
@@ -301,6 +304,8 @@ void MainContentComponent::resized()
     adjustLatencyButton.setBounds (hideHardwareButton.getRight() + 3, useHardwareButton.getY(), 90, 20);
 
     tabs.setBounds (0, topRowHeight, getWidth(), getHeight() - topRowHeight);
+    if (pluginListComponent != nullptr)
+        pluginListComponent->setBounds (tabs.getBounds());
 
     int x = (int) ((float) getWidth() - 28.0f * s);
     const int step = (int) (30.0f * s);
@@ -373,6 +378,10 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == pluginWindowButton.get())
     {
         togglePluginWindows (juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
+    }
+    else if (button == pluginListButton.get())
+    {
+        showPluginBrowser();
     }
     else if (button == writeTextFileButton.get())
     {
@@ -591,6 +600,12 @@ void MainContentComponent::reloadLastPlugins()
 
 void MainContentComponent::loadPlugin (const juce::PluginDescription* description, int slot)
 {
+    // A copy before anything else: the caller's description may be a slot's own,
+    // which the unloading below resets.
+    juce::PluginDescription chosen;
+    if (description != nullptr)
+        chosen = *description;
+
     if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
     {
         const bool first = prompter->askOkCancel (
@@ -602,11 +617,7 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
     if (pluginListComponent != nullptr && pluginListComponent->getParentComponent() == this)
         hidePluginBrowser();
 
-    // A copy: the caller's description may be a slot's own, which unloading resets.
-    juce::PluginDescription chosen;
-    if (description != nullptr)
-        chosen = *description;
-    else if (! choosePluginType (chosen))
+    if (description == nullptr && ! choosePluginType (chosen))
         return;
 
     if (chosen.isInstrument)
