@@ -11,11 +11,92 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <set>
 #include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace scantest
 {
 inline juce::File applicationExecutable() { return juce::File (SONDRIK_APP_EXECUTABLE); }
+
+inline juce::File scanCoordinator() { return juce::File (SONDRIK_SCAN_COORDINATOR); }
+
+// Starts a program with its output sent nowhere; its process id, or 0.
+inline pid_t spawn (const juce::StringArray& arguments)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> strings;
+    for (const auto& a : arguments)
+        strings.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : strings)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+    const bool started = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    return started ? pid : 0;
+}
+
+inline void killAndReap (pid_t pid)
+{
+    ::kill (pid, SIGKILL);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+}
+
+// Running and not a zombie.
+inline bool isAlive (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.isNotEmpty() && ! stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
+}
+
+// The living scanning workers whose parent is the given process.
+inline std::set<pid_t> workersOf (pid_t parent)
+{
+    std::set<pid_t> workers;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        if (pid <= 0 || ! isAlive (pid))
+            continue;
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto ppid = stat.fromLastOccurrenceOf (")", false, false).trim().fromFirstOccurrenceOf (" ", false, false)
+                              .getIntValue();
+        juce::MemoryBlock cmdline;
+        entry.getFile().getChildFile ("cmdline").loadFileAsData (cmdline);
+        // The arguments are separated by zero bytes.
+        for (size_t i = 0; i < cmdline.getSize(); ++i)
+            if (cmdline[i] == 0)
+                cmdline[i] = ' ';
+        if (ppid == parent && cmdline.toString().contains ("--PluginScannerUID:"))
+            workers.insert (pid);
+    }
+    return workers;
+}
+
+// Whether a top-level window on the display belongs to the process.
+inline bool hasWindow (pid_t pid)
+{
+    juce::ChildProcess probe;
+    const juce::String script = "for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do "
+                                "xprop -id $w _NET_WM_PID; done";
+    if (! probe.start (juce::StringArray { "/bin/sh", "-c", script }))
+        return false;
+    return juce::StringArray::fromLines (probe.readAllProcessOutput())
+               .indexOf ("_NET_WM_PID(CARDINAL) = " + juce::String (pid))
+           >= 0;
+}
 
 inline bool runUntil (const std::function<bool()>& condition, int timeoutMs)
 {
