@@ -134,7 +134,8 @@ struct ScopedScanLog
     juce::String scanText() const
     {
         return file.loadFileAsString().fromFirstOccurrenceOf ("Log started:", false, false)
-            .fromFirstOccurrenceOf ("\n", false, false);
+            .fromFirstOccurrenceOf ("\n", false, false)
+            .trimStart();
     }
 
     juce::StringArray scanLines() const
@@ -161,6 +162,8 @@ public:
 
     AlertRecorder()
     {
+        // JUCE loads Xlib when it first reaches the display; the handler goes in after.
+        juce::Desktop::getInstance().getDisplays();
         testsupport::ignoreXErrorsAsTheApplicationDoes();
         juce::LookAndFeel::setDefaultLookAndFeel (this);
     }
