@@ -36,10 +36,16 @@ void ignoreCrash (void*) {}
 
 ScannerSlaveProcess::~ScannerSlaveProcess()
 {
-    const juce::ScopedLock sl (currentLock);
-    endingWorker = true;
-    if (current != nullptr)
-        current->done.signal();
+    {
+        const juce::ScopedLock sl (currentLock);
+        endingWorker = true;
+        if (current != nullptr)
+            current->done.signal();
+    }
+    // JUCE's connection thread, which runs the handler, ends only in the base
+    // destructor, after these members are gone.
+    for (int waited = 0; handling && waited < 2000; ++waited)
+        juce::Thread::sleep (1);
 }
 
 bool ScannerSlaveProcess::runAsScannerWorkerIfRequested (const juce::String& commandLine)
@@ -62,6 +68,9 @@ void ScannerSlaveProcess::installCrashHandler()
 
 void ScannerSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock& message)
 {
+    handling = true;
+    const juce::ScopeGuard leaving { [this] { handling = false; } };
+
     const auto request = ScanMessages::fromBlock (message);
     const auto formatName = request != nullptr ? request->getStringAttribute ("PluginFormat") : juce::String();
     const auto fileName = request != nullptr ? request->getStringAttribute ("FileName") : juce::String();

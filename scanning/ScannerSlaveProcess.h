@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 
 class ScannerSlaveProcess : public juce::ChildProcessWorker,
@@ -37,6 +38,8 @@ private:
     std::shared_ptr<Examination> current;
     juce::CriticalSection currentLock;
     bool endingWorker = false;
+    // A handler is running; the destructor waits for it to leave.
+    std::atomic<bool> handling { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScannerSlaveProcess)
 };

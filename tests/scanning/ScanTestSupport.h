@@ -167,7 +167,14 @@ public:
         testsupport::ignoreXErrorsAsTheApplicationDoes();
         juce::LookAndFeel::setDefaultLookAndFeel (this);
     }
-    ~AlertRecorder() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+    ~AlertRecorder() override
+    {
+        // Dismissed boxes are deleted by the message loop; none may outlive their look and feel.
+        for (auto& alert : alerts)
+            if (alert.window != nullptr && ! alert.window->isCurrentlyModal (false))
+                testsupport::pumpUntil ([&] { return alert.window == nullptr; }, 2000);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 
     // When set, each box is answered with this modal result as soon as the loop runs.
     std::function<int (const Alert&)> answer;
