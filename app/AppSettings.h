@@ -29,23 +29,21 @@ public:
     static constexpr const char* version = JUCE_APPLICATION_VERSION_STRING;
 
     // The default of every settings key whose default does not depend on the
-    // analysis. A key that is not listed has no default (it is absent).
+    // analysis (numbers: SettingLimits). A key that is not listed has no default
+    // (it is absent).
     static juce::var defaultValue (const juce::String& key);
 
     // "numofsineperiods": the whole-period tone at or just below 1000 Hz.
     static int defaultSinePeriods (int analysisLength, double sampleRate);
 
     // Start values, read from the user settings (null: no store, defaults).
-    // Each is kept to the range the rest of the system can use.
+    // Each is kept to the range the rest of the system can use (SettingLimits).
     static float readSampleRate (juce::PropertySet* settings);
     static int readQuality (juce::PropertySet* settings);
     static int readSpeed (juce::PropertySet* settings);
     static int readBackgroundChoice (juce::PropertySet* settings);
     static float readScale (juce::PropertySet* settings);
     static bool readLoadLastPlugins (juce::PropertySet* settings);
-
-    static constexpr float minimumScale = 0.5f;
-    static constexpr float maximumScale = 10.0f;
 
     // 2 to the power (quality + 13).
     static int analysisLengthForQuality (int quality);

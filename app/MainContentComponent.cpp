@@ -7,6 +7,7 @@
 #include "app/ToolbarIcons.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
@@ -448,10 +449,7 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     // The attack and release steps and the speed as the Dynamics tab and the
     // settings hold them.
     auto* settings = userSettings();
-    auto read = [settings] (const char* key) {
-        const double fallback = AppSettings::defaultValue (key);
-        return (float) (settings != nullptr ? settings->getDoubleValue (key, fallback) : fallback);
-    };
+    auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
     thread->setAttackRelease (read ("att_rel_t1"), read ("att_rel_t2"), read ("att_rel_t3"),
                               read ("att_rel_dB1"), read ("att_rel_dB2"), read ("att_rel_dB3"));
     thread->analysisSpeed = AppSettings::readSpeed (settings);
