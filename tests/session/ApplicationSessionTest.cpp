@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <map>
 
@@ -214,3 +215,26 @@ INSTANTIATE_TEST_SUITE_P (EveryKey, EveryStoredValue,
                           [] (const ::testing::TestParamInfo<EveryStoredValue::ParamType>& info) {
                               return std::string (std::get<0> (info.param)) + "_" + std::get<1> (info.param).name;
                           });
+
+// Ending the session from outside (logout, a service manager) goes the way of a
+// closed window: the loaded plug-ins and the audio set-up are stored.
+TEST_F (Session, TerminationSignalQuitsLikeClosingTheWindow)
+{
+    storeSettings ({ { "LoadedPlugin1Desc", gainXml() } });
+    startApplication();
+    apptest::runMessages (100);
+    ASSERT_NE (screen->pluginInstance1, nullptr);
+    ASSERT_FALSE (apptest::waitForCurve (*screen->linearTab, screen->audioThread1.get()).empty());
+
+    std::raise (SIGTERM);
+    EXPECT_TRUE (quitWithin (10000));
+    endApplication();
+
+    auto stored = readSettingsFile();
+    EXPECT_TRUE (stored->getValue ("LoadedPlugin1Desc").contains ("FixtureGain"));
+    EXPECT_TRUE (stored->containsKey ("AudioSettings"));
+    // Once the application is gone the signal is the system's again.
+    struct sigaction current {};
+    sigaction (SIGTERM, nullptr, &current);
+    EXPECT_EQ (current.sa_handler, SIG_DFL);
+}
