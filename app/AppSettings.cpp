@@ -49,6 +49,17 @@ std::unique_ptr<juce::ApplicationProperties> AppSettings::createStore()
     return store;
 }
 
+juce::File AppSettings::keepUnreadableFile (const juce::PropertiesFile& settings)
+{
+    const auto file = settings.getFile();
+    if (settings.isValidFile() || file.getSize() <= 0)
+        return {};
+    auto kept = file.getSiblingFile (file.getFileName() + ".corrupt");
+    if (kept.exists())
+        kept = kept.getNonexistentSibling();
+    return file.moveFileTo (kept) ? kept : juce::File();
+}
+
 std::unique_ptr<juce::FileLogger> AppSettings::createLog()
 {
     return std::make_unique<juce::FileLogger> (logFile(), juce::String ("Welcome to v") + version, logSizeLimit);

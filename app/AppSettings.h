@@ -21,6 +21,12 @@ public:
     static juce::PropertiesFile::Options storeOptions();
     static std::unique_ptr<juce::ApplicationProperties> createStore();
 
+    // Moves a settings file that the store could not read to a name beside it with
+    // ".corrupt" added (never over one kept before), so that the next save does not
+    // destroy what a user may still recover. Returns the file it went to; none when
+    // the store read its file, or the file is missing or empty.
+    static juce::File keepUnreadableFile (const juce::PropertiesFile& settings);
+
     // Opens the log shared by every edition, first cutting an old file down
     // to its last logSizeLimit bytes.
     static std::unique_ptr<juce::FileLogger> createLog();
