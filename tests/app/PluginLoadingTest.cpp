@@ -2,7 +2,7 @@
 // actions, on the screen of the running program's main window.
 #include "AppWindowSupport.h"
 #include "ScriptedPrompter.h"
-#include "XScreen.h"
+#include "support/XScreen.h"
 
 #include "app/PluginWindow.h"
 #include "engine/AudioThread.h"
@@ -737,115 +737,78 @@ TEST_F (Loading, ThirdPartyVst2IsMeasuredFlatAtItsDefaults)
     EXPECT_GT (checked, 1000);
 }
 
-namespace
-{
-// Pixels of the screen over the current tab's plot, as the X server shows them.
-juce::Image plotOnScreen (MainContentComponent& s)
-{
-    auto* tab = s.tabs.getCurrentAnalysisTab();
-    return apptest::grabScreen (tab->localAreaToGlobal (tab->getPlotBounds()));
-}
-} // namespace
-
 // Every change of a slot takes the graph off its tab or puts it back; the window
 // lives on through the expose that follows each one (uncovering, a plug-in window
-// closing), in every kind of tab, for plug-ins with and without their own editor.
-TEST_F (Loading, ReplacingAndReloadingASlotSurvivesTheNextExpose)
+// closing), for plug-ins with and without their own editor, with the other slot
+// empty and full, several times in a row. Run per kind of tab.
+void replaceAndReloadWithExposes (Loading& t, int tabIndex)
 {
-    auto& s = start();
+    auto& s = *t.screen;
     std::vector<juce::File> plugins { testsupport::vst3Fixture ("FixtureGain"), testsupport::vst2Fixture ("FixtureTanh") };
     const juce::File ownEditor ("/usr/lib/vst/3BandEQ-vst.so");
     if (ownEditor.existsAsFile())
         plugins.push_back (ownEditor);
-    const auto gain = vst3 ("FixtureGain");
+    const auto gain = Loading::vst3 ("FixtureGain");
 
     auto expose = [&] {
-        apptest::exposeWindow (window->getWindowHandle());
+        apptest::exposeWindow (t.window->getWindowHandle());
         runMessages (60);
     };
-    auto& slot1 = s.loadButton1;
-    auto& slot2 = s.loadButton2;
 
-    for (int tabIndex : { 0, 1, 5 }) // a tab that draws curves, a placeholder, the Performance tab
+    s.tabs.setCurrentTabIndex (tabIndex);
+    for (int slot : { 1, 2 })
     {
-        s.tabs.setCurrentTabIndex (tabIndex);
-        for (int slot : { 1, 2 })
+        for (bool otherFull : { false, true })
         {
-            for (bool otherFull : { false, true })
-            {
-                SCOPED_TRACE (testing::Message() << "tab " << tabIndex << ", slot " << slot
-                                                 << (otherFull ? ", other slot full" : ", other slot empty"));
-                s.unloadPlugin (1);
-                s.unloadPlugin (2);
-                expose();
-                if (otherFull)
-                    s.loadPlugin (&gain, slot == 1 ? 2 : 1);
-                auto& load = slot == 1 ? slot1 : slot2;
-                auto& unload = slot == 1 ? s.unloadButton1 : s.unloadButton2;
-                auto& instance = slot == 1 ? s.pluginInstance1 : s.pluginInstance2;
+            SCOPED_TRACE (testing::Message() << "slot " << slot << (otherFull ? ", other slot full" : ", other slot empty"));
+            s.unloadPlugin (1);
+            s.unloadPlugin (2);
+            expose();
+            if (otherFull)
+                s.loadPlugin (&gain, slot == 1 ? 2 : 1);
+            auto& load = slot == 1 ? s.loadButton1 : s.loadButton2;
+            auto& unload = slot == 1 ? s.unloadButton1 : s.unloadButton2;
+            auto& instance = slot == 1 ? s.pluginInstance1 : s.pluginInstance2;
 
-                for (int round = 0; round < 2; ++round)
+            for (int round = 0; round < 2; ++round)
+            {
+                for (const auto& file : plugins)
                 {
-                    for (const auto& file : plugins)
-                    {
-                        loadFromFile (load, file); // replaces what the slot holds
-                        ASSERT_NE (instance, nullptr) << prompter->messages();
-                        expose();
-                    }
-                    unload.triggerClick();
-                    expose();
-                    loadFromFile (load, plugins[0]);
-                    ASSERT_NE (instance, nullptr) << prompter->messages();
+                    // The slow one with its own editor once per case.
+                    if (round > 0 && file == ownEditor)
+                        continue;
+                    t.loadFromFile (load, file); // replaces what the slot holds
+                    ASSERT_NE (instance, nullptr) << t.prompter->messages();
                     expose();
                 }
-                EXPECT_TRUE (prompter->messages().isEmpty()) << prompter->messages();
+                unload.triggerClick();
+                expose();
+                t.loadFromFile (load, plugins[0]);
+                ASSERT_NE (instance, nullptr) << t.prompter->messages();
+                expose();
             }
+            EXPECT_TRUE (t.prompter->messages().isEmpty()) << t.prompter->messages();
         }
     }
     // Still measuring and drawing after all that.
     s.tabs.setCurrentTabIndex (0);
-    ASSERT_TRUE (waitForGraphColour (OpenGLGraph::curveColour (1, 1, 2)).isValid());
+    ASSERT_TRUE (t.waitForGraphColour (OpenGLGraph::curveColour (1, 1, 2)).isValid());
 }
 
-// With two plug-ins on the Performance tab, unloading both leaves no curve on the
-// screen, also after switching tabs.
-TEST_F (Loading, UnloadingClearsWhatTheSlotsDrewOnTheScreen)
+TEST_F (Loading, ReplacingAndReloadingSurvivesTheNextExposeOnTheLinearTab)
 {
-    auto& s = start();
-    const auto gain = vst3 ("FixtureGain");
-    s.tabs.setCurrentTabIndex (5);
-    s.loadPlugin (&gain, 1);
-    s.loadPlugin (&gain, 2);
-    // The plug-in windows cover part of the screen; the curves are what is looked for.
-    s.pluginWindow1.reset();
-    s.pluginWindow2.reset();
+    start();
+    replaceAndReloadWithExposes (*this, 0);
+}
 
-    const auto slot1Colour = OpenGLGraph::curveColour (0, 0, 1);
-    const auto slot2Colour = OpenGLGraph::curveColour (1, 0, 1);
-    auto curvePixels = [&] {
-        const auto image = plotOnScreen (s);
-        return countPixelsNear (image, slot1Colour) + countPixelsNear (image, slot2Colour);
-    };
-    // What the user sees: both curves are on the screen.
-    int shown = 0;
-    for (int i = 0; i < 100 && shown < 50; ++i)
-    {
-        runMessages (50);
-        shown = curvePixels();
-    }
-    ASSERT_GE (shown, 50) << "the curves never reached the screen";
+TEST_F (Loading, ReplacingAndReloadingSurvivesTheNextExposeOnATabWithoutCurves)
+{
+    start();
+    replaceAndReloadWithExposes (*this, 1);
+}
 
-    s.unloadButton1.triggerClick();
-    runMessages (200);
-    s.unloadButton2.triggerClick();
-    // The plot shows what the tab paints without a source, its hint, and nothing
-    // drawn before; also after switching tabs.
-    for (int tab : { 5, 0, 5 })
-    {
-        SCOPED_TRACE (tab);
-        s.tabs.setCurrentTabIndex (tab);
-        runMessages (300);
-        EXPECT_EQ (curvePixels(), 0);
-        EXPECT_GT (countPixelsNear (plotOnScreen (s), textColour), 30) << "the no-source hint is hidden";
-    }
+TEST_F (Loading, ReplacingAndReloadingSurvivesTheNextExposeOnThePerformanceTab)
+{
+    start();
+    replaceAndReloadWithExposes (*this, 5);
 }

@@ -37,14 +37,7 @@ struct Session : ::testing::Test
         AppSettings::makerFolder().deleteRecursively();
     }
 
-    static juce::PluginDescription gain()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, testsupport::vst3Fixture ("FixtureGain").getFullPathName());
-        EXPECT_EQ (types.size(), 1);
-        return types.isEmpty() ? juce::PluginDescription() : *types[0];
-    }
+    static juce::PluginDescription gain() { return testsupport::vst3Description ("FixtureGain"); }
 
     static juce::String gainXml()
     {
