@@ -10,6 +10,7 @@
 #include "engine/ProcessWide.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "views/HarmonicAnalysisComponent.h"
+#include "engine/SettingLimits.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
@@ -81,7 +82,14 @@ juce::PropertiesFile* MainContentComponent::openProcessWideState()
     if (scanLogger == nullptr)
         scanLogger = AppSettings::createLog().release();
     if (appProperties == nullptr)
+    {
         appProperties = AppSettings::createStore().release();
+        // A file the store could not read would be replaced by the next save.
+        const auto kept = AppSettings::keepUnreadableFile (*appProperties->getUserSettings());
+        if (kept != juce::File())
+            log ("The settings file " + AppSettings::settingsFile().getFullPathName()
+                 + " could not be read; it is kept as " + kept.getFullPathName() + " and the defaults are used");
+    }
     auto* settings = userSettings();
 
     // The Dynamics tab's property set starts as a copy of every user setting.
@@ -505,10 +513,7 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     // The attack and release steps and the speed as the Dynamics tab and the
     // settings hold them.
     auto* settings = userSettings();
-    auto read = [settings] (const char* key) {
-        const double fallback = AppSettings::defaultValue (key);
-        return (float) (settings != nullptr ? settings->getDoubleValue (key, fallback) : fallback);
-    };
+    auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
     thread->setAttackRelease (read ("att_rel_t1"), read ("att_rel_t2"), read ("att_rel_t3"),
                               read ("att_rel_dB1"), read ("att_rel_dB2"), read ("att_rel_dB3"));
     thread->analysisSpeed = AppSettings::readSpeed (settings);

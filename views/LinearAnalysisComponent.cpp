@@ -2,6 +2,7 @@
 
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
 #include "views/LinearCurveMaths.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
@@ -28,12 +29,9 @@ std::unique_ptr<juce::Drawable> makeSwitchImage (bool on)
 
 float readLinearRange()
 {
-    if (appProperties == nullptr)
-        return 10.0f;
-
-    const auto value = (float) appProperties->getUserSettings()->getDoubleValue ("linear_range", 10.0);
     // A zero, negative or unreadable range would divide by zero or turn the axis over.
-    return std::isfinite (value) && value > 0.0f ? value : 10.0f;
+    return (float) SettingLimits::read (appProperties != nullptr ? appProperties->getUserSettings() : nullptr,
+                                        "linear_range");
 }
 } // namespace
 
