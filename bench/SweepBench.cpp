@@ -48,7 +48,7 @@ static void hammersteinKernelsOfOneSource (benchmark::State& state)
         for (int n = 1; n <= highestOrder; ++n)
             harmonics.add (extractHarmonicSpectrum (ir.get(), n, 1.0, fs * 0.5, fs, duration));
 
-        std::unique_ptr<juce::Array<std::complex<double>*>> kernels (harmonicsToHammersteinKernels (harmonics, bins));
+        std::unique_ptr<juce::Array<std::complex<double>*>> kernels (harmonicsToHammersteinKernels (harmonics, bins, amplitude));
         benchmark::DoNotOptimize (kernels->getFirst()[bins / 2]);
 
         for (auto* k : *kernels)

@@ -74,7 +74,7 @@ inline Kernels kernelsFromCapture (const double* capture, const SweepParameters&
         harmonics.add (extractHarmonicSpectrum (ir.get(), n, p.startHz, p.endHz, p.sampleRate, p.durationSeconds));
 
     const int bins = hammersteinWindowLength / 2;
-    std::unique_ptr<juce::Array<std::complex<double>*>> kernels (harmonicsToHammersteinKernels (harmonics, bins));
+    std::unique_ptr<juce::Array<std::complex<double>*>> kernels (harmonicsToHammersteinKernels (harmonics, bins, p.amplitude));
 
     Kernels result { p.sampleRate, {} };
     for (auto* kernel : *kernels)
