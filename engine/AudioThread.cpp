@@ -1,6 +1,5 @@
 #include "engine/AudioThread.h"
 
-#include "dsp/SweepAnalysis.h"
 #include "engine/ProcessWide.h"
 
 #include <algorithm>
@@ -9,53 +8,12 @@
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr float notMeasuredDb = -500.0f;
 constexpr float defaultRampMinDb = -100.0f, defaultRampMaxDb = 0.0f, defaultRampStepDb = 1.0f;
 
 int channelCountOf (juce::AudioProcessor& p)
 {
     return std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
-}
-
-// Copies numSamples from src into the circular buffer dest of length, starting at pos;
-// returns the position after the last sample written.
-int copyCircular (double* dest, int length, int pos, const double* src, int numSamples)
-{
-    while (numSamples > 0)
-    {
-        const int chunk = std::min (numSamples, length - pos);
-        std::copy (src, src + chunk, dest + pos);
-        src += chunk;
-        numSamples -= chunk;
-        pos += chunk;
-        if (pos >= length)
-            pos = 0;
-    }
-    return pos;
-}
-
-template <typename Sample>
-void timeOneCall (juce::AudioProcessor& processor, int numChannels, int numMainChannels, int size,
-                  juce::Random& random, juce::MidiBuffer& midi, double& elapsedMs)
-{
-    juce::AudioBuffer<Sample> buffer (numChannels, size);
-    buffer.clear();
-    for (int c = 0; c < numMainChannels; ++c)
-    {
-        auto* d = buffer.getWritePointer (c);
-        for (int i = 0; i < size; ++i)
-        {
-            if constexpr (std::is_same_v<Sample, double>)
-                d[i] = random.nextDouble();
-            else
-                d[i] = random.nextFloat();
-        }
-    }
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    processor.processBlock (buffer, midi);
-    elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-    midi.clear();
 }
 } // namespace
 
@@ -71,22 +29,7 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
 
     processor->enableAllBuses();
     const int numChannels = channelCountOf (*processor);
-    signalBuffer.setSize (numChannels, n);
-    signalBuffer.clear();
-    inputCopy.setSize (numChannels, n);
-    inputCopy.clear();
-    floatBuffer.setSize (numChannels, n);
-    floatBuffer.clear();
-
-    for (int c = 0; c < 2; ++c)
-    {
-        spectrum[c] = std::make_unique<double[]> ((size_t) n);
-        residualSpectrum[c] = std::make_unique<double[]> ((size_t) n);
-        outputCapture[c] = std::make_unique<double[]> ((size_t) n);
-        notchedCapture[c] = std::make_unique<double[]> ((size_t) n);
-        latestSweepResponse[c] = nullptr;
-    }
-    fft.selectLength (MultiLengthFft::indexForLength (n));
+    allocatePassBuffers (numChannels);
 
     storeRampRange ((float) dynamicResponseSettings.getDoubleValue ("dynamicResponseMin", defaultRampMinDb),
                     (float) dynamicResponseSettings.getDoubleValue ("dynamicResponseMax", defaultRampMaxDb),
@@ -133,6 +76,27 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
 
     setSweepParameters ((double) (1 << 19) / (double) sampleRate, 1.0, (double) sampleRate * 0.5);
     updateNotchFilter();
+}
+
+void AudioThread::allocatePassBuffers (int numChannels)
+{
+    const int n = analysisLength;
+    signalBuffer.setSize (numChannels, n);
+    signalBuffer.clear();
+    inputCopy.setSize (numChannels, n);
+    inputCopy.clear();
+    floatBuffer.setSize (numChannels, n);
+    floatBuffer.clear();
+
+    for (int c = 0; c < 2; ++c)
+    {
+        spectrum[c] = std::make_unique<double[]> ((size_t) n);
+        residualSpectrum[c] = std::make_unique<double[]> ((size_t) n);
+        outputCapture[c] = std::make_unique<double[]> ((size_t) n);
+        notchedCapture[c] = std::make_unique<double[]> ((size_t) n);
+        latestSweepResponse[c] = nullptr;
+    }
+    fft.selectLength (MultiLengthFft::indexForLength (n));
 }
 
 AudioThread::~AudioThread()
@@ -423,400 +387,6 @@ void AudioThread::runPass()
     filterNotched (numMain);
 }
 
-//==============================================================================
-void AudioThread::generate (int numMain)
-{
-    const int n = analysisLength;
-    const double invN = 1.0 / n;
-    auto out = signalBuffer.getArrayOfWritePointers();
-
-    // ((bin * 2 pi) * i) * (1 / N), the same for every channel.
-    auto writeTone = [&] (int bin, double gain) {
-        if (numMain <= 0)
-            return;
-        const double* tone = toneTable (bin);
-        for (int i = 0; i < n; ++i)
-        {
-            const double x = tone[i] * gain;
-            for (int c = 0; c < numMain; ++c)
-                out[c][i] = x;
-        }
-    };
-
-    switch (analysisKind)
-    {
-        case AnalysisKind::linearResponse:
-            if (analysisSubMode == AnalysisSubMode::impulse)
-            {
-                for (int c = 0; c < numMain; ++c)
-                    out[c][0] = linearAmplitude;
-            }
-            else if (analysisSubMode == AnalysisSubMode::noise)
-            {
-                juce::Random random (juce::Time::currentTimeMillis());
-                for (int c = 0; c < numMain; ++c)
-                    for (int i = 0; i < n; ++i)
-                        out[c][i] = 2.0 * random.nextDouble() - 1.0;
-            }
-            break;
-
-        case AnalysisKind::sineTone:
-            if (analysisSubMode == AnalysisSubMode::singleTone)
-            {
-                writeTone (numSinePeriods, sineAmplitude);
-            }
-            else if (analysisSubMode == AnalysisSubMode::imdTwoTone)
-            {
-                const int low = (int) (samplePeriod * 60.0 / invN);
-                const int high = (int) (samplePeriod * 7000.0 / invN);
-                imdLowBin = low;
-                imdHighBin = high;
-                const double highGain = std::pow (10.0, -0.6);
-                for (int i = 0; i < n; ++i)
-                {
-                    const double x = std::sin ((low * twoPi * i) * invN) + highGain * std::sin ((high * twoPi * i) * invN);
-                    for (int c = 0; c < numMain; ++c)
-                        out[c][i] = x;
-                }
-            }
-            else if (analysisSubMode == AnalysisSubMode::frequencySweep)
-            {
-                writeTone (toneBin(), sineAmplitude);
-            }
-            break;
-
-        case AnalysisKind::dynamicsTest:
-            if (analysisSubMode == AnalysisSubMode::levelRamp)
-            {
-                const float level = rampLevelDb;
-                const float gain = level >= rampMinDb ? std::pow (10.0f, level * 0.05f) : 0.0f;
-                writeTone (numSinePeriods, gain);
-            }
-            else if (analysisSubMode == AnalysisSubMode::attackRelease)
-            {
-                generateAttackRelease (numMain);
-            }
-            break;
-
-        case AnalysisKind::hammersteinSweep:
-            generateSweep (numMain);
-            break;
-
-        default:
-            break;
-    }
-}
-
-const double* AudioThread::toneTable (int bin)
-{
-    // A pass repeats the same whole-period tone; computing its sines once per tone
-    // keeps generation from outweighing a light processor.
-    if (bin != toneCacheBin || (int) toneCache.size() != analysisLength)
-    {
-        toneCache.resize ((size_t) analysisLength);
-        const double w = bin * twoPi;
-        const double invN = 1.0 / analysisLength;
-        for (int i = 0; i < analysisLength; ++i)
-            toneCache[(size_t) i] = std::sin ((w * i) * invN);
-        toneCacheBin = bin;
-    }
-    return toneCache.data();
-}
-
-void AudioThread::generateAttackRelease (int numMain)
-{
-    const juce::ScopedLock sl (generatorLock);
-    const int n = analysisLength;
-    const double* tone = toneTable (numSinePeriods);
-    const float t1 = attRelTimes[0], t2 = attRelTimes[1], t3 = attRelTimes[2];
-    const double lead = attRelLeadInSeconds;
-    const double end1 = t1 + attRelLeadInSeconds;
-    const double end2 = t1 + attRelLeadInSeconds + t2;
-    const double end3 = t1 + attRelLeadInSeconds + t2 + t3;
-    const double gains[3] = { std::pow (10.0, attRelLevels[0] * 0.05), std::pow (10.0, attRelLevels[1] * 0.05),
-                              std::pow (10.0, attRelLevels[2] * 0.05) };
-    auto out = signalBuffer.getArrayOfWritePointers();
-    double t = generatorTime;
-
-    for (int i = 0; i < n; ++i)
-    {
-        double gain = 0.0;
-        if (t < lead)
-            gain = 0.0;
-        else if (t < end1)
-            gain = gains[0];
-        else if (t < end2)
-            gain = gains[1];
-        else if (t < end3)
-            gain = gains[2];
-
-        const double x = gain != 0.0 ? gain * tone[i] : 0.0;
-        for (int c = 0; c < numMain; ++c)
-            out[c][i] = x;
-
-        t = ++sampleCounter * samplePeriod;
-        if (t >= end3)
-        {
-            t = 0.0;
-            sampleCounter = 0;
-        }
-    }
-    generatorTime = t;
-}
-
-void AudioThread::generateSweep (int numMain)
-{
-    const int period = sweepPeriodSamples();
-    if (period < 1)
-        return;
-    const double amplitude = sineAmplitude;
-    auto out = signalBuffer.getArrayOfWritePointers();
-    int counter = sampleCounter;
-
-    for (int i = 0; i < analysisLength; ++i)
-    {
-        generatorTime = counter * samplePeriod;
-        const double v = sweepSample (amplitude, generatorTime, sweepStartHz, sweepEndHz, sweepDurationSeconds);
-        for (int c = 0; c < numMain; ++c)
-            out[c][i] = v;
-        if (++counter >= period)
-        {
-            counter = 0;
-            sweepCaptureArmed = ! sweepCaptureArmed;
-        }
-    }
-    sampleCounter = counter;
-}
-
-void AudioThread::process (int numMain)
-{
-    const int n = analysisLength;
-    const int numChannels = getNumChannels();
-
-    if (processor->getProcessingPrecision() == juce::AudioProcessor::doublePrecision)
-    {
-        auto channels = signalBuffer.getArrayOfWritePointers();
-        for (int start = 0; start < n; start += blockSize)
-        {
-            juce::AudioBuffer<double> block (channels, numChannels, start, blockSize);
-            processor->processBlock (block, emptyMidi);
-            emptyMidi.clear();
-        }
-        return;
-    }
-
-    for (int c = 0; c < numMain; ++c)
-    {
-        const double* src = signalBuffer.getReadPointer (c);
-        float* dst = floatBuffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            dst[i] = (float) src[i];
-    }
-    // The other inputs hear silence, as in the double path.
-    for (int c = numMain; c < numChannels; ++c)
-        floatBuffer.clear (c, 0, n);
-
-    auto channels = floatBuffer.getArrayOfWritePointers();
-    for (int start = 0; start < n; start += blockSize)
-    {
-        juce::AudioBuffer<float> block (channels, numChannels, start, blockSize);
-        processor->processBlock (block, emptyMidi);
-        emptyMidi.clear();
-    }
-
-    for (int c = 0; c < numMain; ++c)
-    {
-        const float* src = floatBuffer.getReadPointer (c);
-        double* dst = signalBuffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            dst[i] = (double) src[i];
-    }
-}
-
-void AudioThread::runPerformanceTest (int numMain)
-{
-    const int n = analysisLength;
-    // Every channel of the processor: one with more outputs than inputs writes them all.
-    const int numChannels = getNumChannels();
-    const double step = std::floor (n / 200.0);
-    const bool doublePrecision = processor->getProcessingPrecision() == juce::AudioProcessor::doublePrecision;
-    juce::Random random;
-
-    double size = step;
-    for (int i = 0; i < 200 && size < n && ! exitRequested(); ++i, size += step)
-    {
-        double elapsedMs = 0.0;
-        if (doublePrecision)
-            timeOneCall<double> (*processor, numChannels, numMain, (int) size, random, emptyMidi, elapsedMs);
-        else
-            timeOneCall<float> (*processor, numChannels, numMain, (int) size, random, emptyMidi, elapsedMs);
-
-        const juce::ScopedLock sl (resultLock);
-        processingTimesMs[i] = elapsedMs;
-    }
-}
-
-void AudioThread::frequencySweepStep()
-{
-    ++sweepPassCounter;
-    const int passesPerStep = (int) (sampleRate / 44100.0f) * 10;
-    if (passesPerStep != 0 && sweepPassCounter < passesPerStep)
-        return;
-
-    const juce::ScopedLock sl (resultLock);
-    sweepPassCounter = 0;
-    if (! juce::isPositiveAndBelow (sweepIndex, sweepThdDb.size()))
-    {
-        sweepIndex = 0;
-        return;
-    }
-
-    // Both channels' spectra once, for the THD, the two gains and the spectrum row.
-    const double* x = getSpectrum (0);
-    const double* both = getSpectrum (1);
-    const double* y = getNumInputChannels() > 1 ? both : nullptr;
-    sweepThdDb.set (sweepIndex, (float) thdFromSpectra (x, y));
-    sweepGainDb[0].set (sweepIndex, (float) gainFromSpectrum (x));
-    sweepGainDb[1].set (sweepIndex, (float) gainFromSpectrum (both));
-
-    if (juce::isPositiveAndBelow (sweepIndex, (int) sweepSpectra.size()))
-    {
-        const int half = analysisLength / 2;
-        auto& row = sweepSpectra[(size_t) sweepIndex];
-        for (int k = 1; k < half; ++k)
-        {
-            double m = std::sqrt (x[k] * x[k] + x[half + k] * x[half + k]);
-            if (y != nullptr)
-                m = (m + std::sqrt (y[k] * y[k] + y[half + k] * y[half + k])) * 0.5;
-            row[(size_t) k - 1] = (2.0 / analysisLength) * m;
-        }
-    }
-
-    if (++sweepIndex >= sweepThdDb.size())
-        sweepIndex = 0;
-}
-
-void AudioThread::levelRampStep (int numMain)
-{
-    const int passesPerStep = (int) (sampleRate / 44100.0f) * 4;
-    if (rampPassCounter != passesPerStep)
-    {
-        ++rampPassCounter;
-        return;
-    }
-    rampPassCounter = 0;
-
-    auto peakOf = [this] (int c) {
-        if (c >= getNumChannels())
-            return 0.0;
-        const double* d = signalBuffer.getReadPointer (c);
-        double peak = 0.0;
-        for (int i = 0; i < analysisLength; ++i)
-            peak = std::max (peak, d[i]);
-        return peak;
-    };
-    const double peaks[2] = { peakOf (0), numMain == 1 ? 0.0 : peakOf (1) };
-    for (int c = 0; c < 2; ++c)
-        if (peaks[c] > 0.0)
-            outputLevelDb[c] = (float) (20.0 * std::log10 (peaks[c]));
-
-    const float level = rampLevelDb, minDb = rampMinDb, stepDb = rampStepDb;
-    if (level >= minDb)
-    {
-        const auto index = (int) ((level - minDb) / stepDb);
-        if (index < numRampSteps)
-        {
-            const juce::ScopedLock sl (resultLock);
-            for (int c = 0; c < 2; ++c)
-                if (juce::isPositiveAndBelow (index, (int) rampOutputDb[c].size()))
-                    rampOutputDb[c][(size_t) index] = outputLevelDb[c];
-        }
-    }
-
-    float next = level + stepDb;
-    if (next > rampMaxDb + stepDb * 0.5f)
-        next = minDb - 5.0f * stepDb;
-    rampLevelDb = next;
-}
-
-void AudioThread::recordAttackRelease()
-{
-    const juce::ScopedLock sl (resultLock);
-    const int length = attRelRecording.getNumSamples();
-    if (length <= 0)
-        return;
-    const int numChannels = std::min (getNumChannels(), attRelRecording.getNumChannels());
-    int end = attRelWritePos;
-    for (int c = 0; c < numChannels; ++c)
-        end = copyCircular (attRelRecording.getWritePointer (c), length, attRelWritePos,
-                            signalBuffer.getReadPointer (c), analysisLength);
-    attRelWritePos = end;
-}
-
-void AudioThread::captureSweep()
-{
-    const int period = sweepPeriodSamples();
-    if (period < 1 || sweepCaptureBuffers[0][0] == nullptr)
-        return;
-
-    // The sweep position of the input sample behind this pass's first output sample.
-    int w = (sampleCounter - analysisLength) % period;
-    if (w < 0)
-        w += period;
-    w = (w - processor->getLatencySamples() % period) % period;
-    if (w < 0)
-        w += period;
-
-    const bool stereo = getNumChannels() > 1;
-    const double* left = getNumChannels() > 0 ? signalBuffer.getReadPointer (0) : nullptr;
-    const double* right = stereo ? signalBuffer.getReadPointer (1) : nullptr;
-    if (left == nullptr)
-        return;
-
-    for (int j = 0; j < analysisLength; ++j)
-    {
-        sweepCaptureBuffers[0][sweepCaptureIndex][(size_t) w] = left[j];
-        if (stereo)
-            sweepCaptureBuffers[1][sweepCaptureIndex][(size_t) w] = right[j];
-
-        if (w + 1 == period)
-        {
-            if (sweepCaptureArmed)
-            {
-                sweepPublishing = true;
-                latestSweepResponse[0] = sweepCaptureBuffers[0][sweepCaptureIndex].get();
-                latestSweepResponse[1] = sweepCaptureBuffers[1][sweepCaptureIndex].get();
-                sweepPublishing = false;
-                sweepCaptureIndex = (sweepCaptureIndex + 1) % 3;
-            }
-            w = 0;
-        }
-        else
-        {
-            ++w;
-        }
-    }
-}
-
-void AudioThread::filterNotched (int numMain)
-{
-    const juce::ScopedLock sl (resultLock);
-    if (numMain != notchChannels)
-        updateNotchFilter();
-
-    if (numMain > 0)
-    {
-        juce::dsp::AudioBlock<double> block (signalBuffer.getArrayOfWritePointers(), (size_t) numMain,
-                                             (size_t) analysisLength);
-        notchFilter.process (juce::dsp::ProcessContextReplacing<double> (block));
-    }
-
-    if (getNumChannels() > 0)
-        std::copy_n (signalBuffer.getReadPointer (0), analysisLength, notchedCapture[0].get());
-    if (numMain > 1)
-        std::copy_n (signalBuffer.getReadPointer (1), analysisLength, notchedCapture[1].get());
-}
-
 int AudioThread::pauseMs (int speed, double elapsedMs, float budgetMs)
 {
     if (elapsedMs > budgetMs)
@@ -839,130 +409,4 @@ void AudioThread::pace (double passStartMs)
     const int ms = pauseMs (analysisSpeed, juce::Time::getMillisecondCounterHiRes() - passStartMs, budget);
     if (ms >= 0)
         juce::Thread::sleep (ms);
-}
-
-//==============================================================================
-int AudioThread::toneBin() const
-{
-    if (analysisSubMode == AnalysisSubMode::frequencySweep)
-    {
-        const float f = juce::isPositiveAndBelow (sweepIndex, sweepFrequencies.size()) ? sweepFrequencies[sweepIndex] : 0.0f;
-        return (int) ((float) analysisLength * f / sampleRate);
-    }
-    return numSinePeriods;
-}
-
-double AudioThread::toneMagnitude (const double* x, int bin) const noexcept
-{
-    const int half = analysisLength / 2;
-    if (bin == 0)
-        return std::abs (x[0]);
-    if (bin < 0 || bin >= half)
-        return 0.0;
-    return std::sqrt (x[bin] * x[bin] + x[half + bin] * x[half + bin]);
-}
-
-const double* AudioThread::getSpectrum (int channel)
-{
-    const juce::ScopedLock sl (resultLock);
-    const int c = channel == 0 ? 0 : 1;
-    fft.performFft (spectrum[c].get(), outputCapture[c].get());
-    return spectrum[c].get();
-}
-
-const double* AudioThread::getResidualSpectrum (int channel)
-{
-    const juce::ScopedLock sl (resultLock);
-    const int c = channel == 0 ? 0 : 1;
-    fft.performFft (residualSpectrum[c].get(), notchedCapture[c].get());
-    return residualSpectrum[c].get();
-}
-
-double AudioThread::getFundamentalGainDb (int channel)
-{
-    const juce::ScopedLock sl (resultLock);
-    return gainFromSpectrum (getSpectrum (channel));
-}
-
-double AudioThread::gainFromSpectrum (const double* s) const
-{
-    const double a = toneMagnitude (s, toneBin());
-    return 20.0 * std::log10 (2.0 * a / analysisLength + 1e-15) - 20.0 * std::log10 (sineAmplitude + 1e-15);
-}
-
-double AudioThread::getThdDb()
-{
-    const juce::ScopedLock sl (resultLock);
-    const int k0 = toneBin();
-    if (k0 <= 0 || k0 >= analysisLength / 2)
-        return 0.0;
-    return thdFromSpectra (getSpectrum (0), getNumInputChannels() > 1 ? getSpectrum (1) : nullptr);
-}
-
-double AudioThread::thdFromSpectra (const double* x, const double* y) const
-{
-    const int half = analysisLength / 2;
-    const int k0 = toneBin();
-    if (k0 <= 0 || k0 >= half)
-        return 0.0;
-
-    auto harmonicEnergy = [&] (const double* s) {
-        double sum = 0.0;
-        for (int m = 2 * k0; m < half; m += k0)
-            sum += s[m] * s[m] + s[half + m] * s[half + m];
-        return sum;
-    };
-    const double hx = harmonicEnergy (x);
-    const double hy = y != nullptr ? harmonicEnergy (y) : 0.0;
-
-    const double h2 = (y != nullptr && hy != 0.0) ? (hx + hy) * 0.5 : hx;
-    const auto h = (float) std::sqrt (h2);
-
-    // The tone's magnitude: a sine's bin is almost purely imaginary.
-    double f = toneMagnitude (x, k0);
-    if (y != nullptr && hy > 0.0)
-        f = (f + toneMagnitude (y, k0)) * 0.5;
-
-    if (! (f > 0.0))
-        return 0.0;
-    return 20.0f * std::log10 (h) - 20.0 * std::log10 (f);
-}
-
-double AudioThread::getThdPlusNoiseDb()
-{
-    const juce::ScopedLock sl (resultLock);
-    const int k0 = toneBin();
-    if (k0 <= 0 || k0 >= analysisLength / 2)
-        return 0.0;
-
-    const bool stereo = getNumInputChannels() > 1;
-    auto energy = [this] (const double* s) {
-        double sum = 0.0;
-        for (int i = 0; i < analysisLength; ++i)
-            sum += s[i] * s[i];
-        return sum;
-    };
-    const double rx = energy (getResidualSpectrum (0));
-    const double sx = stereo ? energy (getResidualSpectrum (1)) : 0.0;
-    const bool useSecond = stereo && sx != 0.0;
-    const double e = std::sqrt (useSecond ? (rx + sx) * 0.5 : rx);
-
-    double f = toneMagnitude (getSpectrum (0), k0);
-    if (useSecond)
-        f = (f + toneMagnitude (getSpectrum (1), k0)) * 0.5;
-
-    if (! (f > 0.0))
-        return 0.0;
-    return 20.0 * std::log10 (e) - 20.0 * std::log10 (f);
-}
-
-void AudioThread::updateNotchFilter()
-{
-    const juce::ScopedLock sl (resultLock);
-    notchFilter.reset();
-    // In double: a tone frequency rounded to float leaves a wire reading -130 dB.
-    const double f0 = 1.0 / (analysisLength * samplePeriod / numSinePeriods);
-    *notchFilter.state = *juce::dsp::IIR::Coefficients<double>::makeNotch ((double) sampleRate, (double) f0, 5.0);
-    notchChannels = juce::jlimit (0, getNumChannels(), getNumInputChannels());
-    notchFilter.prepare ({ (double) sampleRate, (juce::uint32) analysisLength, (juce::uint32) notchChannels });
 }

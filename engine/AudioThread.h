@@ -177,7 +177,11 @@ private:
     // Runs change with the thread stopped, restarting it when it was running.
     void whileStopped (const std::function<void()>& change);
 
+    void allocatePassBuffers (int numChannels);
     void generate (int numMainChannels);
+    void generateLinear (int numMainChannels);
+    void generateTwoTone (int numMainChannels);
+    void writeTone (int bin, double gain, int numMainChannels);
     void generateAttackRelease (int numMainChannels);
     void generateSweep (int numMainChannels);
     void process (int numMainChannels);
@@ -189,12 +193,6 @@ private:
     void filterNotched (int numMainChannels);
     void pace (double passStartMs);
     bool exitRequested() const;
-
-    double toneMagnitude (const double* spectrumData, int bin) const noexcept;
-    // The figures of getThdDb and getFundamentalGainDb from spectra already computed
-    // (y null for a mono input), so a caller that has them transforms nothing twice.
-    double thdFromSpectra (const double* x, const double* y) const;
-    double gainFromSpectrum (const double* spectrumData) const;
 
     const double* toneTable (int bin);
 
