@@ -4,7 +4,6 @@
 #include "dsp/SweepAnalysis.h"
 #include "engine/AudioThread.h"
 #include "views/HammersteinCurveMaths.h"
-#include "views/LinearCurveMaths.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
@@ -122,12 +121,14 @@ bool HammersteinAnalysisComponent::measureKernels (AudioThread& source, int K, S
     if (! juce::isPowerOfTwo (length) || length < hammersteinWindowLength)
         return false;
 
-    const double* capture = source.getSweepResponse();
-    if (capture == nullptr)
-        return false;
-
     const double amplitude = source.sineAmplitude.load();
-    lastImpulseResponse.reset (deconvolveSweep (capture, amplitude, duration, startHz, endHz, rate));
+    {
+        // Not written into by the analysis thread while it is deconvolved.
+        const AudioThread::SweepCaptureLease capture (source);
+        if (capture.data() == nullptr)
+            return false;
+        lastImpulseResponse.reset (deconvolveSweep (capture.data(), amplitude, duration, startHz, endHz, rate));
+    }
 
     juce::Array<std::complex<double>*> harmonics;
     for (int n = 1; n <= K; ++n)
@@ -239,17 +240,7 @@ void HammersteinAnalysisComponent::paintGrid (juce::Graphics& g)
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const auto grid = Maths::frequencyGrid (sampleRate);
-    for (int i = 0; i < grid.count; ++i)
-    {
-        const float hz = grid.hz[(size_t) i];
-        const float x = LinearCurveMaths::gridLineX (hz, xmin, xmax, p, zoomTransform);
-        if (x < (float) p.getX() || x >= (float) p.getRight())
-            continue;
-
-        g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
-        g.drawText (juce::String ((int) hz) + " Hz", truncated (x - 30.0f * s), truncated (bottom + 5.0f * s),
-                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centred, true);
-    }
+    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform);
 
     for (int k = 0; k <= 8; ++k)
     {
