@@ -8,6 +8,7 @@
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "views/HammersteinAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
@@ -144,7 +145,7 @@ void MainContentComponent::createTabs()
 {
     linearTab = std::make_unique<LinearAnalysisComponent>();
     harmonicTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
-    hammersteinTab = std::make_unique<PlaceholderTab> (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse);
+    hammersteinTab = std::make_unique<HammersteinAnalysisComponent>();
     oscilloscopeTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     dynamicsTab = std::make_unique<PlaceholderTab> (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp);
     performanceTab = std::make_unique<PerformanceComponent>();
@@ -467,6 +468,8 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
         return;
     auto& member = s.thread;
 
+    // No kernel tick may work on a source while its thread is replaced.
+    hammersteinTab->stopTimer();
     {
         const juce::ScopedLock swap (threadSwapLock);
         std::unique_ptr<AudioThread> old (member.release());
@@ -478,6 +481,7 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
 
         processor->prepareToPlay (analysisSampleRate, analysisLength);
         member->startThread();
+        hammersteinTab->startTimer (HammersteinAnalysisComponent::tickIntervalMs);
     }
 
     if (auto* current = tabs.getCurrentAnalysisTab())

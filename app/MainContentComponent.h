@@ -13,6 +13,7 @@
 
 class AudioThread;
 class LinearAnalysisComponent;
+class HammersteinAnalysisComponent;
 class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
@@ -88,7 +89,8 @@ public:
     std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
     std::unique_ptr<LinearAnalysisComponent> linearTab;
     // Each becomes its analysis tab's own type as that tab joins the program.
-    std::unique_ptr<PlaceholderTab> harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<PlaceholderTab> harmonicTab, oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
     // The plug-in browser; a child only while shown. Null until the browser joins the program.
     std::unique_ptr<juce::Component> pluginListComponent;
