@@ -1,8 +1,10 @@
 #include "dsp/HammersteinConversion.h"
 
 #include "dsp/ComplexMatrix.h"
+#include "dsp/SweepAnalysis.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -72,4 +74,32 @@ juce::Array<std::complex<double>*>* harmonicsToHammersteinKernels (juce::Array<s
         kernels->add (kernel);
     }
     return kernels;
+}
+
+std::vector<std::vector<std::complex<double>>> kernelsOfSweepCapture (const double* recorded, double amplitude,
+                                                                      double durationSeconds, double startHz,
+                                                                      double endHz, double sampleRate,
+                                                                      int highestOrder)
+{
+    const std::unique_ptr<double[]> ir (deconvolveSweep (recorded, amplitude, durationSeconds, startHz, endHz,
+                                                         sampleRate));
+
+    juce::Array<std::complex<double>*> harmonics;
+    for (int n = 1; n <= highestOrder; ++n)
+        harmonics.add (extractHarmonicSpectrum (ir.get(), n, startHz, endHz, sampleRate, durationSeconds));
+
+    const int bins = hammersteinWindowLength / 2;
+    const std::unique_ptr<juce::Array<std::complex<double>*>> kernels (
+        harmonicsToHammersteinKernels (harmonics, bins, amplitude));
+    for (auto* harmonic : harmonics)
+        delete[] harmonic;
+
+    std::vector<std::vector<std::complex<double>>> result;
+    result.reserve ((size_t) kernels->size());
+    for (auto* kernel : *kernels)
+    {
+        result.emplace_back (kernel, kernel + bins);
+        delete[] kernel;
+    }
+    return result;
 }

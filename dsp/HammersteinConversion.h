@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <complex>
+#include <vector>
 
 // Turns the spectra of the harmonic responses of orders 1 ... K (from
 // extractHarmonicSpectrum) into the kernels of the Hammerstein model, whose branch
@@ -15,6 +16,14 @@
 // (delete[]) and then the Array object.
 juce::Array<std::complex<double>*>* harmonicsToHammersteinKernels (juce::Array<std::complex<double>*> harmonics,
                                                                  int numBins, double sweepAmplitude = 1.0);
+
+// The whole chain on one captured sweep period of int (sampleRate * durationSeconds)
+// samples, played at amplitude: deconvolution, the spectra of the harmonic responses of
+// orders 1 ... highestOrder and their kernels, each of hammersteinWindowLength / 2 bins.
+std::vector<std::vector<std::complex<double>>> kernelsOfSweepCapture (const double* recorded, double amplitude,
+                                                                      double durationSeconds, double startHz,
+                                                                      double endHz, double sampleRate,
+                                                                      int highestOrder);
 
 // C(a, b) by the recursion a * C(a - 1, b - 1) / b, exact in integers.
 int binomial (int a, int b);

@@ -1,7 +1,7 @@
 #include "views/HammersteinAnalysisComponent.h"
 
 #include "dsp/HammersteinConversion.h"
-#include "dsp/SweepAnalysis.h"
+#include "dsp/SweepAnalysis.h" // hammersteinWindowLength
 #include "engine/AudioThread.h"
 #include "views/HammersteinCurveMaths.h"
 #include "views/PlotFramePainter.h"
@@ -121,31 +121,13 @@ bool HammersteinAnalysisComponent::measureKernels (AudioThread& source, int K, S
     if (! juce::isPowerOfTwo (length) || length < hammersteinWindowLength)
         return false;
 
-    const double amplitude = source.sineAmplitude.load();
-    {
-        // Not written into by the analysis thread while it is deconvolved.
-        const AudioThread::SweepCaptureLease capture (source);
-        if (capture.data() == nullptr)
-            return false;
-        lastImpulseResponse.reset (deconvolveSweep (capture.data(), amplitude, duration, startHz, endHz, rate));
-    }
-
-    juce::Array<std::complex<double>*> harmonics;
-    for (int n = 1; n <= K; ++n)
-        harmonics.add (extractHarmonicSpectrum (lastImpulseResponse.get(), n, startHz, endHz, rate, duration));
-
-    const int bins = hammersteinWindowLength / 2;
-    std::unique_ptr<juce::Array<std::complex<double>*>> orders (harmonicsToHammersteinKernels (harmonics, bins, amplitude));
-    for (auto* h : harmonics)
-        delete[] h;
+    // Not written into by the analysis thread while it is worked on.
+    const AudioThread::SweepCaptureLease capture (source);
+    if (capture.data() == nullptr)
+        return false;
 
     into.thread = &source;
-    into.orders.clear();
-    for (auto* kernel : *orders)
-    {
-        into.orders.emplace_back (kernel, kernel + bins);
-        delete[] kernel;
-    }
+    into.orders = kernelsOfSweepCapture (capture.data(), source.sineAmplitude.load(), duration, startHz, endHz, rate, K);
     return true;
 }
 

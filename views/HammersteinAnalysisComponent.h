@@ -70,7 +70,6 @@ private:
     void paintLegend (juce::Graphics& g);
 
     std::array<SourceKernels, numSources> kernels; // by SourceIndex; kernelLock
-    std::unique_ptr<double[]> lastImpulseResponse; // message thread
     juce::CriticalSection kernelLock;
     std::atomic<int> highestOrder;
 
