@@ -358,3 +358,47 @@ TEST (HammersteinAnalysisComponent, ExportWritesTheKernelCurves)
         EXPECT_NEAR (values[1].getDoubleValue(), truth[m], 0.01);
     }
 }
+
+// Without a source only the hint; with sources the grid and one legend row per order in
+// the curves' colours, whether or not kernels have been measured yet.
+TEST (HammersteinAnalysisComponent, PaintsTheLegendInTheCurveColours)
+{
+    ViewColours::assign (1);
+    ProcessorSource a (fixture::Kind::gain), b (fixture::Kind::gain);
+    HammersteinAnalysisComponent tab;
+    tab.setSize (1000, 700);
+    const auto p = tab.getPlotBounds();
+    auto pixelAt = [&tab] (int x, int y) {
+        juce::Image image (juce::Image::ARGB, tab.getWidth(), tab.getHeight(), true);
+        juce::Graphics g (image);
+        tab.paint (g);
+        return image.getPixelAt (x, y);
+    };
+    const int lineX = p.getRight() - 75;
+    EXPECT_EQ (pixelAt (lineX, p.getY() + 20), backgroundColour);
+
+    chooseOrder (tab, 3);
+    tab.setAudioThread1 (a.get());
+    tab.timerCallback(); // takes the order; nothing is published
+    ASSERT_EQ (tab.getHighestOrder(), 3);
+    for (int n = 1; n <= 3; ++n)
+    {
+        // A one-pixel line between two pixel rows covers half of each.
+        const auto pixel = pixelAt (lineX, p.getY() + 20 * n);
+        const auto expected = backgroundColour.interpolatedWith (OpenGLGraph::curveColour (0, n - 1, 3), 0.5f);
+        EXPECT_NEAR (pixel.getRed(), expected.getRed(), 3) << "G(" << n << ")";
+        EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 3) << "G(" << n << ")";
+        EXPECT_NEAR (pixel.getBlue(), expected.getBlue(), 3) << "G(" << n << ")";
+    }
+    EXPECT_EQ (pixelAt (lineX, p.getY() + 80), backgroundColour);
+
+    // Both slots: each row's second line, 6 px below the first, in slot 2's colour.
+    tab.setAudioThread2 (b.get());
+    const auto pixel = pixelAt (lineX, p.getY() + 23);
+    const auto expected = backgroundColour.interpolatedWith (OpenGLGraph::curveColour (1, 0, 3), 0.5f);
+    EXPECT_NEAR (pixel.getRed(), expected.getRed(), 3);
+    EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 3);
+
+    tab.setAudioThread1 (nullptr);
+    tab.setAudioThread2 (nullptr);
+}
