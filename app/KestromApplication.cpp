@@ -1,14 +1,22 @@
 #include "app/KestromApplication.h"
 
 #include "app/MainContentComponent.h"
+#include "scanning/ScannerSlaveProcess.h"
 
 KestromApplication::~KestromApplication()
 {
     mainWindow = nullptr;
 }
 
-void KestromApplication::initialise (const juce::String&)
+void KestromApplication::initialise (const juce::String& commandLine)
 {
+    // Started by a scan coordinator: this process examines plug-ins, shows nothing
+    // and quits when its connection ends.
+    if (ScannerSlaveProcess::runAsScannerWorkerIfRequested (commandLine))
+    {
+        ScannerSlaveProcess::installCrashHandler();
+        return;
+    }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

@@ -8,6 +8,7 @@
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "scanning/CustomPluginListComponent.h"
 #include "views/HammersteinAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
@@ -54,6 +55,7 @@ MainContentComponent::MainContentComponent()
     if (auto xml = settings->getXmlValue ("pluginList"))
         knownPluginList.recreateFromXml (*xml);
     knownPluginList.addChangeListener (this);
+    createPluginBrowser();
 
     versionLabel.setText (AppSettings::version, juce::dontSendNotification);
     topRowHeight = 50;
@@ -176,9 +178,8 @@ void MainContentComponent::createToolbar()
     pluginListButton = makeToolbarButton ("pluginList", "Show plugin list browser", pluginListImage.get());
     writeTextFileImage = ToolbarIcons::writeTextFile();
     writeTextFileButton = makeToolbarButton ("writeTextFile", "Write data to text file", writeTextFileImage.get());
-    // The settings window and the plug-in browser are not part of the program yet.
-    for (auto* button : { settingsButton.get(), pluginListButton.get() })
-        button->setEnabled (false);
+    // The settings window is not part of the program yet.
+    settingsButton->setEnabled (false);
 }
 
 void MainContentComponent::createLabels()
@@ -238,6 +239,9 @@ MainContentComponent::~MainContentComponent()
     }
     stopLeavingThread (hardwareThread, nullptr, "hardware");
 
+    // Its scan ends here, while the settings store it writes to still exists.
+    pluginListComponent.reset();
+
     if (auto* settings = userSettings())
     {
         const auto deviceState = deviceManager.createStateXml();
@@ -253,7 +257,6 @@ MainContentComponent::~MainContentComponent()
     delete appProperties;
     appProperties = nullptr;
 
-    pluginListComponent.reset();
     pluginWindow1.reset();
     pluginWindow2.reset();
 
@@ -348,6 +351,8 @@ void MainContentComponent::resized()
     adjustLatencyButton.setBounds (hideHardwareButton.getRight() + 3, useHardwareButton.getY(), 90, 20);
 
     tabs.setBounds (0, topRowHeight, getWidth(), getHeight() - topRowHeight);
+    if (pluginListComponent != nullptr)
+        pluginListComponent->setBounds (tabs.getBounds());
 
     int x = (int) ((float) getWidth() - 28.0f * s);
     const int step = (int) (30.0f * s);
@@ -420,6 +425,10 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == pluginWindowButton.get())
     {
         togglePluginWindows (juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
+    }
+    else if (button == pluginListButton.get())
+    {
+        showPluginBrowser();
     }
     else if (button == writeTextFileButton.get())
     {

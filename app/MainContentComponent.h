@@ -12,6 +12,7 @@
 #include <memory>
 
 class AudioThread;
+class CustomPluginListComponent;
 class LinearAnalysisComponent;
 class HammersteinAnalysisComponent;
 class PluginWindow;
@@ -54,6 +55,8 @@ public:
                           const juce::PluginDescription& description, int slot);
     // Takes the plug-in browser off the screen and lets the current graph draw again.
     void hidePluginBrowser();
+    // Shows the plug-in browser over the tabs, with the current graph not drawing.
+    void showPluginBrowser();
 
     // Closes both plug-in windows when one is open, else opens one per loaded slot.
     void togglePluginWindows (bool genericEditor);
@@ -92,8 +95,8 @@ public:
     std::unique_ptr<PlaceholderTab> harmonicTab, oscilloscopeTab, dynamicsTab;
     std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
-    // The plug-in browser; a child only while shown. Null until the browser joins the program.
-    std::unique_ptr<juce::Component> pluginListComponent;
+    // The plug-in browser; a child only while shown.
+    std::unique_ptr<CustomPluginListComponent> pluginListComponent;
     juce::TextButton loadButton1, loadButton2;
     juce::TextButton unloadButton1, unloadButton2;
     juce::TextButton hideButton1, hideButton2, hideHardwareButton;
@@ -132,6 +135,7 @@ private:
     void setInitialSize (juce::PropertiesFile* settings);
 
     void reloadLastPlugins();
+    void createPluginBrowser();
     // The file chooser and the probing of the chosen file; false when nothing is to be loaded.
     bool choosePluginType (juce::PluginDescription& chosen);
     // The chosen name with its extension, or nothing when the user keeps an existing file.

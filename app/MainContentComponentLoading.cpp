@@ -5,6 +5,7 @@
 #include "app/UserPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "scanning/CustomPluginListComponent.h"
 #include "views/ParentTabComponent.h"
 
 void MainContentComponent::reloadLastPlugins()
@@ -33,6 +34,12 @@ void MainContentComponent::reloadLastPlugins()
 
 void MainContentComponent::loadPlugin (const juce::PluginDescription* description, int slot)
 {
+    // A copy before anything else: the caller's description may be a slot's own,
+    // which the unloading below resets.
+    juce::PluginDescription chosen;
+    if (description != nullptr)
+        chosen = *description;
+
     if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
     {
         const bool first = prompter->askOkCancel (
@@ -44,11 +51,7 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
     if (pluginListComponent != nullptr && pluginListComponent->getParentComponent() == this)
         hidePluginBrowser();
 
-    // A copy: the caller's description may be a slot's own, which unloading resets.
-    juce::PluginDescription chosen;
-    if (description != nullptr)
-        chosen = *description;
-    else if (! choosePluginType (chosen))
+    if (description == nullptr && ! choosePluginType (chosen))
         return;
 
     if (chosen.isInstrument)

@@ -3,6 +3,7 @@
 #include "TabTestSupport.h"
 #include "engine/EngineRig.h"
 #include "views/LinearAnalysisComponent.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,8 @@ namespace
 // Before JUCE connects to the display (see viewtest::createWindowManagerAtoms).
 const bool windowManagerAtoms = (viewtest::createWindowManagerAtoms(), true);
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using testsupport::pump;
+using testsupport::pumpUntil;
 
 // Row (from the top) in the column x whose opaque pixel is closest to colour (summed
 // channel differences), or -1 when none comes within tolerance.
