@@ -11,6 +11,7 @@
 #include "scanning/CustomPluginListComponent.h"
 #include "views/HarmonicAnalysisComponent.h"
 #include "engine/SettingLimits.h"
+#include "views/HammersteinAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
@@ -155,7 +156,7 @@ void MainContentComponent::createTabs()
 {
     linearTab = std::make_unique<LinearAnalysisComponent>();
     harmonicTab = std::make_unique<HarmonicAnalysisComponent>();
-    hammersteinTab = std::make_unique<PlaceholderTab> (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse);
+    hammersteinTab = std::make_unique<HammersteinAnalysisComponent>();
     oscilloscopeTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     dynamicsTab = std::make_unique<PlaceholderTab> (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp);
     performanceTab = std::make_unique<PerformanceComponent>();
@@ -485,6 +486,8 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
         return;
     auto& member = s.thread;
 
+    // No kernel tick may work on a source while its thread is replaced.
+    hammersteinTab->stopTimer();
     {
         const juce::ScopedLock swap (threadSwapLock);
         std::unique_ptr<AudioThread> old (member.release());
@@ -496,6 +499,7 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
 
         processor->prepareToPlay (analysisSampleRate, analysisLength);
         member->startThread();
+        hammersteinTab->startTimer (HammersteinAnalysisComponent::tickIntervalMs);
     }
 
     if (auto* current = tabs.getCurrentAnalysisTab())

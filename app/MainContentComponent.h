@@ -15,6 +15,7 @@ class AudioThread;
 class CustomPluginListComponent;
 class HarmonicAnalysisComponent;
 class LinearAnalysisComponent;
+class HammersteinAnalysisComponent;
 class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
@@ -93,7 +94,8 @@ public:
     std::unique_ptr<LinearAnalysisComponent> linearTab;
     // Each becomes its analysis tab's own type as that tab joins the program.
     std::unique_ptr<HarmonicAnalysisComponent> harmonicTab;
-    std::unique_ptr<PlaceholderTab> hammersteinTab, oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
+    std::unique_ptr<PlaceholderTab> oscilloscopeTab, dynamicsTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
     // The plug-in browser; a child only while shown.
     std::unique_ptr<CustomPluginListComponent> pluginListComponent;

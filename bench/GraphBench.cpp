@@ -5,6 +5,7 @@
 // for the Linear tab's curves and for the Harmonic tab's.
 #include "views/HarmonicAnalysisComponent.h"
 #include "views/LinearCurveMaths.h"
+#include "BenchSupport.h"
 #include "views/TabTestSupport.h" // tests/views
 
 #include <benchmark/benchmark.h>
@@ -87,18 +88,9 @@ struct Sources
     std::unique_ptr<viewtest::TestSource> sources[3];
 };
 
-// Kept to the end of the process: shutting JUCE down among the static destructors
-// of benchmark_main's exit would run after JUCE's own statics are gone.
-void juceGui()
-{
-    static const bool atoms = (viewtest::createWindowManagerAtoms(), true);
-    static auto* init = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (atoms, init);
-}
-
 void curveBuilding (benchmark::State& state)
 {
-    juceGui();
+    benchsupport::juceGui();
     Sources s;
     BenchTab tab (state.range (0) != 0);
     tab.attachAll (s.sources[0]->get(), s.sources[1]->get(), s.sources[2]->get());
@@ -154,7 +146,7 @@ void buildingAndDrawing (benchmark::State& state)
         return;
     }
 
-    juceGui();
+    benchsupport::juceGui();
     uiScale = 1.0f;
     Sources s;
     BenchTab tab (state.range (0) != 0);

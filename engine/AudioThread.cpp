@@ -222,8 +222,16 @@ void AudioThread::setDynamicResponseRange (float minDb, float maxDb, float stepD
     });
 }
 
-void AudioThread::setSweepParameters (double durationSeconds, double startHz, double endHz)
+bool AudioThread::setSweepParameters (double durationSeconds, double startHz, double endHz)
 {
+    // A period without samples would leave empty capture buffers for the capture step and
+    // the deconvolution to index into, and a sweep needs a start and an end above 0 Hz.
+    const auto positiveAndFinite = [] (double v) { return v > 0.0 && std::isfinite (v); };
+    if (! positiveAndFinite (durationSeconds) || ! positiveAndFinite (startHz) || ! positiveAndFinite (endHz)
+        || (double) sampleRate * durationSeconds < 1.0 || (double) sampleRate * durationSeconds > (double) (1 << 30))
+        return false;
+
+    jassert (sweepLeasedIndex < 0);
     whileStopped ([=] {
         sweepDurationSeconds = durationSeconds;
         sweepStartHz = startHz;
@@ -243,6 +251,7 @@ void AudioThread::setSweepParameters (double durationSeconds, double startHz, do
             for (int b = 0; b < 3; ++b)
                 sweepCaptureBuffers[c][b] = std::move (fresh[c][b]);
     });
+    return true;
 }
 
 void AudioThread::setNumSinePeriods (int periods)
@@ -307,6 +316,31 @@ const double* AudioThread::getSweepResponse() const
     return latestSweepResponse[0];
 }
 
+AudioThread::SweepCaptureLease::SweepCaptureLease (AudioThread& t) : thread (t)
+{
+    if (! thread.isThreadRunning())
+        return;
+
+    const juce::ScopedLock sl (thread.resultLock);
+    for (int b = 0; b < 3; ++b)
+    {
+        if (thread.latestSweepResponse[0] != nullptr && thread.sweepCaptureBuffers[0][b].get() == thread.latestSweepResponse[0])
+        {
+            thread.sweepLeasedIndex = b;
+            captures[0] = thread.sweepCaptureBuffers[0][b].get();
+            captures[1] = thread.sweepCaptureBuffers[1][b].get();
+        }
+    }
+}
+
+AudioThread::SweepCaptureLease::~SweepCaptureLease()
+{
+    if (captures[0] == nullptr)
+        return;
+    const juce::ScopedLock sl (thread.resultLock);
+    thread.sweepLeasedIndex = -1;
+}
+
 //==============================================================================
 void AudioThread::run()
 {
@@ -339,9 +373,13 @@ void AudioThread::beginRun()
         const juce::ScopedLock sl (resultLock);
         sweepIndex = 0;
     }
-    sweepCaptureIndex = 0;
-    latestSweepResponse[0] = nullptr;
-    latestSweepResponse[1] = nullptr;
+    {
+        const juce::ScopedLock sl (resultLock);
+        sweepCaptureIndex = sweepLeasedIndex == 0 ? 1 : 0;
+        latestSweepResponse[0] = nullptr;
+        latestSweepResponse[1] = nullptr;
+    }
+    sweepCaptureFilled = 0;
     sweepCaptureArmed = true;
     rampLevelDb = rampMinDb.load();
     outputLevelDb[0] = outputLevelDb[1] = rampLevelDb;

@@ -319,24 +319,13 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
 {
     const float s = uiScale;
     const auto p = plotBounds;
-    const auto bottom = (float) p.getBottom();
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const bool inside = p.contains ((int) mouseX, (int) mouseY);
     callAsyncWhileAlive ([this, inside] { showReadout (inside); });
 
     const auto grid = Maths::frequencyGrid (sampleRate);
-    for (int i = 0; i < grid.count; ++i)
-    {
-        const float hz = grid.hz[(size_t) i];
-        const float x = Maths::gridLineX (hz, xmin, xmax, p, zoomTransform);
-        if (x < (float) p.getX() || x >= (float) p.getRight())
-            continue;
-
-        g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
-        g.drawText (juce::String ((int) hz) + " Hz", truncated (x - 30.0f * s), truncated (bottom + 5.0f * s),
-                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centred, true);
-    }
+    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (getPlotBracketPath());

@@ -4,6 +4,7 @@
 #include "engine/ProcessWide.h"
 #include "support/FixturePlugins.h"
 #include "support/ProcessorDefaults.h"
+#include "views/HammersteinAnalysisComponent.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
@@ -61,6 +62,26 @@ struct Screen : ::testing::Test
     }
 
     std::unique_ptr<MainContentComponent> screen;
+};
+
+// Notes, for every thread the screen hands it, whether its kernel timer was running.
+class InstrumentedHammersteinTab : public HammersteinAnalysisComponent
+{
+public:
+    void setAudioThread1 (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setAudioThread1 (thread); }
+    void setAudioThread2 (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setAudioThread2 (thread); }
+    void setHardwareThread (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setHardwareThread (thread); }
+
+    int attached = 0, attachedWhileTicking = 0;
+
+private:
+    void note (AudioThread* thread)
+    {
+        if (thread == nullptr)
+            return;
+        ++attached;
+        attachedWhileTicking += isTimerRunning() ? 1 : 0;
+    }
 };
 
 const juce::StringArray tabNames { "LinearAnalysis", "HarmonicAnalysis", "Hammerstein",
@@ -316,6 +337,41 @@ TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
     s.unloadPlugin (2);
     EXPECT_EQ (s.audioThread2, nullptr);
     EXPECT_EQ (s.pluginNameLabel.getText(), "");
+}
+
+// Every way a source's thread is replaced stops the Hammerstein tab's timer first and
+// starts it at 1000 ms afterwards.
+TEST_F (Screen, HammersteinTimerIsStoppedDuringEverySwap)
+{
+    auto& s = start();
+    const auto colour = s.tabs.getTabBackgroundColour (2);
+    auto instrumented = std::make_unique<InstrumentedHammersteinTab>();
+    auto* tab = instrumented.get();
+    s.tabs.removeTab (2);
+    s.tabs.addTab ("Hammerstein", colour, tab, false, 2);
+    s.hammersteinTab = std::move (instrumented);
+    ASSERT_EQ (s.getTab (2), tab);
+    ASSERT_TRUE (tab->isTimerRunning());
+
+    const std::function<void()> swaps[] = {
+        [&] { load (1, "FixtureGain"); },
+        [&] { load (2, "FixturePolynomial"); },
+        [&] { load (1, "FixtureTanh"); }, // replaces slot 1's plug-in and thread
+        [&] { ASSERT_TRUE (s.audioThread2->stopThread (5000)); s.createAudioThreadForSource (2, false); },
+        [&] { s.updateSampleRateOfSources(); },
+    };
+    int expected = 0;
+    for (const auto& swap : swaps)
+    {
+        swap();
+        expected += &swap == &swaps[4] ? 2 : 1;
+        EXPECT_EQ (tab->attached, expected);
+        EXPECT_EQ (tab->attachedWhileTicking, 0);
+        EXPECT_TRUE (tab->isTimerRunning());
+        EXPECT_EQ (tab->getTimerInterval(), 1000);
+    }
+    EXPECT_EQ (tab->getAudioThread1(), s.audioThread1.get());
+    EXPECT_EQ (tab->getAudioThread2(), s.audioThread2.get());
 }
 
 TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffWithoutTouchingTheTab)

@@ -130,6 +130,36 @@ TEST (AudioThreadSetters, ValuesAreStoredWhetherRunningOrNot)
     }
 }
 
+// A sweep without samples, or without a start and an end above 0 Hz, is refused and the
+// previous one kept, buffers and all.
+TEST (AudioThreadSetters, SweepWithoutSamplesOrFrequenciesIsRefused)
+{
+    EngineRig rig ({});
+    auto& t = *rig.thread;
+    ASSERT_TRUE (t.setSweepParameters (2.0, 10.0, 10000.0));
+    const double* buffer = t.sweepCaptureBuffers[0][0].get();
+
+    struct Case { double duration, startHz, endHz; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto c : { Case { 0.0, 20.0, 20000.0 }, Case { -1.0, 20.0, 20000.0 }, Case { nan, 20.0, 20000.0 },
+                          Case { inf, 20.0, 20000.0 }, Case { 1.0e-6, 20.0, 20000.0 }, Case { 1.0, 0.0, 20000.0 },
+                          Case { 1.0, 20.0, -5.0 }, Case { 1.0, nan, 20000.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.duration << " s, " << c.startHz << " ... " << c.endHz << " Hz");
+        EXPECT_FALSE (t.setSweepParameters (c.duration, c.startHz, c.endHz));
+        EXPECT_EQ (t.sweepDurationSeconds, 2.0);
+        EXPECT_EQ (t.sweepStartHz, 10.0);
+        EXPECT_EQ (t.sweepEndHz, 10000.0);
+        EXPECT_EQ (t.sweepCaptureBuffers[0][0].get(), buffer);
+    }
+
+    // A few samples are a sweep still.
+    EXPECT_TRUE (t.setSweepParameters (4.0 / 44100.0, 20.0, 20000.0));
+    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 2);
+    EXPECT_NE (t.latestSweepResponse[0].load(), nullptr);
+}
+
 TEST (AudioThreadSetters, DefaultsWithoutSettings)
 {
     ASSERT_EQ (appProperties, nullptr);
