@@ -394,10 +394,10 @@ TEST (AudioThreadPass, NoiseDiffersPerChannelAndPass)
     int sameAcrossChannels = 0, sameAcrossPasses = 0;
     for (int i = 0; i < t.analysisLength; ++i)
     {
-        const double x = t.outputCapture[0][i];
+        const double x = t.outputCapture[0][(size_t) i];
         ASSERT_GE (x, -1.0);
         ASSERT_LT (x, 1.0);
-        sameAcrossChannels += x == t.outputCapture[1][i];
+        sameAcrossChannels += x == t.outputCapture[1][(size_t) i];
         sameAcrossPasses += x == first[(size_t) i];
     }
     EXPECT_LT (sameAcrossChannels, 10);
