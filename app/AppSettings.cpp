@@ -112,10 +112,10 @@ int readIntInRange (juce::PropertySet* settings, const char* key, int low, int h
 float AppSettings::readSampleRate (juce::PropertySet* settings)
 {
     const double rate = readDouble (settings, "samplerate");
-    // Written so that a non-finite text ("nan") also falls back.
-    if (! (rate >= 10.0 && rate <= 1000000.0))
-        return 44100.0f;
-    return (float) rate;
+    for (const int offered : sampleRates)
+        if (rate == (double) offered)
+            return (float) offered;
+    return 44100.0f;
 }
 
 int AppSettings::readQuality (juce::PropertySet* settings)
