@@ -224,7 +224,9 @@ TEST_F (Settings, EachComboSetsItsValueAndSendsOneChange)
         EXPECT_EQ (c.read (s), c.expected);
         EXPECT_EQ (messages.count, c.message ? 1 : 0);
         if (c.edition == plugin)
+        {
             EXPECT_EQ (s.getSampleRate(), 44100.0f);
+        }
         // A choice applies at once; it becomes a default only through "Save as default".
         EXPECT_EQ (user().getAllProperties().size(), 0) << user().getAllProperties().getDescription();
     }
@@ -315,10 +317,9 @@ TEST_F (Settings, SaveAsDefaultWritesItsKeysAtOnceAndChangesNothing)
         EXPECT_EQ (file.getValue ("quality"), "2");
         EXPECT_EQ (file.getValue ("speed"), "1");
         EXPECT_EQ (file.getValue ("backgroundcolour"), "2");
-        if (edition == Edition::application)
-            EXPECT_EQ (file.getDoubleValue ("samplerate"), 96000.0);
-        else
-            EXPECT_FALSE (file.containsKey ("samplerate")); // the factor lives in the host's project
+        // The plug-in edition's factor lives in the host's project.
+        EXPECT_EQ (file.containsKey ("samplerate"), edition == Edition::application);
+        EXPECT_EQ (file.getDoubleValue ("samplerate"), edition == Edition::application ? 96000.0 : 0.0);
         EXPECT_EQ (file.getAllProperties().size(), edition == Edition::application ? 4 : 3);
     }
 }
