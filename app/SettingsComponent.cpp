@@ -119,8 +119,8 @@ void SettingsComponent::addOversamplingItems()
 void SettingsComponent::setUpBox (juce::ComboBox& box, int selectedId)
 {
     box.addListener (this);
-    // Delivered once the message loop runs, as if the user had chosen it: the screen
-    // then takes these values (id 0, a stored rate no item shows, is ignored there).
+    // Delivered once the message loop runs, as if the user had chosen it, so the
+    // screen's listener sees the start values as a change.
     box.setSelectedId (selectedId, juce::sendNotificationAsync);
     addAndMakeVisible (box);
 }
