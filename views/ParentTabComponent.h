@@ -204,6 +204,11 @@ protected:
     // every present source and keeps them as "numofsineperiods".
     void applySineFrequency (juce::Slider& slider);
 
+    // A tab's two-view switch: a 24 x 24 slide switch, knob left (off) or right (on),
+    // drawn in 0xff999999; clicking toggles it; transparent background in both states.
+    static std::unique_ptr<juce::DrawableButton> makeViewSwitch (const juce::String& name,
+                                                                 juce::DrawableButton::ButtonStyle style);
+
     // Pixel positions from scaled lengths: truncated toward zero.
     static int truncated (float value) noexcept { return (int) value; }
 
