@@ -4,6 +4,7 @@
 #include "engine/AudioThread.h"
 #include "engine/TestProcessor.h" // tests/engine: a processor without a plug-in
 #include "engine/ProcessWide.h"
+#include "support/ScopedUserSettings.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace viewtest
 {
@@ -96,6 +98,31 @@ public:
     float channel2Offset = 0.0f;
     std::map<AudioThread*, float> levels;
 };
+
+struct CurvePoint
+{
+    float x, y;
+};
+
+// Curve c of the source as the tab builds it, in its axis units when inAxes.
+inline std::vector<CurvePoint> curvePoints (ParentTabComponent& tab, AudioThread* source, int c, int& channels,
+                                            bool inAxes)
+{
+    const juce::ScopedLock gl (graphLock);
+    const auto& curves = tab.buildCurves (channels, source);
+    std::vector<CurvePoint> points;
+    if (c >= channels)
+        return points;
+    const auto& curve = curves[(size_t) c];
+    for (size_t p = 0; p + 1 < curve.size(); p += 2)
+    {
+        float x = curve[p], y = curve[p + 1];
+        if (inAxes)
+            tab.mapToAxes (x, y);
+        points.push_back ({ x, y });
+    }
+    return points;
+}
 
 inline bool hasDisplay()
 {
