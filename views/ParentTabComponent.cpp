@@ -106,6 +106,14 @@ AudioThread* ParentTabComponent::getSource (int sourceIndex) const noexcept
     }
 }
 
+int ParentTabComponent::sourceIndexOf (const AudioThread& source) const noexcept
+{
+    int i = 0;
+    while (i < numSources && getSource (i) != &source)
+        ++i;
+    return i;
+}
+
 bool ParentTabComponent::hasAnySource() const noexcept
 {
     return getFirstSource() != nullptr;
@@ -259,6 +267,23 @@ const double* ParentTabComponent::SourceReadLock::input (int channel) const
 {
     jassert (withInput);
     return source.inputCopy.getReadPointer (juce::jmin (channel, source.inputCopy.getNumChannels() - 1));
+}
+
+void ParentTabComponent::styleSlider (juce::Slider& slider, const juce::String& suffix)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 15);
+    slider.setTextValueSuffix (suffix);
+    slider.setColour (juce::Slider::textBoxTextColourId, textColour);
+}
+
+void ParentTabComponent::setUpFrequencySlider (juce::Slider& slider)
+{
+    styleSlider (slider, "Hz");
+    slider.setRange (20.0, 20000.0, 0.0);
+    slider.setSkewFactorFromMidPoint (632.0);
+    slider.setNumDecimalPlacesToDisplay (1);
+    slider.setValue (1000.0, juce::dontSendNotification);
 }
 
 std::unique_ptr<juce::DrawableButton> ParentTabComponent::makeViewSwitch (const juce::String& name,
