@@ -42,6 +42,14 @@ void DynamicsCurveMaths::fillRampCurve (float* curve, const float* levelsDb, int
     }
 }
 
+juce::Point<float> DynamicsCurveMaths::axisToPixel (float x, float y, float xLow, float xHigh, float yLow, float yHigh,
+                                                    juce::Rectangle<int> plot) noexcept
+{
+    const auto p = plot.toFloat();
+    return { p.getX() + (x - xLow) / (xHigh - xLow) * p.getWidth(),
+             p.getBottom() - (y - yLow) / (yHigh - yLow) * p.getHeight() };
+}
+
 int DynamicsCurveMaths::attRelNumPoints (int recordingSamples, float totalSeconds, float leadInSeconds) noexcept
 {
     const float whole = leadInSeconds + totalSeconds;

@@ -38,6 +38,11 @@ public:
     static void fillRampCurve (float* curve, const float* levelsDb, int numSteps, RampRange range, float xLow,
                                float xHigh, float yLow, float yHigh) noexcept;
 
+    // The pixel of a point in axis units on the unzoomed plot (x lo ... hi left to right,
+    // y lo ... hi bottom to top).
+    static juce::Point<float> axisToPixel (float x, float y, float xLow, float xHigh, float yLow, float yHigh,
+                                           juce::Rectangle<int> plot) noexcept;
+
     // The attack-and-release view: its points, round (S x T / (lead-in + T)) of a recording
     // of S samples, T the three segments' total, the lead-in not shown.
     static int attRelNumPoints (int recordingSamples, float totalSeconds, float leadInSeconds) noexcept;

@@ -192,11 +192,7 @@ void OscilloscopeComponent::paint (juce::Graphics& g)
     PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
 
     g.setColour (textColour);
-    const auto& sw = *rampOrAttRek;
-    g.drawText ("Time", truncated ((float) sw.getX() - 45.0f * s), sw.getY(), truncated (45.0f * s), sw.getHeight(),
-                juce::Justification::centred, true);
-    g.drawText ("WaveSh.", sw.getRight(), sw.getY(), truncated (45.0f * s), sw.getHeight(),
-                juce::Justification::centred, true);
+    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Time", "WaveSh.", truncated (45.0f * s));
 
     if (! hasAnySource())
     {

@@ -18,3 +18,10 @@ void PlotFramePainter::paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int
     g.setColour (textColour);
     g.drawText ("Please load a plugin to start with the analysis", plot, juce::Justification::centred, true);
 }
+
+void PlotFramePainter::paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<int> sw, const juce::String& off,
+                                            const juce::String& on, int width)
+{
+    g.drawText (off, sw.getX() - width, sw.getY(), width, sw.getHeight(), juce::Justification::centred, true);
+    g.drawText (on, sw.getRight(), sw.getY(), width, sw.getHeight(), juce::Justification::centred, true);
+}

@@ -12,4 +12,9 @@ public:
     static void paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> plot);
 
     static void paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int> plot);
+
+    // The names of a view switch's two states, centred in boxes of width px left and
+    // right of the switch, in the current colour.
+    static void paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<int> viewSwitch, const juce::String& off,
+                                     const juce::String& on, int width);
 };

@@ -76,6 +76,11 @@ TEST (DynamicsCurveMaths, RampCurveIsLevelAgainstLevelOnTheRange)
     EXPECT_FLOAT_EQ (M::rampToAxis (1.0f, r), 0.0f);
     EXPECT_FLOAT_EQ (M::rampToAxis (0.0f, r), -40.0f);
 
+    const juce::Rectangle<int> plot { 60, 50, 900, 600 };
+    EXPECT_EQ (M::axisToPixel (-80.0f, -80.0f, -80.0f, 0.0f, -80.0f, 0.0f, plot), juce::Point<float> (60.0f, 650.0f));
+    EXPECT_EQ (M::axisToPixel (0.0f, 0.0f, -80.0f, 0.0f, -80.0f, 0.0f, plot), juce::Point<float> (960.0f, 50.0f));
+    EXPECT_EQ (M::axisToPixel (-20.0f, -60.0f, -80.0f, 0.0f, -80.0f, 0.0f, plot), juce::Point<float> (735.0f, 500.0f));
+
     // Levels y = x - 6: step i at x = -80 + 2 i.
     const int steps = 41;
     std::vector<float> levels ((size_t) steps), curve ((size_t) steps * 2);

@@ -31,30 +31,7 @@ void showWaveshaper (OscilloscopeComponent& tab, bool on)
 
 using ScopeRig = FixtureTab<OscilloscopeComponent>;
 
-// A delay of fixture::delaySamples on a thread without a plug-in, reporting latency.
-struct DelayRig
-{
-    explicit DelayRig (int reportedLatency, int length = 16384)
-        : processor (fixture::Kind::delay, 2, 2, true),
-          thread (&processor, 44100.0f, length)
-    {
-        processor.prepareToPlay (44100.0, length);
-        processor.setLatencySamples (reportedLatency);
-        tab.setAudioThread1 (&thread);
-        tab.sendAnalysisModeToThreads();
-    }
-
-    void runPasses (int k)
-    {
-        thread.beginRun();
-        for (int i = 0; i < k; ++i)
-            thread.runPass();
-    }
-
-    TestProcessor processor;
-    AudioThread thread;
-    OscilloscopeComponent tab;
-};
+using DelayRig = viewtest::DelayedSourceTab<OscilloscopeComponent>;
 } // namespace
 
 TEST (OscilloscopeComponent, WaveshaperViewAtTheLatencyIsTheTransferCurve)
@@ -92,7 +69,9 @@ TEST (OscilloscopeComponent, WaveshaperViewAtTheLatencyIsTheTransferCurve)
             for (size_t i = 0; i < points.size(); ++i)
             {
                 if (i > 0)
+                {
                     ASSERT_LE (points[i - 1].x, points[i].x) << i;
+                }
                 ASSERT_NEAR (points[i].y, c.f (points[i].x), 2e-6) << "at x = " << points[i].x;
             }
         }
@@ -146,7 +125,6 @@ TEST (OscilloscopeComponent, LatencyOfALengthOrMoreIsTakenModuloTheLength)
         for (const auto& p : curvePoints (r.tab, &r.thread, 0, channels))
             widest = std::max (widest, std::abs ((double) p.y - p.x));
         EXPECT_GT (widest, 0.1);
-        r.tab.setAudioThread1 (nullptr);
     }
 }
 

@@ -99,6 +99,36 @@ public:
     std::map<AudioThread*, float> levels;
 };
 
+// A delay of fixture::delaySamples reporting the given latency, on a thread without a
+// plug-in in slot 1 of a fresh tab that has sent it its analysis kind. Passes are run
+// from the test.
+template <typename Tab>
+struct DelayedSourceTab
+{
+    explicit DelayedSourceTab (int reportedLatency, int length = 16384)
+        : processor (fixture::Kind::delay, 2, 2, true),
+          thread (&processor, 44100.0f, length)
+    {
+        processor.prepareToPlay (44100.0, length);
+        processor.setLatencySamples (reportedLatency);
+        tab.setAudioThread1 (&thread);
+        tab.sendAnalysisModeToThreads();
+    }
+
+    ~DelayedSourceTab() { tab.setAudioThread1 (nullptr); }
+
+    void runPasses (int k)
+    {
+        thread.beginRun();
+        for (int i = 0; i < k; ++i)
+            thread.runPass();
+    }
+
+    TestProcessor processor;
+    AudioThread thread;
+    Tab tab;
+};
+
 struct CurvePoint
 {
     float x, y;
