@@ -1,19 +1,31 @@
 #include "app/KestromApplication.h"
 
 #include "app/MainContentComponent.h"
+#include "scanning/ScannerSlaveProcess.h"
 
 KestromApplication::~KestromApplication()
 {
+    quitSignal = nullptr;
     mainWindow = nullptr;
 }
 
-void KestromApplication::initialise (const juce::String&)
+void KestromApplication::initialise (const juce::String& commandLine)
 {
+    // Started by a scan coordinator: this process examines plug-ins, shows nothing
+    // and quits when its connection ends.
+    if (ScannerSlaveProcess::runAsScannerWorkerIfRequested (commandLine))
+    {
+        ScannerSlaveProcess::installCrashHandler();
+        return;
+    }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    quitSignal = std::make_unique<QuitSignalHandler> ([this] { systemRequestedQuit(); });
 }
 
 void KestromApplication::shutdown()
 {
+    // A second SIGTERM during a slow shutdown ends the process as the system expects.
+    quitSignal = nullptr;
     // The screen stores its state in the settings on its way out.
     mainWindow = nullptr;
 }

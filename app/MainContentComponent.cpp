@@ -5,44 +5,34 @@
 #include "app/PlaceholderTab.h"
 #include "app/PluginWindow.h"
 #include "app/ToolbarIcons.h"
+#include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "scanning/CustomPluginListComponent.h"
+#include "views/HarmonicAnalysisComponent.h"
+#include "engine/SettingLimits.h"
+#include "views/HammersteinAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
 
 namespace
 {
-juce::PropertiesFile* userSettings()
-{
-    return appProperties != nullptr ? appProperties->getUserSettings() : nullptr;
-}
-
 const juce::Colour tabColour (0xffcc8a4d);
 const juce::Colour hideOnColour (0xffff0000);
 } // namespace
 
+juce::PropertiesFile* MainContentComponent::userSettings()
+{
+    return appProperties != nullptr ? appProperties->getUserSettings() : nullptr;
+}
+
 MainContentComponent::MainContentComponent()
     : prompter (std::make_unique<DialogPrompter>())
 {
-    if (scanLogger == nullptr)
-        scanLogger = AppSettings::createLog().release();
-    if (appProperties == nullptr)
-        appProperties = AppSettings::createStore().release();
-    auto* settings = userSettings();
-
-    // The Dynamics tab's property set starts as a copy of every user setting.
-    dynamicResponseSettings.clear();
-    if (auto xml = settings->createXml ("userSettings"))
-        dynamicResponseSettings.restoreFromXml (*xml);
-
+    auto* settings = openProcessWideState();
     setLookAndFeel (&lookAndFeel);
-
-    hostSampleRate = 44100.0f;
-    analysisSampleRate = AppSettings::readSampleRate (settings);
-    analysisLength = AppSettings::analysisLengthForQuality (AppSettings::readQuality (settings));
-    ViewColours::assign (AppSettings::readBackgroundChoice (settings));
-    lookAndFeel.setDefaultSansSerifTypefaceName (MyLookAndFeel::sansSerifTypefaceName());
+    readAnalysisSettings (settings);
 
     {
         // Without a usable device (or any sound card) the screen starts all the same.
@@ -50,22 +40,95 @@ MainContentComponent::MainContentComponent()
         deviceManager.initialise (2, 2, savedState.get(), true, {}, nullptr);
     }
 
-    auto setUpSlotButtons = [this] (juce::TextButton& load, juce::TextButton& unload, juce::TextButton& hide,
-                                    const juce::String& loadText) {
-        load.setButtonText (loadText);
-        unload.setButtonText ("X");
-        hide.setButtonText ("M");
-        hide.setClickingTogglesState (true);
-        hide.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
-        for (auto* button : { &load, &unload, &hide })
+    createSlotButtons();
+    createHardwareButtons();
+
+    addAndMakeVisible (tabs);
+
+    formatManager.addFormat (new juce::VSTPluginFormat());
+    formatManager.addFormat (new juce::VST3PluginFormat());
+
+    setOpaque (true);
+
+    createTabs();
+    createToolbar();
+    createLabels();
+
+    if (auto xml = settings->getXmlValue ("pluginList"))
+        knownPluginList.recreateFromXml (*xml);
+    knownPluginList.addChangeListener (this);
+    createPluginBrowser();
+
+    versionLabel.setText (AppSettings::version, juce::dontSendNotification);
+    topRowHeight = 50;
+
+    createResizableCorner();
+    setInitialSize (settings);
+
+    // Loading can open alerts; none may run inside a half-built screen.
+    if (AppSettings::readLoadLastPlugins (settings))
+    {
+        juce::Component::SafePointer<MainContentComponent> safeThis (this);
+        juce::MessageManager::callAsync ([safeThis] {
+            if (safeThis != nullptr)
+                safeThis->reloadLastPlugins();
+        });
+    }
+
+    updateSplasher = std::make_unique<UpdateSplasher> ("Sondrik", AppSettings::version);
+}
+
+juce::PropertiesFile* MainContentComponent::openProcessWideState()
+{
+    if (scanLogger == nullptr)
+        scanLogger = AppSettings::createLog().release();
+    if (appProperties == nullptr)
+    {
+        appProperties = AppSettings::createStore().release();
+        // A file the store could not read would be replaced by the next save.
+        const auto kept = AppSettings::keepUnreadableFile (*appProperties->getUserSettings());
+        if (kept != juce::File())
+            log ("The settings file " + AppSettings::settingsFile().getFullPathName()
+                 + " could not be read; it is kept as " + kept.getFullPathName() + " and the defaults are used");
+    }
+    auto* settings = userSettings();
+
+    // The Dynamics tab's property set starts as a copy of every user setting.
+    dynamicResponseSettings.clear();
+    if (auto xml = settings->createXml ("userSettings"))
+        dynamicResponseSettings.restoreFromXml (*xml);
+    return settings;
+}
+
+void MainContentComponent::readAnalysisSettings (juce::PropertiesFile* settings)
+{
+    hostSampleRate = 44100.0f;
+    analysisSampleRate = AppSettings::readSampleRate (settings);
+    analysisLength = AppSettings::analysisLengthForQuality (AppSettings::readQuality (settings));
+    ViewColours::assign (AppSettings::readBackgroundChoice (settings));
+    lookAndFeel.setDefaultSansSerifTypefaceName (MyLookAndFeel::sansSerifTypefaceName());
+}
+
+void MainContentComponent::createSlotButtons()
+{
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        auto s = slotMembers (slot);
+        s.loadButton.setButtonText (s.loadText);
+        s.unloadButton.setButtonText ("X");
+        s.hideButton.setButtonText ("M");
+        s.hideButton.setClickingTogglesState (true);
+        s.hideButton.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
+        for (auto* button : { &s.loadButton, &s.unloadButton, &s.hideButton })
         {
             addAndMakeVisible (*button);
             button->addListener (this);
         }
-    };
-    setUpSlotButtons (loadButton1, unloadButton1, hideButton1, "Load #1 (file)");
-    setUpSlotButtons (loadButton2, unloadButton2, hideButton2, "Load #2 (file)");
+    }
+}
 
+void MainContentComponent::createHardwareButtons()
+{
     useHardwareButton.setClickingTogglesState (true);
     useHardwareButton.addListener (this);
     useHardwareButton.setToggleState (false, juce::dontSendNotification);
@@ -87,17 +150,13 @@ MainContentComponent::MainContentComponent()
     hideHardwareButton.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
     addAndMakeVisible (hideHardwareButton);
     hideHardwareButton.addListener (this);
+}
 
-    addAndMakeVisible (tabs);
-
-    formatManager.addFormat (new juce::VSTPluginFormat());
-    formatManager.addFormat (new juce::VST3PluginFormat());
-
-    setOpaque (true);
-
+void MainContentComponent::createTabs()
+{
     linearTab = std::make_unique<LinearAnalysisComponent>();
-    harmonicTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
-    hammersteinTab = std::make_unique<PlaceholderTab> (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse);
+    harmonicTab = std::make_unique<HarmonicAnalysisComponent>();
+    hammersteinTab = std::make_unique<HammersteinAnalysisComponent>();
     oscilloscopeTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     dynamicsTab = std::make_unique<PlaceholderTab> (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp);
     performanceTab = std::make_unique<PerformanceComponent>();
@@ -107,22 +166,12 @@ MainContentComponent::MainContentComponent()
     tabs.addTab ("Oscilloscope", tabColour, oscilloscopeTab.get(), false);
     tabs.addTab ("Dynamics", tabColour, dynamicsTab.get(), false);
     tabs.addTab ("Performance", tabColour, performanceTab.get(), false);
+}
 
+void MainContentComponent::createToolbar()
+{
     settingsImage = ToolbarIcons::settings();
     settingsButton = makeToolbarButton ("settings", "Settings", settingsImage.get());
-
-    pluginNameLabel.setName ("PluginNameLabel");
-    pluginNameLabel.setColour (juce::Label::textColourId, textColour);
-    pluginNameLabel.setFont (juce::Font (18.0f));
-    pluginNameLabel.setJustificationType (juce::Justification::centred);
-    pluginNameLabel.setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (pluginNameLabel);
-
-    versionLabel.setColour (juce::Label::textColourId, textColour);
-    versionLabel.setFont (juce::Font (9.0f));
-    versionLabel.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (versionLabel);
-
     cameraImage = ToolbarIcons::camera();
     cameraButton = makeToolbarButton ("camera", "Make a screenshot", cameraImage.get());
     pluginWindowImage = ToolbarIcons::pluginWindow();
@@ -138,38 +187,41 @@ MainContentComponent::MainContentComponent()
     pluginListButton = makeToolbarButton ("pluginList", "Show plugin list browser", pluginListImage.get());
     writeTextFileImage = ToolbarIcons::writeTextFile();
     writeTextFileButton = makeToolbarButton ("writeTextFile", "Write data to text file", writeTextFileImage.get());
-    // The settings window and the plug-in browser are not part of the program yet.
-    for (auto* button : { settingsButton.get(), pluginListButton.get() })
-        button->setEnabled (false);
+    // The settings window is not part of the program yet.
+    settingsButton->setEnabled (false);
+}
 
-    if (auto xml = settings->getXmlValue ("pluginList"))
-        knownPluginList.recreateFromXml (*xml);
-    knownPluginList.addChangeListener (this);
+void MainContentComponent::createLabels()
+{
+    pluginNameLabel.setName ("PluginNameLabel");
+    pluginNameLabel.setColour (juce::Label::textColourId, textColour);
+    pluginNameLabel.setFont (juce::Font (18.0f));
+    pluginNameLabel.setJustificationType (juce::Justification::centred);
+    pluginNameLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (pluginNameLabel);
 
-    versionLabel.setText (AppSettings::version, juce::dontSendNotification);
-    topRowHeight = 50;
+    versionLabel.setColour (juce::Label::textColourId, textColour);
+    versionLabel.setFont (juce::Font (9.0f));
+    versionLabel.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (versionLabel);
+}
 
+void MainContentComponent::createResizableCorner()
+{
     constrainer.setFixedAspectRatio (4.0 / 3.0);
     constrainer.setMinimumWidth (1000);
     constrainer.setMaximumWidth (2000);
     resizableCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
     addAndMakeVisible (*resizableCorner);
+}
 
+void MainContentComponent::setInitialSize (juce::PropertiesFile* settings)
+{
     uiScale = AppSettings::readScale (settings);
     juce::Rectangle<int> workArea (1920, 1080);
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         workArea = display->userArea;
     setSize (initialSize (uiScale, workArea).getWidth(), initialSize (uiScale, workArea).getHeight());
-
-    // Loading can open alerts; none may run inside a half-built screen.
-    if (AppSettings::readLoadLastPlugins (settings))
-    {
-        juce::Component::SafePointer<MainContentComponent> safeThis (this);
-        juce::MessageManager::callAsync ([safeThis] {
-            if (safeThis != nullptr)
-                safeThis->reloadLastPlugins();
-        });
-    }
 }
 
 std::unique_ptr<juce::DrawableButton> MainContentComponent::makeToolbarButton (const juce::String& name,
@@ -189,24 +241,31 @@ MainContentComponent::~MainContentComponent()
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
 
-    stopLeavingThread (audioThread1, &pluginInstance1, "slot 1");
-    stopLeavingThread (audioThread2, &pluginInstance2, "slot 2");
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        auto s = slotMembers (slot);
+        stopLeavingThread (s.thread, &s.instance, s.name);
+    }
     stopLeavingThread (hardwareThread, nullptr, "hardware");
+
+    // Its scan ends here, while the settings store it writes to still exists.
+    pluginListComponent.reset();
 
     if (auto* settings = userSettings())
     {
         const auto deviceState = deviceManager.createStateXml();
         settings->setValue ("AudioSettings", deviceState.get());
-        if (pluginInstance1 != nullptr)
-            settings->setValue ("LoadedPlugin1Desc", pluginDescription1.createXml().get());
-        if (pluginInstance2 != nullptr)
-            settings->setValue ("LoadedPlugin2Desc", pluginDescription2.createXml().get());
+        for (int slot = 1; slot <= 2; ++slot)
+        {
+            auto s = slotMembers (slot);
+            if (s.instance != nullptr)
+                settings->setValue (s.storedKey, s.description.createXml().get());
+        }
         appProperties->saveIfNeeded();
     }
     delete appProperties;
     appProperties = nullptr;
 
-    pluginListComponent.reset();
     pluginWindow1.reset();
     pluginWindow2.reset();
 
@@ -301,6 +360,8 @@ void MainContentComponent::resized()
     adjustLatencyButton.setBounds (hideHardwareButton.getRight() + 3, useHardwareButton.getY(), 90, 20);
 
     tabs.setBounds (0, topRowHeight, getWidth(), getHeight() - topRowHeight);
+    if (pluginListComponent != nullptr)
+        pluginListComponent->setBounds (tabs.getBounds());
 
     int x = (int) ((float) getWidth() - 28.0f * s);
     const int step = (int) (30.0f * s);
@@ -349,7 +410,7 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     {
         const int slot = button == &unloadButton1 ? 1 : 2;
         unloadPlugin (slot);
-        (slot == 1 ? hideButton1 : hideButton2).setToggleState (false, juce::dontSendNotification);
+        slotMembers (slot).hideButton.setToggleState (false, juce::dontSendNotification);
     }
     else if (button == &hideButton1)
     {
@@ -373,6 +434,10 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == pluginWindowButton.get())
     {
         togglePluginWindows (juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
+    }
+    else if (button == pluginListButton.get())
+    {
+        showPluginBrowser();
     }
     else if (button == writeTextFileButton.get())
     {
@@ -412,14 +477,17 @@ void MainContentComponent::setCurrentTabDrawing (ParentTabComponent* tab, bool e
 
 void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
 {
-    juce::AudioProcessor* processor = hardware ? nullptr
-                                      : slot == 1 ? static_cast<juce::AudioProcessor*> (pluginInstance1.get())
-                                                  : static_cast<juce::AudioProcessor*> (pluginInstance2.get());
     // The hardware source's processor is not part of the program yet.
+    if (hardware)
+        return;
+    auto s = slotMembers (slot);
+    juce::AudioProcessor* processor = s.instance.get();
     if (processor == nullptr)
         return;
-    auto& member = slot == 1 ? audioThread1 : audioThread2;
+    auto& member = s.thread;
 
+    // No kernel tick may work on a source while its thread is replaced.
+    hammersteinTab->stopTimer();
     {
         const juce::ScopedLock swap (threadSwapLock);
         std::unique_ptr<AudioThread> old (member.release());
@@ -431,6 +499,7 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
 
         processor->prepareToPlay (analysisSampleRate, analysisLength);
         member->startThread();
+        hammersteinTab->startTimer (HammersteinAnalysisComponent::tickIntervalMs);
     }
 
     if (auto* current = tabs.getCurrentAnalysisTab())
@@ -448,10 +517,7 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     // The attack and release steps and the speed as the Dynamics tab and the
     // settings hold them.
     auto* settings = userSettings();
-    auto read = [settings] (const char* key) {
-        const double fallback = AppSettings::defaultValue (key);
-        return (float) (settings != nullptr ? settings->getDoubleValue (key, fallback) : fallback);
-    };
+    auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
     thread->setAttackRelease (read ("att_rel_t1"), read ("att_rel_t2"), read ("att_rel_t3"),
                               read ("att_rel_dB1"), read ("att_rel_dB2"), read ("att_rel_dB3"));
     thread->analysisSpeed = AppSettings::readSpeed (settings);
@@ -473,15 +539,13 @@ void MainContentComponent::updateSampleRateOfSources()
 {
     for (int slot = 1; slot <= 2; ++slot)
     {
-        auto& thread = slot == 1 ? audioThread1 : audioThread2;
-        auto* instance = slot == 1 ? pluginInstance1.get() : pluginInstance2.get();
+        auto s = slotMembers (slot);
+        auto& thread = s.thread;
+        auto* instance = s.instance.get();
         if (thread == nullptr)
             continue;
-        if (! stopLeavingThread (thread, slot == 1 ? &pluginInstance1 : &pluginInstance2, slotName (slot)))
+        if (! stopSlotThread (slot, false))
         {
-            // The slot loses its plug-in, which the hung thread still holds.
-            detachSlotFromTabs (slot);
-            (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
             resetSlot (slot);
             continue;
         }
@@ -496,18 +560,18 @@ void MainContentComponent::updateSampleRateOfSources()
 
 void MainContentComponent::unloadPlugin (int slot)
 {
-    auto& instance = slot == 1 ? pluginInstance1 : pluginInstance2;
+    auto s = slotMembers (slot);
+    auto& instance = s.instance;
     if (instance == nullptr)
         return;
 
     auto* current = tabs.getCurrentAnalysisTab();
     setCurrentTabDrawing (current, false);
 
-    auto& thread = slot == 1 ? audioThread1 : audioThread2;
-    detachSlotFromTabs (slot);
+    auto& thread = s.thread;
     // A thread that does not stop keeps its plug-in; both are left alone.
-    const bool stopped = stopLeavingThread (thread, &instance, slotName (slot));
-    (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
+    const bool stopped = stopSlotThread (slot, true);
+    s.window.reset();
     if (stopped)
     {
         thread.reset();
@@ -520,26 +584,42 @@ void MainContentComponent::unloadPlugin (int slot)
     repaint();
 }
 
-const char* MainContentComponent::slotName (int slot)
+MainContentComponent::SlotMembers MainContentComponent::slotMembers (int slot)
 {
-    return slot == 1 ? "slot 1" : "slot 2";
+    jassert (slot == 1 || slot == 2);
+    if (slot == 1)
+        return { pluginInstance1, pluginDescription1, pluginWindow1, audioThread1, loadButton1, unloadButton1,
+                 hideButton1, &ParentTabComponent::setAudioThread1, "slot 1", "Load #1 (file)", "LoadedPlugin1Desc" };
+    return { pluginInstance2, pluginDescription2, pluginWindow2, audioThread2, loadButton2, unloadButton2,
+             hideButton2, &ParentTabComponent::setAudioThread2, "slot 2", "Load #2 (file)", "LoadedPlugin2Desc" };
+}
+
+bool MainContentComponent::stopSlotThread (int slot, bool detachFirst)
+{
+    auto s = slotMembers (slot);
+    if (detachFirst)
+        detachSlotFromTabs (slot);
+    if (stopLeavingThread (s.thread, &s.instance, s.name))
+        return true;
+    // The slot loses its plug-in, which the hung thread still holds.
+    if (! detachFirst)
+        detachSlotFromTabs (slot);
+    s.window.reset();
+    return false;
 }
 
 void MainContentComponent::detachSlotFromTabs (int slot)
 {
+    const auto setTabThread = slotMembers (slot).setTabThread;
     for (int i = 0; i < numTabs; ++i)
-    {
-        if (slot == 1)
-            getTab (i)->setAudioThread1 (nullptr);
-        else
-            getTab (i)->setAudioThread2 (nullptr);
-    }
+        (getTab (i)->*setTabThread) (nullptr);
 }
 
 void MainContentComponent::resetSlot (int slot)
 {
-    (slot == 1 ? pluginDescription1 : pluginDescription2) = juce::PluginDescription();
-    (slot == 1 ? loadButton1 : loadButton2).setButtonText (slot == 1 ? "Load #1 (file)" : "Load #2 (file)");
+    auto s = slotMembers (slot);
+    s.description = juce::PluginDescription();
+    s.loadButton.setButtonText (s.loadText);
     updatePluginNameLabel();
 }
 
@@ -565,182 +645,13 @@ void MainContentComponent::updatePluginNameLabel()
 }
 
 //==============================================================================
-void MainContentComponent::reloadLastPlugins()
-{
-    auto* settings = userSettings();
-    if (settings == nullptr)
-        return;
-
-    std::vector<std::unique_ptr<juce::XmlElement>> stored;
-    for (const char* key : { "LoadedPlugin1Desc", "LoadedPlugin2Desc" })
-    {
-        stored.push_back (settings->getXmlValue (key));
-        settings->removeValue (key);
-    }
-    // On disk before any plug-in is created: one that crashes the process must not be
-    // reloaded at every later start.
-    settings->saveIfNeeded();
-
-    for (const auto& xml : stored)
-    {
-        juce::PluginDescription description;
-        if (xml != nullptr && description.loadFromXml (*xml))
-            loadPlugin (&description, -1);
-    }
-}
-
-void MainContentComponent::loadPlugin (const juce::PluginDescription* description, int slot)
-{
-    if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
-    {
-        const bool first = prompter->askOkCancel (
-            juce::MessageBoxIconType::InfoIcon, "Both slots in use",
-            "Please select which of the two already loaded plugins you want to replace", "#1", "#2");
-        unloadPlugin (first ? 1 : 2);
-    }
-
-    if (pluginListComponent != nullptr && pluginListComponent->getParentComponent() == this)
-        hidePluginBrowser();
-
-    // A copy: the caller's description may be a slot's own, which unloading resets.
-    juce::PluginDescription chosen;
-    if (description != nullptr)
-        chosen = *description;
-    else if (! choosePluginType (chosen))
-        return;
-
-    if (chosen.isInstrument)
-    {
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Instrument plugin",
-                               "Can only process effect plugins");
-        return;
-    }
-
-    auto* current = tabs.getCurrentAnalysisTab();
-    setCurrentTabDrawing (current, false);
-
-    const int target = slot == 1 || (slot != 2 && pluginInstance1 == nullptr) ? 1 : 2;
-
-    // The new instance is made before the slot's old thread goes, so that a
-    // failure leaves the old plug-in measured.
-    juce::String error;
-    auto instance = formatManager.createPluginInstance (chosen, (double) analysisSampleRate, analysisLength, error);
-    const bool loaded = instance != nullptr;
-    if (loaded)
-        putPluginInSlot (std::move (instance), chosen, target);
-    else
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Plugin could not be loaded", "Error: " + error);
-
-    setCurrentTabDrawing (current, true);
-    if (loaded)
-        repaint();
-}
-
-bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
-{
-    auto* settings = userSettings();
-    const auto lastFolder = settings != nullptr ? settings->getValue ("lastOpenedDir") : juce::String();
-    const auto startFolder = juce::File::isAbsolutePath (lastFolder)
-                                 ? juce::File (lastFolder)
-                                 : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-
-    const auto file = prompter->choosePluginFile ("Open an audio plugin...", startFolder);
-    if (file == juce::File())
-        return false;
-
-    if (settings != nullptr)
-    {
-        settings->setValue ("lastOpenedDir", file.getParentDirectory().getFullPathName());
-        appProperties->saveIfNeeded();
-    }
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    {
-        // Held for the probing only: a modal loop services the message-manager lock,
-        // which the graph's render thread may hold while it waits for this one.
-        const juce::ScopedLock probing (graphLock);
-        for (auto* format : formatManager.getFormats())
-        {
-            if (format->fileMightContainThisPluginType (file.getFullPathName()))
-                format->findAllTypesForFile (types, file.getFullPathName());
-            if (! types.isEmpty())
-                break;
-        }
-    }
-
-    if (types.isEmpty())
-    {
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Could not open the plugin",
-                               "Please select a supported format");
-        return false;
-    }
-
-    int index = 0;
-    if (types.size() > 1)
-    {
-        juce::StringArray names;
-        for (auto* type : types)
-            names.add (type->name);
-        index = prompter->chooseFromMenu (names);
-        if (! juce::isPositiveAndBelow (index, types.size()))
-            return false;
-    }
-    chosen = *types[index];
-    return true;
-}
-
-void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginInstance> instance,
-                                            const juce::PluginDescription& description, int slot)
-{
-    jassert (instance != nullptr && (slot == 1 || slot == 2));
-    auto& thread = slot == 1 ? audioThread1 : audioThread2;
-    auto& member = slot == 1 ? pluginInstance1 : pluginInstance2;
-
-    if (thread != nullptr)
-    {
-        detachSlotFromTabs (slot);
-        if (stopLeavingThread (thread, &member, slotName (slot)))
-            thread.reset();
-    }
-
-    (slot == 1 ? pluginWindow1 : pluginWindow2).reset();
-    stopTimer();
-    member = std::move (instance);
-    if (member->supportsDoublePrecisionProcessing())
-        member->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
-    startTimer (100);
-
-    (slot == 1 ? pluginDescription1 : pluginDescription2) = description;
-    knownPluginList.addType (description);
-    if (auto* settings = userSettings())
-        settings->removeValue (slot == 1 ? "LoadedPlugin1Desc" : "LoadedPlugin2Desc");
-
-    createAudioThreadForSource (slot, false);
-    openPluginWindow (slot, false);
-    (slot == 1 ? loadButton1 : loadButton2).setButtonText (member->getName());
-
-    sendChangeMessage();
-    updatePluginNameLabel();
-}
-
-void MainContentComponent::hidePluginBrowser()
-{
-    if (auto* current = tabs.getCurrentAnalysisTab())
-    {
-        current->getGraph().setDrawingEnabled (true);
-        current->getGraph().setVisible (true);
-    }
-    if (pluginListComponent != nullptr)
-        removeChildComponent (pluginListComponent.get());
-}
-
-//==============================================================================
 void MainContentComponent::openPluginWindow (int slot, bool genericEditor)
 {
-    auto* instance = slot == 1 ? pluginInstance1.get() : pluginInstance2.get();
+    auto s = slotMembers (slot);
+    auto* instance = s.instance.get();
     if (instance == nullptr)
         return;
-    auto& window = slot == 1 ? pluginWindow1 : pluginWindow2;
+    auto& window = s.window;
     window = std::make_unique<PluginWindow> (instance->getName(), slot, instance, this, genericEditor);
     window->toFront (true);
 }
@@ -755,93 +666,4 @@ void MainContentComponent::togglePluginWindows (bool genericEditor)
     }
     openPluginWindow (1, genericEditor);
     openPluginWindow (2, genericEditor);
-}
-
-juce::File MainContentComponent::withPngExtension (const juce::File& chosen)
-{
-    return chosen.getFileExtension().isEmpty() ? chosen.withFileExtension ("png") : chosen;
-}
-
-juce::File MainContentComponent::confirmFileToWrite (const juce::File& file)
-{
-    if (! file.exists())
-        return file;
-    const bool overwrite = prompter->askOkCancel (
-        juce::MessageBoxIconType::WarningIcon, "File already exists",
-        "There's already a file called: " + file.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
-        "Overwrite", "Cancel");
-    return overwrite ? file : juce::File();
-}
-
-juce::Image MainContentComponent::makeScreenshot()
-{
-    auto* cur = tabs.getCurrentAnalysisTab();
-    if (cur == nullptr)
-        return {};
-
-    auto image = createComponentSnapshot (juce::Rectangle<int> (0, 0, getWidth(), versionLabel.getY()), true, 1.0f);
-
-    // The snapshot leaves out OpenGL content: the graph's own frame goes in its place.
-    auto& graph = cur->getGraph();
-    const auto frame = graph.getSnapshot (5000);
-    if (frame.isValid())
-    {
-        juce::Graphics g (image);
-        g.drawImage (frame, juce::Rectangle<int> (cur->getX() + graph.getX(), topRowHeight + cur->getY() + graph.getY(),
-                                                  graph.getWidth(), graph.getHeight())
-                                .toFloat());
-    }
-    return image;
-}
-
-void MainContentComponent::saveScreenshot()
-{
-    if (tabs.getCurrentAnalysisTab() == nullptr)
-        return;
-    const auto image = makeScreenshot();
-
-    const auto chosen = prompter->chooseFileToSave ("Save as PNG file...", {});
-    if (chosen == juce::File())
-        return;
-    // The extension comes first, so that the question is about the file that is written.
-    const auto file = confirmFileToWrite (withPngExtension (chosen));
-    if (file == juce::File())
-        return;
-
-    // Written beside the target and moved over it only when complete, so a failed
-    // write leaves an existing file as it was.
-    juce::TemporaryFile temporary (file);
-    auto result = juce::Result::ok();
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-        if (out.failedToOpen())
-            result = out.getStatus();
-        else if (! juce::PNGImageFormat().writeImageToStream (image, out))
-            result = juce::Result::fail ("The image could not be encoded");
-        else
-        {
-            out.flush();
-            result = out.getStatus();
-        }
-    }
-    if (result.wasOk() && ! temporary.overwriteTargetFileWithTemporary())
-        result = juce::Result::fail ("The file could not be replaced");
-
-    if (result.failed())
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Could not save the screenshot",
-                               file.getFullPathName() + "\n\n" + result.getErrorMessage());
-}
-
-void MainContentComponent::exportCurvesToTextFile()
-{
-    auto* current = tabs.getCurrentAnalysisTab();
-    if (current == nullptr)
-        return;
-    const auto chosen = prompter->chooseFileToSave ("Select output file", {});
-    if (chosen == juce::File())
-        return;
-    // The export writes ".txt"; the question is about that file.
-    const auto file = confirmFileToWrite (chosen.withFileExtension ("txt"));
-    if (file != juce::File())
-        current->exportGraphsToFile (file);
 }

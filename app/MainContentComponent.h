@@ -12,10 +12,14 @@
 #include <memory>
 
 class AudioThread;
+class CustomPluginListComponent;
+class HarmonicAnalysisComponent;
 class LinearAnalysisComponent;
+class HammersteinAnalysisComponent;
 class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
+class UpdateSplasher;
 class PlaceholderTab;
 class ParentTabComponent;
 
@@ -52,6 +56,8 @@ public:
                           const juce::PluginDescription& description, int slot);
     // Takes the plug-in browser off the screen and lets the current graph draw again.
     void hidePluginBrowser();
+    // Shows the plug-in browser over the tabs, with the current graph not drawing.
+    void showPluginBrowser();
 
     // Closes both plug-in windows when one is open, else opens one per loaded slot.
     void togglePluginWindows (bool genericEditor);
@@ -87,10 +93,12 @@ public:
     std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
     std::unique_ptr<LinearAnalysisComponent> linearTab;
     // Each becomes its analysis tab's own type as that tab joins the program.
-    std::unique_ptr<PlaceholderTab> harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<HarmonicAnalysisComponent> harmonicTab;
+    std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
+    std::unique_ptr<PlaceholderTab> oscilloscopeTab, dynamicsTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
-    // The plug-in browser; a child only while shown. Null until the browser joins the program.
-    std::unique_ptr<juce::Component> pluginListComponent;
+    // The plug-in browser; a child only while shown.
+    std::unique_ptr<CustomPluginListComponent> pluginListComponent;
     juce::TextButton loadButton1, loadButton2;
     juce::TextButton unloadButton1, unloadButton2;
     juce::TextButton hideButton1, hideButton2, hideHardwareButton;
@@ -113,9 +121,23 @@ public:
     juce::AudioDeviceManager deviceManager;
     // Every file chooser, alert and question goes through it; tests put their own in.
     std::unique_ptr<UserPrompter> prompter;
+    std::unique_ptr<UpdateSplasher> updateSplasher;
 
 private:
+    // The parts the constructor builds, in its order.
+    // The log, the settings store and the Dynamics tab's property set; the user settings.
+    juce::PropertiesFile* openProcessWideState();
+    void readAnalysisSettings (juce::PropertiesFile* settings);
+    void createSlotButtons();
+    void createHardwareButtons();
+    void createTabs();
+    void createToolbar();
+    void createLabels();
+    void createResizableCorner();
+    void setInitialSize (juce::PropertiesFile* settings);
+
     void reloadLastPlugins();
+    void createPluginBrowser();
     // The file chooser and the probing of the chosen file; false when nothing is to be loaded.
     bool choosePluginType (juce::PluginDescription& chosen);
     // The chosen name with its extension, or nothing when the user keeps an existing file.
@@ -130,12 +152,35 @@ private:
     // processorOwner, when given, loses its processor in that case too.
     bool stopLeavingThread (std::unique_ptr<AudioThread>& thread,
                             std::unique_ptr<juce::AudioPluginInstance>* processorOwner, const char* what);
-    static const char* slotName (int slot);
+    // The members of one plug-in slot, 1 or 2.
+    struct SlotMembers
+    {
+        std::unique_ptr<juce::AudioPluginInstance>& instance;
+        juce::PluginDescription& description;
+        std::unique_ptr<PluginWindow>& window;
+        std::unique_ptr<AudioThread>& thread;
+        juce::TextButton& loadButton;
+        juce::TextButton& unloadButton;
+        juce::TextButton& hideButton;
+        // The tabs' setter for this slot's thread.
+        void (ParentTabComponent::*setTabThread) (AudioThread*);
+        const char* name;      // in the log
+        const char* loadText;  // the load button's text while the slot is empty
+        const char* storedKey; // the description kept for the next start
+    };
+    SlotMembers slotMembers (int slot);
+    // Stops the slot's thread, which stays in place for the caller to delete or
+    // replace; detachFirst takes it off the tabs before. A thread that does not stop
+    // takes the slot's plug-in with it (see stopLeavingThread): the tabs drop it and
+    // the slot's window closes, and false is returned.
+    bool stopSlotThread (int slot, bool detachFirst);
     // Every tab drops the slot's thread.
     void detachSlotFromTabs (int slot);
     // Empty description, the load button's own text, the name label.
     void resetSlot (int slot);
     void log (const juce::String& message);
+    // The user settings of the store; null without a store.
+    static juce::PropertiesFile* userSettings();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

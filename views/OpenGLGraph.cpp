@@ -223,13 +223,13 @@ void OpenGLGraph::drawDifference (AudioThread* source1, AudioThread* source2, co
         setGlColour (curveColour (ParentTabComponent::slot1Source, k, channels));
 
         glBegin (GL_LINE_STRIP);
+        // Subtracted before the zoom, so the difference pans with the axis labels: its
+        // zero stays on the row of the unzoomed centre line, wherever that is shown.
         for (size_t p = 0; p + 1 < juce::jmin (curveA.size(), curveB.size()); p += 2)
         {
-            float xa = curveA[p], ya = curveA[p + 1];
-            float xb = curveB[p], yb = curveB[p + 1];
-            t.transformPoint (xa, ya);
-            t.transformPoint (xb, yb);
-            glVertex2f (xa, ya - yb);
+            float x = curveA[p], y = curveA[p + 1] - curveB[p + 1];
+            t.transformPoint (x, y);
+            glVertex2f (x, y);
         }
         glEnd();
     }

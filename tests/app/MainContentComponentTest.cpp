@@ -1,15 +1,22 @@
 #include "AppWindowSupport.h"
+#include "ScriptedPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "support/FixturePlugins.h"
 #include "support/ProcessorDefaults.h"
+#include "views/HammersteinAnalysisComponent.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <map>
+
+using apptest::readSettingsFile;
+using apptest::storeSettings;
 
 namespace
 {
@@ -25,20 +32,6 @@ struct Screen : ::testing::Test
     {
         screen.reset();
         AppSettings::makerFolder().deleteRecursively();
-    }
-
-    // Writes settings as a previous run would have left them.
-    static void storeSettings (const std::map<juce::String, juce::String>& values)
-    {
-        auto store = AppSettings::createStore();
-        for (const auto& [key, value] : values)
-            store->getUserSettings()->setValue (key, value);
-        ASSERT_TRUE (store->saveIfNeeded());
-    }
-
-    static std::unique_ptr<juce::PropertiesFile> readSettingsFile()
-    {
-        return std::make_unique<juce::PropertiesFile> (AppSettings::storeOptions());
     }
 
     MainContentComponent& start()
@@ -69,6 +62,26 @@ struct Screen : ::testing::Test
     }
 
     std::unique_ptr<MainContentComponent> screen;
+};
+
+// Notes, for every thread the screen hands it, whether its kernel timer was running.
+class InstrumentedHammersteinTab : public HammersteinAnalysisComponent
+{
+public:
+    void setAudioThread1 (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setAudioThread1 (thread); }
+    void setAudioThread2 (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setAudioThread2 (thread); }
+    void setHardwareThread (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setHardwareThread (thread); }
+
+    int attached = 0, attachedWhileTicking = 0;
+
+private:
+    void note (AudioThread* thread)
+    {
+        if (thread == nullptr)
+            return;
+        ++attached;
+        attachedWhileTicking += isTimerRunning() ? 1 : 0;
+    }
 };
 
 const juce::StringArray tabNames { "LinearAnalysis", "HarmonicAnalysis", "Hammerstein",
@@ -326,6 +339,41 @@ TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
     EXPECT_EQ (s.pluginNameLabel.getText(), "");
 }
 
+// Every way a source's thread is replaced stops the Hammerstein tab's timer first and
+// starts it at 1000 ms afterwards.
+TEST_F (Screen, HammersteinTimerIsStoppedDuringEverySwap)
+{
+    auto& s = start();
+    const auto colour = s.tabs.getTabBackgroundColour (2);
+    auto instrumented = std::make_unique<InstrumentedHammersteinTab>();
+    auto* tab = instrumented.get();
+    s.tabs.removeTab (2);
+    s.tabs.addTab ("Hammerstein", colour, tab, false, 2);
+    s.hammersteinTab = std::move (instrumented);
+    ASSERT_EQ (s.getTab (2), tab);
+    ASSERT_TRUE (tab->isTimerRunning());
+
+    const std::function<void()> swaps[] = {
+        [&] { load (1, "FixtureGain"); },
+        [&] { load (2, "FixturePolynomial"); },
+        [&] { load (1, "FixtureTanh"); }, // replaces slot 1's plug-in and thread
+        [&] { ASSERT_TRUE (s.audioThread2->stopThread (5000)); s.createAudioThreadForSource (2, false); },
+        [&] { s.updateSampleRateOfSources(); },
+    };
+    int expected = 0;
+    for (const auto& swap : swaps)
+    {
+        swap();
+        expected += &swap == &swaps[4] ? 2 : 1;
+        EXPECT_EQ (tab->attached, expected);
+        EXPECT_EQ (tab->attachedWhileTicking, 0);
+        EXPECT_TRUE (tab->isTimerRunning());
+        EXPECT_EQ (tab->getTimerInterval(), 1000);
+    }
+    EXPECT_EQ (tab->getAudioThread1(), s.audioThread1.get());
+    EXPECT_EQ (tab->getAudioThread2(), s.audioThread2.get());
+}
+
 TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffWithoutTouchingTheTab)
 {
     auto& s = start();
@@ -555,31 +603,158 @@ TEST_F (Screen, ThreadThatDoesNotStopIsLoggedAndNotDeleted)
 
 TEST_F (Screen, StoredValuesReachEveryNewThread)
 {
+    // What a new slot-1 thread holds of each key; default = the value without the key.
+    struct Key
+    {
+        const char* key;
+        std::function<double (AudioThread&)> read;
+        double defaultValue;
+    };
+    const Key keys[] = {
+        { "att_rel_t1", [] (AudioThread& t) { return (double) t.attRelTimes[0]; }, 1.0 },
+        { "att_rel_t2", [] (AudioThread& t) { return (double) t.attRelTimes[1]; }, 2.0 },
+        { "att_rel_t3", [] (AudioThread& t) { return (double) t.attRelTimes[2]; }, 1.0 },
+        { "att_rel_dB1", [] (AudioThread& t) { return (double) t.attRelLevels[0]; }, -20.0 },
+        { "att_rel_dB2", [] (AudioThread& t) { return (double) t.attRelLevels[1]; }, 0.0 },
+        { "att_rel_dB3", [] (AudioThread& t) { return (double) t.attRelLevels[2]; }, -20.0 },
+        { "harm_sig_amp", [] (AudioThread& t) { return 20.0 * std::log10 (t.sineAmplitude.load()); }, 0.0 },
+        { "lin_sig_amp", [] (AudioThread& t) { return 20.0 * std::log10 (t.linearAmplitude.load()); }, 0.0 },
+        { "numofsineperiods", [] (AudioThread& t) { return (double) t.numSinePeriods; }, 371.0 },
+        { "speed", [] (AudioThread& t) { return (double) t.analysisSpeed; }, 4.0 },
+        { "dynamicResponseMin", [] (AudioThread& t) { return (double) t.rampMinDb; }, -100.0 },
+    };
     struct Case
     {
-        const char* speed;
-        int expectedSpeed;
+        const char* key; // null: nothing stored
+        const char* stored;
+        double expected;
     };
-    for (const auto& c : { Case { "2", 2 }, Case { "9", 4 }, Case { "0", 4 } })
+    const Case cases[] = {
+        { nullptr, nullptr, 0 },
+        { "att_rel_t1", "0.5", 0.5 },        { "att_rel_t2", "0.75", 0.75 },
+        { "att_rel_t3", "1.5", 1.5 },        { "att_rel_dB1", "-30", -30 },
+        { "att_rel_dB2", "-6", -6 },         { "att_rel_dB3", "-12", -12 },
+        { "harm_sig_amp", "-6", -6 },        { "lin_sig_amp", "-20", -20 },
+        { "numofsineperiods", "500", 500 },  { "speed", "1", 1 },
+        { "speed", "2", 2 },                 { "speed", "9", 4 },
+        { "speed", "0", 4 },                 { "dynamicResponseMin", "-60", -60 },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.speed);
+        SCOPED_TRACE (c.key != nullptr ? juce::String (c.key) + " = " + c.stored : juce::String ("nothing stored"));
         AppSettings::makerFolder().deleteRecursively();
-        storeSettings ({ { "speed", c.speed }, { "att_rel_t1", "0.5" }, { "att_rel_dB2", "-6" },
-                         { "dynamicResponseMin", "-60" } });
+        std::map<juce::String, juce::String> stored;
+        if (c.key != nullptr)
+            stored[c.key] = c.stored;
+        storeSettings (stored);
         dynamicResponseSettings.setValue ("leftOver", 1);
         auto& s = start();
         // The Dynamics tab's property set is a fresh copy of the user settings.
         EXPECT_FALSE (dynamicResponseSettings.containsKey ("leftOver"));
-        EXPECT_EQ (dynamicResponseSettings.getValue ("dynamicResponseMin"), "-60");
         EXPECT_FALSE (dynamicResponseSettings.containsKey ("userSettings"));
 
         load (1, "FixtureGain");
         ASSERT_NE (s.audioThread1, nullptr);
-        EXPECT_EQ (s.audioThread1->analysisSpeed, c.expectedSpeed);
-        EXPECT_FLOAT_EQ (s.audioThread1->attRelTimes[0].load(), 0.5f);
-        EXPECT_FLOAT_EQ (s.audioThread1->attRelTimes[1].load(), 2.0f);
-        EXPECT_FLOAT_EQ (s.audioThread1->attRelLevels[1].load(), -6.0f);
-        EXPECT_FLOAT_EQ (s.audioThread1->rampMinDb.load(), -60.0f);
+        auto& t = *s.audioThread1;
+        for (const auto& k : keys)
+        {
+            const bool isStored = c.key != nullptr && juce::String (c.key) == k.key;
+            EXPECT_NEAR (k.read (t), isStored ? c.expected : k.defaultValue, 1e-5) << k.key;
+        }
+
+        // The recording the attack-and-release steps were applied with spans their period.
+        const double period = t.attRelTimes[0] + 2.0 + t.attRelTimes[1] + t.attRelTimes[2];
+        EXPECT_NEAR (t.attRelRecording.getNumSamples(), period * t.sampleRate, 1.0);
         screen.reset();
     }
+}
+
+namespace
+{
+// Puts a plain file where the settings folder is, so that no save can succeed,
+// whoever runs the test; the folder comes back when the object goes.
+struct SettingsFolderBlocked
+{
+    SettingsFolderBlocked()
+    {
+        EXPECT_TRUE (folder.moveFileTo (away));
+        EXPECT_TRUE (folder.replaceWithText ("not a folder"));
+    }
+    ~SettingsFolderBlocked()
+    {
+        folder.deleteFile();
+        away.moveFileTo (folder);
+    }
+    const juce::File folder = AppSettings::makerFolder();
+    const juce::File away = folder.getSiblingFile ("Xelb-away");
+};
+} // namespace
+
+TEST_F (Screen, RememberedPluginsStayUnloadedWhenTheirRemovalCannotBeSaved)
+{
+    auto gain = fixture ("FixtureGain");
+    const auto xml = gain.description.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    storeSettings ({ { "LoadedPlugin1Desc", xml }, { "LoadedPlugin2Desc", xml } });
+
+    // The reload runs once the screen is built; by then the settings can no longer be saved.
+    screen = std::make_unique<MainContentComponent>();
+    auto* prompter = new apptest::ScriptedPrompter();
+    screen->prompter.reset (prompter);
+    {
+        SettingsFolderBlocked blocked;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        // A plug-in that ended the process would otherwise be loaded at every start.
+        EXPECT_EQ (screen->pluginInstance1, nullptr);
+        EXPECT_EQ (screen->pluginInstance2, nullptr);
+        EXPECT_EQ (screen->audioThread1, nullptr);
+        ASSERT_EQ (prompter->prompts.size(), 1u);
+        const auto& alert = prompter->prompts[0];
+        EXPECT_EQ (alert.kind, "message");
+        EXPECT_EQ (alert.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (alert.title, "Settings could not be saved");
+        EXPECT_TRUE (alert.message.contains (AppSettings::settingsFile().getFullPathName())) << alert.message;
+        EXPECT_TRUE (alert.message.contains ("not loaded")) << alert.message;
+        screen.reset();
+    }
+    // Still remembered for a start that can save.
+    auto stored = readSettingsFile();
+    EXPECT_TRUE (stored->getValue ("LoadedPlugin1Desc").contains ("FixtureGain"));
+    auto& s = start();
+    EXPECT_NE (s.pluginInstance1, nullptr);
+    EXPECT_NE (s.pluginInstance2, nullptr);
+}
+
+TEST_F (Screen, UnreadableSettingsFileIsKeptBesideTheNewOneAndLogged)
+{
+    const auto file = AppSettings::settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    // Cut off in the middle of a write.
+    const juce::String garbage = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"scale\" val=\"1.5\"";
+    ASSERT_TRUE (file.replaceWithText (garbage));
+    const auto original = file.loadFileAsString();
+
+    auto& s = start();
+    // The screen starts from the defaults and writes a fresh file.
+    EXPECT_EQ (s.getWidth(), 1000);
+    const auto kept = file.getSiblingFile (file.getFileName() + ".corrupt");
+    ASSERT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (kept.loadFileAsString(), original);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (readSettingsFile()->isValidFile());
+    const auto logText = AppSettings::logFile().loadFileAsString();
+    EXPECT_TRUE (logText.contains (kept.getFullPathName())) << logText;
+    screen.reset();
+
+    // A second unreadable file does not replace the first one kept.
+    ASSERT_TRUE (file.replaceWithText ("second"));
+    start();
+    EXPECT_EQ (kept.loadFileAsString(), original);
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.corrupt").size(), 2);
+    screen.reset();
+
+    // A readable file is left alone.
+    start();
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.corrupt").size(), 2);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -50,6 +51,35 @@ TEST (CubicSpline, ClampedEndsReproduceAParabola)
         EXPECT_NEAR (s.y2[(size_t) i], 2.0, 1e-12);
     EXPECT_NEAR (s.at (0.5), 0.25, 1e-12);
     EXPECT_NEAR (s.at (1.5), 2.25, 1e-12);
+}
+
+TEST (CubicSpline, MixedEndsReproduceACubicWithThoseEnds)
+{
+    // A cubic whose second derivative is 0 at the natural end and whose slope is given
+    // at the clamped end is the spline itself, on uneven knots too.
+    struct Case
+    {
+        const char* name;
+        double root; // f (x) = (x - root)^3, natural at x = root
+        bool naturalFirst;
+    };
+    const std::vector<double> xs { 0.0, 0.5, 2.0, 3.0 };
+    for (const auto& c : { Case { "natural first, clamped last", 0.0, true },
+                           Case { "clamped first, natural last", 3.0, false } })
+    {
+        SCOPED_TRACE (c.name);
+        auto f = [&] (double x) { return std::pow (x - c.root, 3.0); };
+        auto slope = [&] (double x) { return 3.0 * (x - c.root) * (x - c.root); };
+        std::vector<double> ys;
+        for (double x : xs)
+            ys.push_back (f (x));
+
+        Spline s (xs, ys, c.naturalFirst ? natural : slope (xs.front()), c.naturalFirst ? slope (xs.back()) : natural);
+        for (size_t i = 0; i < xs.size(); ++i)
+            EXPECT_NEAR (s.y2[i + 1], 6.0 * (xs[i] - c.root), 1e-12) << "knot " << i;
+        for (double v : { 0.25, 1.0, 1.75, 2.5, 2.9 })
+            EXPECT_NEAR (s.at (v), f (v), 1e-12) << v;
+    }
 }
 
 TEST (CubicSpline, ReturnsTheKnotValuesAtTheKnots)

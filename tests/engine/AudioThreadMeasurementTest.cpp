@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -40,33 +41,113 @@ class LayoutTest : public ::testing::TestWithParam<Layout>
 {
 };
 
-TEST_P (LayoutTest, HalfGainReadsMinusSixDecibels)
+TEST_P (LayoutTest, PerChannelGainsReadTheirOwnDecibelsAtEveryDrive)
 {
-    EngineRig rig (optionsFor (GetParam(), fixture::Kind::gain));
-    ASSERT_EQ (rig.thread->numSinePeriods, periods371);
-    rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+    // Channel 1 halves, channel 2 quarters: each figure must come from its own channel.
+    const double gains[2] = { 0.5, 0.25 };
+    const int channels = GetParam().channels;
+    for (double drive : { 1.0, 0.5, 0.1 })
+    {
+        SCOPED_TRACE (testing::Message() << "drive " << drive);
+        auto o = optionsFor (GetParam(), fixture::Kind::unknown);
+        o.channelEffect = [gains] (int c, double x) { return gains[c & 1] * x; };
+        EngineRig rig (o);
+        auto& t = *rig.thread;
+        ASSERT_EQ (t.numSinePeriods, periods371);
+        t.sineAmplitude = drive;
 
-    EXPECT_NEAR (rig.thread->getFundamentalGainDb (0), -6.0206, tolDb);
-    if (GetParam().channels > 1)
-        EXPECT_NEAR (rig.thread->getFundamentalGainDb (1), -6.0206, tolDb);
+        rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_NEAR (t.getFundamentalGainDb (c), 20.0 * std::log10 (gains[c]), tolDb) << "channel " << c;
+
+        // At 44100 Hz the sweep measures its first frequency on the tenth pass.
+        rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::frequencySweep, 10);
+        ASSERT_EQ (t.sweepIndex, 1);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_NEAR (t.sweepGainDb[c][0], 20.0 * std::log10 (gains[c]), tolDb) << "channel " << c;
+        // The spectrum row is the peak amplitude averaged over the captured channels.
+        const double meanGain = channels > 1 ? (gains[0] + gains[1]) * 0.5 : gains[0];
+        EXPECT_NEAR (t.sweepSpectra[0][1], drive * meanGain, 1e-6 * drive);
+    }
 }
 
-TEST_P (LayoutTest, SquareTermGivesItsClosedFormThd)
+namespace
 {
-    struct Case
+// x + a x^2, then a pure delay of delay samples or, for delay < 0, the first-order
+// allpass (0.5 + z^-1) / (1 + 0.5 z^-1); one state per channel. Neither changes a
+// magnitude in steady state, so THD stays a A / 2 while every bin's phase turns.
+std::function<double (int, double)> squareTermThen (double a, int delay)
+{
+    struct State
+    {
+        std::vector<double> line[2];
+        size_t pos[2] = { 0, 0 };
+        double x1[2] = { 0, 0 }, y1[2] = { 0, 0 };
+    };
+    auto state = std::make_shared<State>();
+    for (auto& line : state->line)
+        line.assign ((size_t) std::max (delay, 0), 0.0);
+
+    return [a, delay, state] (int c, double x) {
+        const double y = x + a * x * x;
+        auto& s = *state;
+        c &= 1;
+        if (delay < 0)
+        {
+            const double out = 0.5 * y + s.x1[c] - 0.5 * s.y1[c];
+            s.x1[c] = y;
+            s.y1[c] = out;
+            return out;
+        }
+        if (delay == 0)
+            return y;
+        auto& line = s.line[c];
+        const double out = line[s.pos[c]];
+        line[s.pos[c]] = y;
+        s.pos[c] = (s.pos[c] + 1) % line.size();
+        return out;
+    };
+}
+} // namespace
+
+TEST_P (LayoutTest, SquareTermGivesItsClosedFormThdWhereverTheToneAndWhateverItsPhase)
+{
+    struct Drive
     {
         double a, amplitude;
     };
-    for (const auto& c : { Case { 0.1, 1.0 }, Case { 0.01, 1.0 }, Case { 0.2, 0.5 } })
+    struct Tail
     {
-        SCOPED_TRACE (testing::Message() << "a " << c.a << " A " << c.amplitude);
-        const double a = c.a;
-        EngineRig rig (optionsFor (GetParam(), fixture::Kind::unknown, [a] (double x) { return x + a * x * x; }));
-        rig.thread->sineAmplitude = c.amplitude;
-        rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+        const char* name;
+        int delay; // < 0: allpass
+    };
+    // 371 periods: harmonics up to the 22nd lie below N/2. 3000 periods: only the
+    // second does, at bin 6000.
+    for (int periods : { periods371, 3000 })
+        for (const auto& tail : { Tail { "wire", 0 }, Tail { "delay 37", 37 }, Tail { "delay 100", 100 },
+                                  Tail { "allpass", -1 } })
+            for (const auto& d : { Drive { 0.1, 1.0 }, Drive { 0.01, 1.0 }, Drive { 0.2, 0.5 } })
+            {
+                SCOPED_TRACE (testing::Message() << periods << " periods, " << tail.name << ", a " << d.a << " A "
+                                                 << d.amplitude);
+                auto o = optionsFor (GetParam(), fixture::Kind::unknown);
+                o.channelEffect = squareTermThen (d.a, tail.delay);
+                EngineRig rig (o);
+                rig.thread->setNumSinePeriods (periods);
+                rig.thread->sineAmplitude = d.amplitude;
+                // The delay line and the notch settle in the first pass.
+                rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 2);
 
-        EXPECT_NEAR (rig.thread->getThdDb(), 20.0 * std::log10 (a * c.amplitude / 2.0), tolDb);
-    }
+                // The tone is A, the second harmonic a A^2 / 2 and DC a A^2 / 2, which
+                // the notch passes; of the harmonic it leaves |H (2 f0)|. DC counts as the
+                // power it has: half that of a sine of the same magnitude.
+                const double aA = d.a * d.amplitude;
+                const double f0 = periods * 44100.0 / 16384.0;
+                const double h2 = reference::notchMagnitude (2.0 * f0, f0, 44100.0, 5.0);
+                EXPECT_NEAR (rig.thread->getThdDb(), 20.0 * std::log10 (aA / 2.0), tolDb);
+                EXPECT_NEAR (rig.thread->getThdPlusNoiseDb(),
+                             20.0 * std::log10 (aA) + 10.0 * std::log10 (0.5 + h2 * h2 / 4.0), tolDb);
+            }
 }
 
 TEST_P (LayoutTest, SaturatorsMatchADirectDft)
@@ -241,4 +322,44 @@ TEST (AudioThreadMeasurement, FrequencySweepStepsEveryTenPassesAt44100AndEveryPa
         EXPECT_NEAR (t.sweepGainDb[0][1], -6.0206, tolDb);
         EXPECT_NEAR (t.sweepSpectra[1][2], 0.5, 1e-9);
     }
+}
+
+TEST (AudioThreadMeasurement, SweepPointsWithoutAHarmonicBelowNyquistAreNotMeasured)
+{
+    // At 32000 Hz the sweep steps every pass; its top points lie above fs/4.
+    EngineRig::Options o;
+    o.kind = fixture::Kind::tanhShaper;
+    o.sampleRate = 32000.0f;
+    EngineRig rig (o);
+    rig.thread->setAnalysisSubMode (AnalysisSubMode::frequencySweep);
+    auto& t = *rig.thread;
+    const int count = t.sweepFrequencies.size();
+    rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::frequencySweep, count);
+
+    int notMeasured = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int k0 = (int) ((float) t.analysisLength * t.sweepFrequencies[i] / t.sampleRate);
+        SCOPED_TRACE (t.sweepFrequencies[i]);
+        if (2 * k0 >= t.analysisLength / 2)
+        {
+            EXPECT_EQ (t.sweepThdDb[i], -500.0f);
+            ++notMeasured;
+        }
+        else if (3 * k0 < t.analysisLength / 2)
+        {
+            EXPECT_GT (t.sweepThdDb[i], -200.0f);
+        }
+        // The fundamental is measured wherever the tone lies.
+        EXPECT_GT (t.sweepGainDb[0][i], -10.0f);
+    }
+    EXPECT_GT (notMeasured, 0);
+
+    // A single tone above fs/4 reads "not measured" as well, below it a figure.
+    t.setNumSinePeriods (t.analysisLength / 4);
+    rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+    EXPECT_EQ (t.getThdDb(), -500.0);
+    t.setNumSinePeriods (t.analysisLength / 4 - 1);
+    rig.morePasses (1);
+    EXPECT_LT (t.getThdDb(), -200.0); // only even harmonics below N/2: tanh has none
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 TEST (AudioThreadPass, ProcessesInBlocksOf1024OverAllChannels)
 {
     struct Case
@@ -44,6 +47,46 @@ TEST (AudioThreadPass, MonoInputCapturesOneChannel)
     EXPECT_EQ (rig.thread->getNumInputChannels(), 1);
     EXPECT_NEAR (rig.thread->getFundamentalGainDb (0), 0.0, 1e-9);
     EXPECT_LT (rig.thread->getFundamentalGainDb (1), -250.0) << "channel 2 is not captured for a mono input";
+}
+
+TEST (AudioThreadPass, SecondChannelOfAMonoInputIsSilentOnEveryPass)
+{
+    // The processor copies its input to both outputs, so a second channel that is not
+    // cleared between passes would bring back the last pass's output.
+    struct Case
+    {
+        const char* name;
+        int kind, subMode;
+    };
+    const Case cases[] = {
+        { "single tone", AnalysisKind::sineTone, AnalysisSubMode::singleTone },
+        { "two tones", AnalysisKind::sineTone, AnalysisSubMode::imdTwoTone },
+        { "frequency sweep", AnalysisKind::sineTone, AnalysisSubMode::frequencySweep },
+        { "impulse", AnalysisKind::linearResponse, AnalysisSubMode::impulse },
+        { "noise", AnalysisKind::linearResponse, AnalysisSubMode::noise },
+        { "level ramp", AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp },
+        { "sweep capture", AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse },
+        { "performance", AnalysisKind::performanceTest, AnalysisSubMode::impulse },
+    };
+    for (bool doublePrecision : { true, false })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << (doublePrecision ? "double " : "float ") << c.name);
+            EngineRig::Options o;
+            o.kind = fixture::Kind::monoToStereo;
+            o.numInputs = 1;
+            o.doublePrecision = doublePrecision;
+            EngineRig rig (o);
+            rig.runPasses (c.kind, c.subMode, 3);
+
+            const auto calls = rig.processor->takeCalls();
+            ASSERT_FALSE (calls.empty());
+            for (size_t i = 0; i < calls.size(); ++i)
+            {
+                ASSERT_EQ (calls[i].numChannels, 2);
+                ASSERT_EQ (calls[i].secondChannelPeak, 0.0) << "call " << i;
+            }
+        }
 }
 
 TEST (AudioThreadPass, PerformanceTestTimes200GrowingSizesOverAllChannels)
@@ -194,14 +237,15 @@ TEST (AudioThreadPass, SweepCaptureStartsAtSweepPositionZeroDespiteLatency)
         ASSERT_EQ (period, 65536);
 
         rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
-        // With latency the last positions of the period complete a capture at once.
-        EXPECT_EQ (t.latestSweepResponse[0].load() != nullptr, withLatency);
+        // With latency the last positions of the period complete at once, but the rest
+        // of that period was not written in this run: nothing is published.
+        EXPECT_EQ (t.latestSweepResponse[0].load(), nullptr);
 
         // Wraps after passes 4 and 8; the capture completing after the second is published.
         rig.morePasses (withLatency ? 8 : 7);
         const double* capture = t.latestSweepResponse[0];
         ASSERT_NE (capture, nullptr);
-        EXPECT_EQ (capture, t.sweepCaptureBuffers[0][withLatency ? 1 : 0].get());
+        EXPECT_EQ (capture, t.sweepCaptureBuffers[0][0].get());
         for (int w = 0; w < period; ++w)
         {
             const double v = sweepSample (0.5, w * (1.0 / 48000.0), 20.0, 20000.0, duration);
@@ -213,12 +257,82 @@ TEST (AudioThreadPass, SweepCaptureStartsAtSweepPositionZeroDespiteLatency)
 
 TEST (AudioThreadPass, SweepResponseIsNullWhenStopped)
 {
+    EngineRig rig ({});
+    auto& t = *rig.thread;
+    t.setSweepParameters (65536.0 / 44100.0, 20.0, 20000.0);
+    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 8);
+    EXPECT_NE (t.latestSweepResponse[0].load(), nullptr);
+    EXPECT_EQ (t.getSweepResponse(), nullptr);
+    const AudioThread::SweepCaptureLease lease (t);
+    EXPECT_EQ (lease.data(), nullptr);
+}
+
+// After a restart with latency the period in progress began before the run; its buffer
+// holds the previous run's samples until it has been filled again.
+TEST (AudioThreadPass, FirstCaptureOfARunHoldsOnlyThatRun)
+{
     EngineRig::Options o;
-    o.kind = fixture::Kind::delay; // with latency the first pass already publishes
+    o.kind = fixture::Kind::delay;
     EngineRig rig (o);
-    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
-    EXPECT_NE (rig.thread->latestSweepResponse[0].load(), nullptr);
-    EXPECT_EQ (rig.thread->getSweepResponse(), nullptr);
+    auto& t = *rig.thread;
+    const double duration = 65536.0 / 44100.0;
+    t.setSweepParameters (duration, 20.0, 20000.0);
+    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 9);
+    ASSERT_NE (t.latestSweepResponse[0].load(), nullptr);
+
+    t.sineAmplitude = 0.25;
+    for (int passes = 1; passes <= 9; ++passes)
+    {
+        if (passes == 1)
+            rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
+        else
+            rig.morePasses (1);
+        const double* capture = t.latestSweepResponse[0];
+        if (passes < 9)
+        {
+            ASSERT_EQ (capture, nullptr) << "after " << passes << " passes";
+            continue;
+        }
+        ASSERT_NE (capture, nullptr);
+        for (int w = 0; w < 65536; ++w)
+            ASSERT_EQ (capture[w], sweepSample (0.25, w * (1.0 / 44100.0), 20.0, 20000.0, duration)) << "position " << w;
+    }
+}
+
+// A capture under a lease is not written into while the thread publishes on.
+TEST (AudioThreadPass, LeasedCaptureIsNotRewritten)
+{
+    EngineRig rig ({});
+    rig.processor->recordCalls = false;
+    auto& t = *rig.thread;
+    const double duration = 65536.0 / 44100.0;
+    t.setSweepParameters (duration, 20.0, 20000.0);
+    t.analysisSpeed = AnalysisSpeed::ultra;
+    t.setAnalysisKind (AnalysisKind::hammersteinSweep);
+    ASSERT_TRUE (t.startThread());
+
+    auto publishedAtLeast = [&t] (int count) {
+        for (int i = 0; i < 20000 && t.sweepPublications < count; ++i)
+            juce::Thread::sleep (1);
+        return t.sweepPublications >= count;
+    };
+    ASSERT_TRUE (publishedAtLeast (1));
+
+    {
+        const AudioThread::SweepCaptureLease lease (t);
+        ASSERT_NE (lease.data(), nullptr);
+        const std::vector<double> held (lease.data(), lease.data() + 65536);
+        EXPECT_EQ (held[30000], sweepSample (1.0, 30000 * (1.0 / 44100.0), 20.0, 20000.0, duration));
+
+        // Every later capture is played at a quarter of the level.
+        t.sineAmplitude = 0.25;
+        ASSERT_TRUE (publishedAtLeast (t.sweepPublications + 5));
+        EXPECT_EQ (t.getSweepResponse()[30000], sweepSample (0.25, 30000 * (1.0 / 44100.0), 20.0, 20000.0, duration));
+        EXPECT_TRUE (std::equal (held.begin(), held.end(), lease.data()));
+    }
+
+    t.stopThread (5000);
+    EXPECT_EQ (t.sweepLeasedIndex, -1);
 }
 
 TEST (AudioThreadPass, PauseAfterAPassBySpeed)
@@ -240,6 +354,32 @@ TEST (AudioThreadPass, PauseAfterAPassBySpeed)
     };
     for (const auto& c : cases)
         EXPECT_EQ (AudioThread::pauseMs (c.speed, c.elapsedMs, budget), c.pauseMs) << c.speed << " " << c.elapsedMs;
+}
+
+TEST (AudioThreadPass, RealTimePacesARunningThreadAndUltraDoesNot)
+{
+    // 1.5 s of running: real time allows about four passes of 371.5 ms, ultra hundreds.
+    // The bounds are wide so that a loaded machine does not fail the check.
+    struct Case
+    {
+        int speed, minPasses, maxPasses;
+    };
+    for (const auto& c : { Case { AnalysisSpeed::realtime, 1, 6 }, Case { AnalysisSpeed::ultra, 25, 1 << 30 } })
+    {
+        SCOPED_TRACE (c.speed);
+        EngineRig rig ({});
+        auto& t = *rig.thread;
+        t.setAnalysisKind (AnalysisKind::sineTone);
+        t.setAnalysisSubMode (AnalysisSubMode::singleTone);
+        t.analysisSpeed = c.speed;
+        ASSERT_TRUE (t.startThread());
+        juce::Thread::sleep (1500);
+        t.stopThread (5000);
+
+        const int passes = (int) rig.processor->takeCalls().size() / (t.analysisLength / t.blockSize);
+        EXPECT_GE (passes, c.minPasses);
+        EXPECT_LE (passes, c.maxPasses);
+    }
 }
 
 TEST (AudioThreadPass, NoiseDiffersPerChannelAndPass)
@@ -287,7 +427,7 @@ TEST (AudioThreadPass, RunningThreadMeasuresAndPublishes)
     }));
     EXPECT_NEAR (t.getFundamentalGainDb (0), 0.0, 0.01);
 
-    // A kind change restarts the run; with latency the first pass already publishes.
+    // A kind change restarts the run, which publishes a capture of its own.
     t.setAnalysisKind (AnalysisKind::hammersteinSweep);
     ASSERT_TRUE (waitFor ([&] { return t.getSweepResponse() != nullptr; }));
     EXPECT_TRUE (t.isThreadRunning());

@@ -15,6 +15,7 @@ public:
         int numInputs = 2, numOutputs = 2;
         bool doublePrecision = true;
         std::function<double (double)> shaper = {};
+        std::function<double (int channel, double x)> channelEffect = {}; // see TestProcessor
         float sampleRate = 44100.0f;
         int analysisLength = 16384;
     };
@@ -22,6 +23,7 @@ public:
     explicit EngineRig (const Options& o)
         : processor (std::make_unique<TestProcessor> (o.kind, o.numInputs, o.numOutputs, o.doublePrecision, o.shaper))
     {
+        processor->channelEffect = o.channelEffect;
         processor->prepareToPlay (o.sampleRate, o.analysisLength);
         thread = std::make_unique<AudioThread> (processor.get(), o.sampleRate, o.analysisLength);
     }

@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -15,6 +17,7 @@ public:
     struct Call
     {
         int numChannels, numSamples;
+        double secondChannelPeak; // largest |x| the second channel held on entry
     };
 
     // shaper, when given, replaces the effect's own curve for every channel.
@@ -47,6 +50,10 @@ public:
 
     bool recordCalls = true;
 
+    // When set, replaces the shaper and the effect: y = channelEffect (c, x) sample by
+    // sample, each channel in turn, so a stateful effect keeps a state per channel.
+    std::function<double (int channel, double x)> channelEffect;
+
 private:
     static BusesProperties makeBuses (int numInputs, int numOutputs)
     {
@@ -64,18 +71,25 @@ private:
         if (recordCalls)
         {
             const juce::ScopedLock sl (callLock);
-            calls.push_back ({ buffer.getNumChannels(), buffer.getNumSamples() });
+            double peak = 0.0;
+            if (buffer.getNumChannels() > 1)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    peak = std::max (peak, std::abs ((double) buffer.getSample (1, i)));
+            calls.push_back ({ buffer.getNumChannels(), buffer.getNumSamples(), peak });
         }
 
         const int numIn = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
         const int numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
-        if (customShaper)
+        if (channelEffect || customShaper)
         {
             for (int c = 0; c < numOut; ++c)
             {
                 auto* d = buffer.getWritePointer (c);
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    d[i] = c < numIn ? (Sample) customShaper ((double) d[i]) : Sample (0);
+                {
+                    const double x = c < numIn ? (double) d[i] : 0.0;
+                    d[i] = (Sample) (channelEffect ? channelEffect (c, x) : c < numIn ? customShaper (x) : 0.0);
+                }
             }
             return;
         }

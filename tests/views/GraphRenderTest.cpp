@@ -1,6 +1,9 @@
 // The graph on a real OpenGL context under Xvfb: pixels through the graph's own
 // snapshot, the drawing switch, snapshot time limits and the backdrop.
 #include "TabTestSupport.h"
+#include "engine/EngineRig.h"
+#include "views/LinearAnalysisComponent.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +20,8 @@ namespace
 // Before JUCE connects to the display (see viewtest::createWindowManagerAtoms).
 const bool windowManagerAtoms = (viewtest::createWindowManagerAtoms(), true);
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using testsupport::pump;
+using testsupport::pumpUntil;
 
 // Row (from the top) in the column x whose opaque pixel is closest to colour (summed
 // channel differences), or -1 when none comes within tolerance.
@@ -53,6 +42,41 @@ int rowOfColour (const juce::Image& image, int x, juce::Colour colour, int toler
         }
     }
     return best;
+}
+
+juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods)
+{
+    const auto time = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0, 0, 0, 0, 0, &c, &c,
+                             time, position, time, 0, false);
+}
+
+// The wheel turned by notches over the left margin of a tab whose plot starts at x 60.
+void wheelOverYAxis (ParentTabComponent& tab, juce::ModifierKeys mods, float notches)
+{
+    tab.mouseWheelMove (mouseEventAt (tab, { 30.0f, 150.0f }, mods),
+                        juce::MouseWheelDetails { 0.0f, notches, false, false, false });
+}
+
+// Middle rows of the lines crossing column x, from the top. A curve of thousands of
+// points leaves only faint alpha in the snapshot's frame buffer, so this looks at
+// coverage, not colour.
+std::vector<float> lineRows (const juce::Image& image, int x)
+{
+    std::vector<float> rows;
+    for (int y = 0; y < image.getHeight();)
+    {
+        if (image.getPixelAt (x, y).getAlpha() < 16)
+        {
+            ++y;
+            continue;
+        }
+        const int start = y;
+        while (y < image.getHeight() && image.getPixelAt (x, y).getAlpha() >= 16)
+            ++y;
+        rows.push_back ((float) (start + y - 1) * 0.5f);
+    }
+    return rows;
 }
 
 bool isBlank (const juce::Image& image)
@@ -165,7 +189,7 @@ TEST_F (GraphOnScreen, FlatCurvesLieOnTheirRowsInTheChannelColours)
     EXPECT_EQ (image.getPixelAt (150, 100).getAlpha(), 0); // transparent between them
 }
 
-TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesLiesOnTheMiddleRowAlsoWhenZoomed)
+TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesFollowsTheZoomedCentreLine)
 {
     auto& slot1 = makeSource (1);
     auto& slot2 = makeSource (1);
@@ -178,20 +202,15 @@ TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesLiesOnTheMiddleRowAlsoWhenZoo
     tab->differenceMode = true;
 
     // Over the y axis: a pan of 40 px up, then a stretch by 1.4 about the centre line.
-    auto wheel = [&] (juce::ModifierKeys mods)
-    {
-        const auto time = juce::Time::getCurrentTime();
-        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 30.0f, 150.0f }, mods, 0, 0, 0, 0,
-                                  0, tab.get(), tab.get(), time, { 30.0f, 150.0f }, time, 0, false);
-        tab->mouseWheelMove (e, juce::MouseWheelDetails { 0.0f, 1.0f, false, false, false });
-    };
-    wheel ({});
-    wheel (juce::ModifierKeys::ctrlModifier);
+    wheelOverYAxis (*tab, {}, 1.0f);
+    wheelOverYAxis (*tab, juce::ModifierKeys::ctrlModifier, 1.0f);
     ASSERT_NEAR (tab->getZoomTransform().mat11, 1.4f, 1e-6f);
     ASSERT_TRUE (waitForFrames());
 
+    // The zero difference pans and stretches with the centre line: tab row 150, panned
+    // to 110, stretched to 150 - 40 x 1.4.
     const auto image = tab->getGraph().getSnapshot();
-    EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 100, 1);
+    EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 94 - 50, 1);
     EXPECT_EQ (rowOfColour (image, 150, OpenGLGraph::curveColour (1, 0, 1)), -1); // slot 2 is not drawn on its own
 
     tab->differenceMode = false;
@@ -347,4 +366,78 @@ TEST_F (GraphOnScreen, DeletingATabWithPostsInFlightIsSafe)
     tab.reset();
     pump (200);
     SUCCEED();
+}
+
+// The Linear tab's difference of slot 1 minus slot 2, channel by channel, on the row
+// whose dB label reads that difference, however the view is panned or stretched.
+TEST (LinearGraphOnScreen, DifferenceLiesOnTheRowItsLabelReads)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    ViewColours::assign (1);
+    uiScale = 1.0f;
+
+    // Slot 1 passes channel 1 whole and halves channel 2; slot 2 halves both.
+    auto gains = [] (double g1, double g2) {
+        EngineRig::Options o;
+        o.channelEffect = [g1, g2] (int c, double x) { return (c == 0 ? g1 : g2) * x; };
+        return o;
+    };
+    EngineRig slot1 (gains (1.0, 0.5)), slot2 (gains (0.5, 0.5));
+    for (auto* rig : { &slot1, &slot2 })
+        rig->runPasses (AnalysisKind::linearResponse, AnalysisSubMode::impulse, 1);
+    const double differenceDb[2] = { 20.0 * std::log10 (2.0), 0.0 };
+
+    LinearAnalysisComponent tab;
+    tab.setSize (400, 300);
+    tab.addToDesktop (0);
+    tab.setVisible (true);
+    tab.setAudioThread1 (slot1.thread.get());
+    tab.setAudioThread2 (slot2.thread.get());
+    tab.differenceMode = true;
+    const auto plot = tab.getPlotBounds();
+    ASSERT_EQ (plot, juce::Rectangle<int> (60, 50, 300, 200));
+
+    float x = -1.0f, low = -1.0f, high = 1.0f;
+    tab.mapToAxes (x, low);
+    tab.mapToAxes (x, high);
+    // The context comes up on the message thread.
+    ASSERT_TRUE (pumpUntil ([&] { return ! isBlank (tab.getGraph().getSnapshot()); }));
+
+    struct Case
+    {
+        const char* name;
+        float panNotches;
+        bool stretch;
+    };
+    for (const auto& c : { Case { "unzoomed", 0.0f, false }, Case { "panned down", -1.0f, false },
+                           Case { "panned up a little", 0.25f, false }, Case { "panned and stretched", -1.0f, true } })
+    {
+        SCOPED_TRACE (c.name);
+        tab.mouseUp (mouseEventAt (tab, { 200.0f, 150.0f }, {})); // no selection: the zoom is reset
+        if (c.panNotches != 0.0f)
+            wheelOverYAxis (tab, {}, c.panNotches);
+        if (c.stretch)
+            wheelOverYAxis (tab, juce::ModifierKeys::ctrlModifier, 1.0f);
+        const auto zoom = tab.getZoomTransform();
+
+        const auto image = tab.getGraph().getSnapshot();
+        ASSERT_EQ (image.getHeight(), 200);
+        std::vector<float> expected;
+        for (double db : differenceDb)
+        {
+            // A label at tab row L reads high - (L unzoomed - plot top) / height x range.
+            const auto unzoomed = (float) plot.getY() + (float) ((high - db) / (high - low)) * (float) plot.getHeight();
+            expected.push_back (juce::Point<float> (200.0f, unzoomed).transformedBy (zoom).y - (float) plot.getY());
+        }
+        std::sort (expected.begin(), expected.end());
+        const auto rows = lineRows (image, 150);
+        ASSERT_EQ (rows.size(), expected.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_NEAR (rows[i], expected[i], 1.5);
+    }
+
+    tab.setAudioThread1 (nullptr);
+    tab.setAudioThread2 (nullptr);
+    pump (20);
 }

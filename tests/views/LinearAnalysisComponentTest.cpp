@@ -2,6 +2,7 @@
 #include "LinearFixtureSource.h"
 #include "TabTestSupport.h"
 
+#include "engine/EngineRig.h"
 #include "engine/ProcessWide.h"
 #include "fixtures/FixtureDsp.h"
 #include "views/LinearAnalysisComponent.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 namespace
@@ -129,6 +131,57 @@ TEST (LinearAnalysisComponent, PhaseTakesOutOnlyTheReportedLatency)
     }
 }
 
+TEST (LinearAnalysisComponent, EachChannelShowsItsOwnResponse)
+{
+    // Channel 1 halves; channel 2 quarters and lags by 37 samples, unreported.
+    constexpr int lag = 37;
+    EngineRig::Options o;
+    auto line = std::make_shared<std::vector<double>> ((size_t) lag, 0.0);
+    auto pos = std::make_shared<size_t> (0);
+    o.channelEffect = [line, pos] (int c, double x) {
+        if (c == 0)
+            return 0.5 * x;
+        const double out = (*line)[*pos];
+        (*line)[*pos] = 0.25 * x;
+        *pos = (*pos + 1) % line->size();
+        return out;
+    };
+    EngineRig rig (o);
+    LinearAnalysisComponent tab;
+    tab.setAudioThread1 (rig.thread.get());
+    tab.sendAnalysisModeToThreads();
+    rig.thread->beginRun();
+    rig.thread->runPass();
+
+    const double gainDb[2] = { 20.0 * std::log10 (0.5), 20.0 * std::log10 (0.25) };
+    const int lags[2] = { 0, lag };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE (testing::Message() << "channel " << ch);
+        int channels = 0;
+        showView (tab, LinearAnalysisComponent::magnitudeView);
+        const auto magnitude = curveInAxes (tab, rig.thread.get(), ch, channels);
+        showView (tab, LinearAnalysisComponent::phaseView);
+        const auto phase = curveInAxes (tab, rig.thread.get(), ch, channels);
+        showView (tab, LinearAnalysisComponent::impulseView);
+        const auto impulse = curveInAxes (tab, rig.thread.get(), ch, channels);
+        ASSERT_EQ (channels, 2);
+        ASSERT_EQ (magnitude.size(), 8191u);
+        ASSERT_EQ (phase.size(), 8191u);
+        ASSERT_EQ (impulse.size(), 16384u);
+
+        for (size_t p = 0; p < magnitude.size(); ++p)
+        {
+            const int bin = (int) p + 1;
+            ASSERT_NEAR (magnitude[p].y, gainDb[ch], 1e-3) << "bin " << bin;
+            ASSERT_NEAR (wrapped (phase[p].y + 2.0 * pi * bin * lags[ch] / 16384.0), 0.0, 1e-4) << "bin " << bin;
+        }
+        for (size_t i = 0; i < impulse.size(); ++i)
+            ASSERT_NEAR (impulse[i].y, i == (size_t) lags[ch] ? std::pow (10.0, gainDb[ch] / 20.0) : 0.0, 1e-9)
+                << "sample " << i;
+    }
+}
+
 TEST (LinearAnalysisComponent, ImpulseViewShowsTheDelayedImpulse)
 {
     OneSourceTab t ("FixtureDelay");
@@ -211,6 +264,21 @@ TEST (LinearAnalysisComponent, ThreeOutputsYieldTwoCurves)
     const juce::ScopedLock gl (graphLock);
     t.tab.buildCurves (channels, nullptr);
     EXPECT_EQ (channels, 0);
+}
+
+TEST (LinearAnalysisComponent, MonoInputStereoOutputYieldsOneCurve)
+{
+    // The engine captures channel 2 only from a second input; a flat -300 dB line is no curve.
+    OneSourceTab t ("FixtureMonoToStereo");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+    for (int view : { 0, 1, 2 })
+    {
+        showView (t.tab, view);
+        int channels = 0;
+        const auto points = curveInAxes (t.tab, t.source.get(), 0, channels);
+        EXPECT_EQ (channels, 1) << "view " << view;
+        EXPECT_FALSE (points.empty());
+    }
 }
 
 TEST (LinearAnalysisComponent, ExportOfAStereoMagnitudeCurve)

@@ -1,0 +1,193 @@
+// Loading a plug-in into a slot of the analyser screen.
+#include "app/MainContentComponent.h"
+
+#include "app/PluginWindow.h"
+#include "app/UserPrompter.h"
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "scanning/CustomPluginListComponent.h"
+#include "views/ParentTabComponent.h"
+
+void MainContentComponent::reloadLastPlugins()
+{
+    auto* settings = userSettings();
+    if (settings == nullptr)
+        return;
+
+    const char* const keys[] = { "LoadedPlugin1Desc", "LoadedPlugin2Desc" };
+    std::vector<std::unique_ptr<juce::XmlElement>> stored;
+    juce::StringArray texts;
+    for (const char* key : keys)
+    {
+        stored.push_back (settings->getXmlValue (key));
+        texts.add (settings->getValue (key));
+        settings->removeValue (key);
+    }
+    // On disk before any plug-in is created: one that crashes the process must not be
+    // reloaded at every later start. Without that, none is loaded; they stay
+    // remembered for a start that can save.
+    if (! settings->saveIfNeeded())
+    {
+        for (int i = 0; i < 2; ++i)
+            if (texts[i].isNotEmpty())
+                settings->setValue (keys[i], texts[i]);
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Settings could not be saved",
+                               "The plugins of the last session were not loaded, because the settings file "
+                               "could not be written:\n"
+                                   + settings->getFile().getFullPathName()
+                                   + "\n\nA plugin that ends the program would otherwise be loaded again "
+                                     "at every start.");
+        return;
+    }
+
+    for (const auto& xml : stored)
+    {
+        juce::PluginDescription description;
+        if (xml != nullptr && description.loadFromXml (*xml))
+            loadPlugin (&description, -1);
+    }
+}
+
+void MainContentComponent::loadPlugin (const juce::PluginDescription* description, int slot)
+{
+    // A copy before anything else: the caller's description may be a slot's own,
+    // which the unloading below resets.
+    juce::PluginDescription chosen;
+    if (description != nullptr)
+        chosen = *description;
+
+    if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
+    {
+        const bool first = prompter->askOkCancel (
+            juce::MessageBoxIconType::InfoIcon, "Both slots in use",
+            "Please select which of the two already loaded plugins you want to replace", "#1", "#2");
+        unloadPlugin (first ? 1 : 2);
+    }
+
+    if (pluginListComponent != nullptr && pluginListComponent->getParentComponent() == this)
+        hidePluginBrowser();
+
+    if (description == nullptr && ! choosePluginType (chosen))
+        return;
+
+    if (chosen.isInstrument)
+    {
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Instrument plugin",
+                               "Can only process effect plugins");
+        return;
+    }
+
+    auto* current = tabs.getCurrentAnalysisTab();
+    setCurrentTabDrawing (current, false);
+
+    const int target = slot == 1 || (slot != 2 && pluginInstance1 == nullptr) ? 1 : 2;
+
+    // The new instance is made before the slot's old thread goes, so that a
+    // failure leaves the old plug-in measured.
+    juce::String error;
+    auto instance = formatManager.createPluginInstance (chosen, (double) analysisSampleRate, analysisLength, error);
+    const bool loaded = instance != nullptr;
+    if (loaded)
+        putPluginInSlot (std::move (instance), chosen, target);
+    else
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Plugin could not be loaded", "Error: " + error);
+
+    setCurrentTabDrawing (current, true);
+    if (loaded)
+        repaint();
+}
+
+bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
+{
+    auto* settings = userSettings();
+    const auto lastFolder = settings != nullptr ? settings->getValue ("lastOpenedDir") : juce::String();
+    const auto startFolder = juce::File::isAbsolutePath (lastFolder)
+                                 ? juce::File (lastFolder)
+                                 : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    const auto file = prompter->choosePluginFile ("Open an audio plugin...", startFolder);
+    if (file == juce::File())
+        return false;
+
+    if (settings != nullptr)
+    {
+        settings->setValue ("lastOpenedDir", file.getParentDirectory().getFullPathName());
+        appProperties->saveIfNeeded();
+    }
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    {
+        // Held for the probing only: a modal loop services the message-manager lock,
+        // which the graph's render thread may hold while it waits for this one.
+        const juce::ScopedLock probing (graphLock);
+        for (auto* format : formatManager.getFormats())
+        {
+            if (format->fileMightContainThisPluginType (file.getFullPathName()))
+                format->findAllTypesForFile (types, file.getFullPathName());
+            if (! types.isEmpty())
+                break;
+        }
+    }
+
+    if (types.isEmpty())
+    {
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Could not open the plugin",
+                               "Please select a supported format");
+        return false;
+    }
+
+    int index = 0;
+    if (types.size() > 1)
+    {
+        juce::StringArray names;
+        for (auto* type : types)
+            names.add (type->name);
+        index = prompter->chooseFromMenu (names);
+        if (! juce::isPositiveAndBelow (index, types.size()))
+            return false;
+    }
+    chosen = *types[index];
+    return true;
+}
+
+void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                            const juce::PluginDescription& description, int slot)
+{
+    jassert (instance != nullptr && (slot == 1 || slot == 2));
+    auto s = slotMembers (slot);
+    auto& thread = s.thread;
+    auto& member = s.instance;
+
+    if (thread != nullptr && stopSlotThread (slot, true))
+        thread.reset();
+
+    s.window.reset();
+    stopTimer();
+    member = std::move (instance);
+    if (member->supportsDoublePrecisionProcessing())
+        member->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    startTimer (100);
+
+    s.description = description;
+    knownPluginList.addType (description);
+    if (auto* settings = userSettings())
+        settings->removeValue (s.storedKey);
+
+    createAudioThreadForSource (slot, false);
+    openPluginWindow (slot, false);
+    s.loadButton.setButtonText (member->getName());
+
+    sendChangeMessage();
+    updatePluginNameLabel();
+}
+
+void MainContentComponent::hidePluginBrowser()
+{
+    if (auto* current = tabs.getCurrentAnalysisTab())
+    {
+        current->getGraph().setDrawingEnabled (true);
+        current->getGraph().setVisible (true);
+    }
+    if (pluginListComponent != nullptr)
+        removeChildComponent (pluginListComponent.get());
+}

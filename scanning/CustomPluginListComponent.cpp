@@ -1,0 +1,429 @@
+#include "scanning/CustomPluginListComponent.h"
+
+#include "scanning/ScannerMasterProcess.h"
+
+namespace
+{
+const juce::Colour backgroundColour (0xff555555);
+const juce::Colour rowColour (0xff808080);
+const juce::Colour cellTextColour (0xfffaebd7);
+const juce::Colour searchBoxColour (0xffd3d3d3);
+const juce::String searchPlaceholder ("Search...");
+
+juce::File fileOf (const juce::PluginDescription& description)
+{
+    return juce::File::isAbsolutePath (description.fileOrIdentifier) ? juce::File (description.fileOrIdentifier)
+                                                                       : juce::File();
+}
+} // namespace
+
+//==============================================================================
+class CustomPluginListComponent::TableModel : public juce::TableListBoxModel
+{
+public:
+    TableModel (CustomPluginListComponent& b, juce::KnownPluginList& shown) : browser (b), list (shown) {}
+
+    int getNumRows() override { return list.getNumTypes(); }
+
+    void paintRowBackground (juce::Graphics& g, int, int, int, bool rowIsSelected) override
+    {
+        g.fillAll (rowIsSelected ? browser.findColour (juce::TextEditor::highlightColourId) : rowColour);
+    }
+
+    void paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool) override
+    {
+        const auto types = list.getTypes();
+        if (! juce::isPositiveAndBelow (row, types.size()))
+            return;
+        const auto text = cellText (types.getReference (row), columnId);
+        if (text.isEmpty())
+            return;
+        g.setColour (cellTextColour);
+        g.setFont (juce::Font ((float) height * 0.7f, juce::Font::bold));
+        g.drawFittedText (text, 4, 0, width - 6, height, juce::Justification::centredLeft, 1, 0.9f);
+    }
+
+    void cellClicked (int row, int, const juce::MouseEvent& e) override
+    {
+        juce::PluginDescription description;
+        if (! browser.descriptionAtRow (row, description))
+            return;
+        if (e.getNumberOfClicks() == 2 && browser.ownerScreen.loadPlugin)
+            browser.ownerScreen.loadPlugin (description);
+        if (e.mods.isRightButtonDown())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Plug-in info"),
+                                                    infoText (description));
+    }
+
+    void sortOrderChanged (int columnId, bool forwards) override
+    {
+        switch (columnId)
+        {
+            case 1: list.sort (juce::KnownPluginList::sortAlphabetically, forwards); break;
+            case 2: list.sort (juce::KnownPluginList::sortByFormat, forwards); break;
+            case 3: list.sort (juce::KnownPluginList::sortByCategory, forwards); break;
+            case 4: list.sort (juce::KnownPluginList::sortByManufacturer, forwards); break;
+            default: break;
+        }
+    }
+
+    void deleteKeyPressed (int) override { browser.removeSelectedPluginsFromList(); }
+
+    static juce::String cellText (const juce::PluginDescription& d, int columnId)
+    {
+        switch (columnId)
+        {
+            case 1: return d.name;
+            case 2: return d.pluginFormatName;
+            case 3: return d.category.isNotEmpty() ? d.category : "-";
+            case 4: return d.manufacturerName;
+            case 5:
+            {
+                juce::StringArray items;
+                if (d.descriptiveName != d.name)
+                    items.add (d.descriptiveName);
+                items.add (d.version);
+                items.removeEmptyStrings();
+                return items.joinIntoString (" - ");
+            }
+            default: return {};
+        }
+    }
+
+    static juce::String infoText (const juce::PluginDescription& d)
+    {
+        juce::StringArray lines;
+        lines.add (d.name);
+        if (d.descriptiveName != d.name)
+            lines.add (d.descriptiveName);
+        lines.add (d.version);
+        lines.add (d.manufacturerName);
+        lines.add (d.pluginFormatName);
+        lines.add (d.category);
+        lines.add ({});
+        lines.add (d.fileOrIdentifier);
+        return lines.joinIntoString ("\n");
+    }
+
+    CustomPluginListComponent& browser;
+    juce::KnownPluginList& list;
+};
+
+//==============================================================================
+CustomPluginListComponent::CustomPluginListComponent (Owner owner, juce::AudioPluginFormatManager& formats,
+                                                      juce::KnownPluginList& list, const juce::File& deadMansPedal,
+                                                      juce::PropertiesFile& settings, bool allowAsync)
+    : ownerScreen (std::move (owner)),
+      pluginFormats (formats),
+      mainList (list),
+      pedalFile (deadMansPedal),
+      optionsMenuButton (TRANS ("Options...")),
+      scanFoldersButton (TRANS ("Scan")),
+      loadPluginButton (TRANS ("Load plugin")),
+      closeBrowserButton (TRANS ("Close...")),
+      settingsFile (&settings),
+      allowAsyncInstantiation (allowAsync),
+      scanThreadCount (allowAsync ? 1 : 0),
+      workerExecutable (juce::File::getSpecialLocation (juce::File::currentExecutableFile))
+{
+    shownModel = std::make_unique<TableModel> (*this, mainList);
+
+    using Header = juce::TableHeaderComponent;
+    auto& header = pluginTable.getHeader();
+    header.addColumn (TRANS ("Name"), 1, 200, 100, 700, Header::defaultFlags | Header::sortedForwards);
+    header.addColumn (TRANS ("Format"), 2, 80, 80, 80, Header::notResizable);
+    header.addColumn (TRANS ("Category"), 3, 100, 100, 200);
+    header.addColumn (TRANS ("Manufacturer"), 4, 200, 100, 300);
+    header.addColumn (TRANS ("Description"), 5, 300, 100, 500, Header::notSortable);
+    pluginTable.setHeaderHeight (22);
+    pluginTable.setRowHeight (20);
+    pluginTable.setModel (shownModel.get());
+    pluginTable.setMultipleSelectionEnabled (true);
+    addAndMakeVisible (pluginTable);
+
+    for (auto* button : { &optionsMenuButton, &scanFoldersButton, &loadPluginButton, &closeBrowserButton })
+    {
+        addAndMakeVisible (*button);
+        button->addListener (this);
+        button->setTriggeredOnMouseDown (true);
+    }
+    scanFoldersButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff008000));
+    loadPluginButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffffa500));
+    closeBrowserButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff0000));
+
+    searchBox = std::make_unique<LiveUpdateLabel> (juce::String(), juce::String(), *this);
+    searchBox->setEditable (true, false);
+    searchBox->setText (TRANS (searchPlaceholder), juce::dontSendNotification);
+    for (auto id : { juce::Label::outlineColourId, juce::Label::textColourId, juce::Label::textWhenEditingColourId })
+        searchBox->setColour (id, searchBoxColour);
+    searchBox->addListener (this);
+    addAndMakeVisible (*searchBox);
+
+    setSize (400, 600);
+
+    mainList.addChangeListener (this);
+    refreshList();
+    header.reSortTable();
+
+    juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (mainList, pedalFile);
+    pedalFile.deleteFile();
+
+    useCustomScanner = ! settingsFile->containsKey ("useCustomScanner")
+                       || settingsFile->getValue ("useCustomScanner").getIntValue() != 0;
+}
+
+CustomPluginListComponent::~CustomPluginListComponent()
+{
+    mainList.removeChangeListener (this);
+    scanQueue.clear();
+    scanQueueHead = nullptr;
+    activeScanner.reset();
+    pluginTable.setModel (nullptr);
+    shownModel.reset();
+    searchBox.reset();
+}
+
+//==============================================================================
+void CustomPluginListComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour);
+}
+
+void CustomPluginListComponent::resized()
+{
+    auto area = getLocalBounds().reduced (2);
+    optionsMenuButton.setBounds (area.removeFromBottom (24));
+    optionsMenuButton.changeWidthToFitText (24);
+
+    auto placeRightOf = [] (juce::Component& left, juce::Component& right, juce::Component& sizeFrom) {
+        right.setBounds (left.getRight() + 20, left.getY(), sizeFrom.getWidth(), sizeFrom.getHeight());
+    };
+    placeRightOf (optionsMenuButton, scanFoldersButton, optionsMenuButton);
+    placeRightOf (scanFoldersButton, loadPluginButton, scanFoldersButton);
+    placeRightOf (loadPluginButton, closeBrowserButton, scanFoldersButton);
+    searchBox->setBounds (closeBrowserButton.getRight() + 20, closeBrowserButton.getY(), (int) (getWidth() * 0.25),
+                          closeBrowserButton.getHeight());
+
+    area.removeFromBottom (3);
+    pluginTable.setBounds (area);
+}
+
+//==============================================================================
+juce::KnownPluginList& CustomPluginListComponent::getShownList() const
+{
+    return shownModel->list;
+}
+
+bool CustomPluginListComponent::descriptionAtRow (int row, juce::PluginDescription& description) const
+{
+    const auto types = getShownList().getTypes();
+    if (! juce::isPositiveAndBelow (row, types.size()))
+        return false;
+    description = types.getReference (row);
+    return true;
+}
+
+void CustomPluginListComponent::refreshList()
+{
+    pluginTable.updateContent();
+    pluginTable.repaint();
+}
+
+void CustomPluginListComponent::setTableModel (std::unique_ptr<TableModel> model)
+{
+    pluginTable.setModel (nullptr);
+    shownModel = std::move (model);
+    pluginTable.setModel (shownModel.get());
+    pluginTable.getHeader().reSortTable();
+    refreshList();
+}
+
+void CustomPluginListComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    pluginTable.getHeader().reSortTable();
+    refreshList();
+}
+
+void CustomPluginListComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &optionsMenuButton)
+    {
+        juce::Component::SafePointer<CustomPluginListComponent> safeThis (this);
+        createOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsMenuButton),
+                                           [safeThis] (int result) {
+                                               if (safeThis != nullptr)
+                                                   safeThis->applyOptionsMenuChoice (result);
+                                           });
+    }
+    else if (button == &scanFoldersButton)
+    {
+        chooseFormatsAndScan();
+    }
+    else if (button == &loadPluginButton)
+    {
+        loadSelectedPlugin();
+    }
+    else if (button == &closeBrowserButton)
+    {
+        if (ownerScreen.hidePluginBrowser)
+            ownerScreen.hidePluginBrowser();
+    }
+}
+
+void CustomPluginListComponent::loadSelectedPlugin()
+{
+    juce::PluginDescription description;
+    if (pluginTable.getNumSelectedRows() > 0 && descriptionAtRow (pluginTable.getSelectedRow (0), description))
+    {
+        if (ownerScreen.loadPlugin)
+            ownerScreen.loadPlugin (description);
+        return;
+    }
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("No plugin chosen"),
+                                            TRANS ("Please choose a plugin to analyze"));
+}
+
+//==============================================================================
+juce::PopupMenu CustomPluginListComponent::createOptionsMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, TRANS ("Clear list"));
+    menu.addItem (2, TRANS ("Remove selected plug-in from list"), pluginTable.getNumSelectedRows() > 0);
+    menu.addItem (3, TRANS ("Show folder containing selected plug-in"), canShowFolderOfSelectedPlugin());
+    menu.addItem (4, TRANS ("Remove any plug-ins whose files no longer exist"));
+    menu.addItem (6, useCustomScanner ? TRANS ("Switch off background scanning")
+                                      : TRANS ("Switch on background scanning"));
+    menu.addSeparator();
+    for (int i = 0; i < pluginFormats.getNumFormats(); ++i)
+    {
+        auto* format = pluginFormats.getFormat (i);
+        if (format->canScanForPlugins())
+            menu.addItem (10 + i, TRANS ("Scan for new or updated ") + format->getName() + TRANS (" plug-ins"));
+    }
+    return menu;
+}
+
+void CustomPluginListComponent::applyOptionsMenuChoice (int result)
+{
+    switch (result)
+    {
+        case 0: break;
+        case 1:
+            if (juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Warning!"),
+                                                    TRANS ("Do you really want to erase your whole plugin list?"),
+                                                    {}, {}, nullptr, nullptr))
+                mainList.clear();
+            break;
+        case 2: removeSelectedPluginsFromList(); break;
+        case 3: showFolderOfSelectedPlugin(); break;
+        case 4: removeMissingPluginFiles(); break;
+        case 6: setUseCustomScanner (! useCustomScanner); break;
+        default:
+            if (juce::isPositiveAndBelow (result - 10, pluginFormats.getNumFormats()))
+                scanFormat (*pluginFormats.getFormat (result - 10));
+            break;
+    }
+}
+
+void CustomPluginListComponent::setUseCustomScanner (bool shouldUse)
+{
+    useCustomScanner = shouldUse;
+    settingsFile->setValue ("useCustomScanner", useCustomScanner);
+    settingsFile->saveIfNeeded();
+    if (useCustomScanner)
+        mainList.setCustomScanner (std::make_unique<ScannerMasterProcess> (workerExecutable));
+    else
+        mainList.setCustomScanner (nullptr);
+}
+
+//==============================================================================
+void CustomPluginListComponent::removeSelectedPluginsFromList()
+{
+    auto& shown = getShownList();
+    for (int row = pluginTable.getNumRows(); --row >= 0;)
+    {
+        juce::PluginDescription description;
+        if (pluginTable.isRowSelected (row) && descriptionAtRow (row, description))
+        {
+            mainList.removeType (description);
+            if (&shown == &searchResults)
+                searchResults.removeType (description);
+        }
+    }
+}
+
+void CustomPluginListComponent::removeMissingPluginFiles()
+{
+    const auto types = mainList.getTypes();
+    for (int i = types.size(); --i >= 0;)
+    {
+        const auto& type = types.getReference (i);
+        juce::AudioPluginFormat* format = nullptr;
+        for (auto* f : pluginFormats.getFormats())
+            if (f->getName() == type.pluginFormatName)
+                format = f;
+        if (format == nullptr || ! format->doesPluginStillExist (type))
+            mainList.removeType (type);
+    }
+}
+
+bool CustomPluginListComponent::canShowFolderOfSelectedPlugin() const
+{
+    juce::PluginDescription description;
+    return pluginTable.getNumSelectedRows() > 0 && descriptionAtRow (pluginTable.getSelectedRow (0), description)
+           && fileOf (description).exists();
+}
+
+void CustomPluginListComponent::showFolderOfSelectedPlugin()
+{
+    if (! canShowFolderOfSelectedPlugin())
+        return;
+    juce::PluginDescription description;
+    descriptionAtRow (pluginTable.getSelectedRow (0), description);
+    const auto folder = fileOf (description).getParentDirectory();
+    if (folder.isDirectory())
+        folder.startAsProcess();
+}
+
+//==============================================================================
+bool CustomPluginListComponent::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return true;
+}
+
+void CustomPluginListComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    mainList.scanAndAddDragAndDroppedFiles (pluginFormats, files, found);
+}
+
+//==============================================================================
+void CustomPluginListComponent::textEditorTextChanged (juce::TextEditor& editor)
+{
+    searchResults.clear();
+    if (auto xml = mainList.createXml())
+        searchResults.recreateFromXml (*xml);
+
+    const auto text = editor.getText();
+    for (const auto& type : searchResults.getTypes())
+        if (text.isNotEmpty() && ! type.name.containsIgnoreCase (text)
+            && ! type.manufacturerName.containsIgnoreCase (text))
+            searchResults.removeType (type);
+
+    setTableModel (std::make_unique<TableModel> (*this, searchResults));
+}
+
+void CustomPluginListComponent::textEditorFocusLost (juce::TextEditor& editor)
+{
+    if (editor.getText().isEmpty())
+        searchBox->setText (TRANS (searchPlaceholder), juce::dontSendNotification);
+}
+
+void CustomPluginListComponent::labelTextChanged (juce::Label* label)
+{
+    if (label != searchBox.get() || ! searchBox->getText().isEmpty())
+        return;
+    // The search is over: the table follows the list itself again.
+    setTableModel (std::make_unique<TableModel> (*this, mainList));
+    searchBox->setText (TRANS (searchPlaceholder), juce::dontSendNotification);
+}

@@ -1,0 +1,157 @@
+#include "scanning/ScannerMasterProcess.h"
+
+#include "scanning/ScanMessages.h"
+
+#include <unistd.h>
+
+ScannerMasterProcess::ScannerMasterProcess (juce::File executable)
+    : workerExecutable (std::move (executable))
+{
+}
+
+ScannerMasterProcess::~ScannerMasterProcess()
+{
+    // The handlers use the members below; no connection may outlive them.
+    killWorkerProcess();
+}
+
+bool ScannerMasterProcess::canRun (const juce::File& executable)
+{
+    return executable.existsAsFile() && ::access (executable.getFullPathName().toRawUTF8(), X_OK) == 0;
+}
+
+bool ScannerMasterProcess::ensureWorker()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (workerRunning)
+            return true;
+    }
+    // JUCE's launch reports success for a file that cannot run: the fork works and
+    // only the exec fails. The worker's output goes nowhere, so that a chatty
+    // plug-in cannot fill a pipe nobody reads.
+    const bool launched = canRun (workerExecutable)
+                          && launchWorkerProcess (workerExecutable, ScanMessages::workerId, 0, 0);
+    const juce::ScopedLock sl (lock);
+    workerRunning = launched;
+    return launched;
+}
+
+bool ScannerMasterProcess::describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier)
+{
+    if (type.fileOrIdentifier == fileOrIdentifier)
+        return true;
+    return juce::File::isAbsolutePath (type.fileOrIdentifier) && juce::File::isAbsolutePath (fileOrIdentifier)
+           && juce::File (type.fileOrIdentifier) == juce::File (fileOrIdentifier);
+}
+
+bool ScannerMasterProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
+                                               juce::OwnedArray<juce::PluginDescription>& result,
+                                               const juce::String& fileOrIdentifier)
+{
+    if (! ensureWorker())
+        return false;
+    logScanMessage ("slave process launched");
+
+    juce::int64 number = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        number = ++lastRequest;
+        replySucceeded = false;
+        replyArrived = false;
+        receivedTypes.clear();
+        awaitedRequest = number;
+        awaitedFile = fileOrIdentifier;
+        // A lost connection reported again after its request had ended must not
+        // answer this one.
+        replyEvent.reset();
+    }
+
+    const auto block = ScanMessages::toBlock (ScanMessages::createRequest (format.getName(), fileOrIdentifier, number));
+    logScanMessage ("send message to slave, scanning for " + ScanMessages::afterLastSlash (fileOrIdentifier));
+
+    // A worker that is already gone cannot answer: no point in waiting for it.
+    if (sendMessageToWorker (block))
+        replyEvent.wait (replyTimeoutMs);
+
+    bool succeeded = false, answered = false, lost = false;
+    juce::Array<juce::PluginDescription> types;
+    {
+        const juce::ScopedLock sl (lock);
+        awaitedRequest = 0;
+        succeeded = replySucceeded;
+        answered = replyArrived;
+        lost = ! workerRunning;
+        types.swapWith (receivedTypes);
+    }
+
+    logScanMessage ("continue with findPluginTypes");
+    if (succeeded)
+    {
+        logScanMessage ("loaded successfully");
+        for (const auto& type : types)
+            result.add (new juce::PluginDescription (type));
+    }
+    else
+    {
+        logScanMessage ("not loaded successfully");
+    }
+
+    if (! answered)
+    {
+        // Still busy with this file, maybe for good, or gone: the next file gets a
+        // fresh worker instead of waiting behind this one.
+        if (! lost)
+            logScanMessage ("slave did not answer in time, ending it");
+        killWorkerProcess();
+        const juce::ScopedLock sl (lock);
+        workerRunning = false;
+    }
+    return succeeded;
+}
+
+void ScannerMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& message)
+{
+    logScanMessage ("received message from slave");
+    const auto xml = ScanMessages::fromBlock (message);
+
+    const juce::ScopedLock sl (lock);
+    // A reply carrying another number answers a request that was given up on.
+    // One without a number (or without XML) counts as a reply without types.
+    const auto number = xml != nullptr ? ScanMessages::numberOf (*xml) : 0;
+    if (awaitedRequest == 0 || (number != 0 && number != awaitedRequest))
+    {
+        logScanMessage ("ignored a late reply from slave");
+        return;
+    }
+
+    int children = 0;
+    if (xml != nullptr)
+    {
+        for (auto* child : xml->getChildIterator())
+        {
+            ++children;
+            logScanMessage ("evaluating slave response");
+            juce::PluginDescription type;
+            if (number != 0 && type.loadFromXml (*child) && describesFile (type, awaitedFile))
+            {
+                receivedTypes.add (type);
+                replySucceeded = true;
+            }
+        }
+    }
+    if (children == 0)
+        logScanMessage ("no childs in message from slave");
+
+    replyArrived = true;
+    replyEvent.signal();
+}
+
+void ScannerMasterProcess::handleConnectionLost()
+{
+    logScanMessage ("connection lost");
+    const juce::ScopedLock sl (lock);
+    workerRunning = false;
+    if (awaitedRequest != 0)
+        replyEvent.signal();
+}

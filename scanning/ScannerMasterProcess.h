@@ -1,0 +1,52 @@
+// The coordinator side of out-of-process scanning: installed as the custom
+// scanner of a KnownPluginList, it sends each file to a worker process (a second
+// copy of the application) and hands back the plug-in types the worker found. A
+// plug-in that crashes or hangs while examined takes only the worker down.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class ScannerMasterProcess : public juce::ChildProcessCoordinator,
+                             public juce::KnownPluginList::CustomScanner
+{
+public:
+    explicit ScannerMasterProcess (
+        juce::File workerExecutable = juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    ~ScannerMasterProcess() override;
+
+    // Blocks the calling thread for up to replyTimeoutMs (plus starting a worker).
+    // false puts the file on the list's blacklist.
+    bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
+                             const juce::String& fileOrIdentifier) override;
+
+    // On the connection thread.
+    void handleMessageFromWorker (const juce::MemoryBlock& message) override;
+    // On the connection thread, the message thread or the thread that ends the worker.
+    void handleConnectionLost() override;
+
+    // The executable exists as a file that this process may run.
+    static bool canRun (const juce::File& executable);
+
+    static constexpr int replyTimeoutMs = 10000;
+
+private:
+    bool ensureWorker();
+    // Whether a description in the reply is a type of the awaited file.
+    static bool describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier);
+
+    const juce::File workerExecutable;
+
+    // Guards everything below: the handlers run on other threads than the scan.
+    juce::CriticalSection lock;
+    bool workerRunning = false;
+    bool replySucceeded = false;
+    bool replyArrived = false;
+    juce::Array<juce::PluginDescription> receivedTypes;
+    // The request being waited for (0: none) and the file it names.
+    juce::int64 awaitedRequest = 0;
+    juce::String awaitedFile;
+    juce::int64 lastRequest = 0;
+    juce::WaitableEvent replyEvent { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScannerMasterProcess)
+};

@@ -1,0 +1,235 @@
+// Folder scans through the browser with the built application as the scanning
+// worker, over fixtures that work, crash, abort, exit, hang or are no library.
+#include "ScanTestSupport.h"
+
+#include "scanning/CustomPluginListComponent.h"
+#include "support/FixturePlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace scantest;
+
+namespace
+{
+struct ScanEndToEnd : ::testing::Test
+{
+    void SetUp() override
+    {
+        root = juce::File::createTempFile ("scan-e2e");
+        ASSERT_TRUE (root.createDirectory());
+        settings = std::make_unique<juce::PropertiesFile> (root.getChildFile ("test.settings"),
+                                                           juce::PropertiesFile::Options());
+        formats.addFormat (new juce::VSTPluginFormat());
+        formats.addFormat (new juce::VST3PluginFormat());
+        workersBefore = workersOf (getpid());
+    }
+
+    void TearDown() override
+    {
+        browser.reset();
+        settings.reset();
+        root.deleteRecursively();
+    }
+
+    // Each file in a folder of its own; the folders are listed so that the
+    // directory scanner, which takes the last candidate first, examines the files
+    // in the order given.
+    juce::FileSearchPath place (const juce::String& name, const std::vector<juce::File>& files)
+    {
+        juce::FileSearchPath path;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            const auto folder = root.getChildFile (name).getChildFile (juce::String ((int) i));
+            EXPECT_TRUE (folder.createDirectory());
+            const auto copy = folder.getChildFile (files[i].getFileName());
+            EXPECT_TRUE (files[i].isDirectory() ? files[i].copyDirectoryTo (copy) : files[i].copyFileTo (copy));
+            placed[files[i].getFileName()] = copy.getFullPathName();
+            path.add (folder, 0);
+        }
+        return path;
+    }
+
+    // One format's scan from its chooser to the closed report; the report's text.
+    juce::String scan (juce::AudioPluginFormat& format, const juce::FileSearchPath& expectedFolders,
+                       const std::function<void (CustomPluginListComponent::Scanner&)>& whileScanning = {})
+    {
+        const auto alertsBefore = recorder.alerts.size();
+        browser->scanFormat (format);
+        auto* scanner = browser->getActiveScanner();
+        if (scanner == nullptr)
+            return "no scanner";
+        EXPECT_EQ (scanner->getFolderList().getPath().toString(), expectedFolders.toString());
+        scanner->getFolderChooser().exitModalState (1);
+        EXPECT_TRUE (runUntil ([&] { return scanner->getProgressWindow().isCurrentlyModal (false); }, 5000));
+        if (whileScanning)
+            whileScanning (*scanner);
+
+        const auto title = "Scan complete of " + format.getName() + " plug-ins";
+        const AlertRecorder::Alert* report = nullptr;
+        EXPECT_TRUE (runUntil ([&] {
+            for (auto i = alertsBefore; i < recorder.alerts.size(); ++i)
+                if (recorder.alerts[i].title == title)
+                    report = &recorder.alerts[i];
+            return report != nullptr;
+        }, 60000));
+        if (report == nullptr)
+            return "no report";
+        EXPECT_EQ (browser->getActiveScanner(), nullptr);
+        const auto message = report->message;
+        if (report->window != nullptr)
+            report->window->exitModalState (0);
+        EXPECT_TRUE (runUntil ([] { return topModal() == nullptr; }, 5000));
+        return message;
+    }
+
+    juce::StringArray typeFiles() const
+    {
+        juce::StringArray files;
+        for (const auto& type : mainList.getTypes())
+            files.add (type.pluginFormatName + " " + type.fileOrIdentifier);
+        files.sort (false);
+        return files;
+    }
+
+    juce::StringArray expected (std::initializer_list<std::pair<const char*, const char*>> formatAndName)
+    {
+        juce::StringArray files;
+        for (const auto& [fmt, name] : formatAndName)
+            files.add (juce::String (fmt) + (fmt[0] == 0 ? "" : " ") + placed[name]);
+        files.sort (false);
+        return files;
+    }
+
+    // The time stamp of the first line from index on that ends with the text; -1 when none.
+    static juce::int64 stampOf (const juce::StringArray& lines, int& index, const juce::String& text)
+    {
+        for (; index < lines.size(); ++index)
+            if (lines[index].endsWith (text))
+                return lines[index].getLargeIntValue();
+        return -1;
+    }
+
+    juce::File root;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    juce::AudioPluginFormatManager formats;
+    juce::KnownPluginList mainList;
+    std::unique_ptr<CustomPluginListComponent> browser;
+    AlertRecorder recorder;
+    std::map<juce::String, juce::String> placed;
+    std::set<pid_t> workersBefore;
+};
+} // namespace
+
+TEST_F (ScanEndToEnd, BrokenFilesAreBlacklistedAndTheScanGoesOnWithAFreshWorker)
+{
+    ScopedScanLog log;
+    using testsupport::vst2Fixture;
+    using testsupport::vst3Fixture;
+    const auto vst2Folders = place ("vst2", { vst2Fixture ("FixtureVst2Segv"), vst2Fixture ("FixtureGain"),
+                                              vst2Fixture ("FixtureVst2Abort"), vst2Fixture ("FixtureVst2Exit"),
+                                              vst2Fixture ("FixtureVst2Hang"), vst2Fixture ("FixtureTanh"),
+                                              vst2Fixture ("FixtureVst2NotALibrary"),
+                                              vst2Fixture ("FixtureVst2NoEntry") });
+    const auto vst3Folders = place ("vst3", { vst3Fixture ("FixtureVst3FactorySegv"), vst3Fixture ("FixtureGain") });
+    // The folders are listed last to first.
+    auto reversed = [] (const juce::FileSearchPath& path) {
+        juce::FileSearchPath result;
+        for (int i = path.getNumPaths(); --i >= 0;)
+            result.add (path[i]);
+        return result;
+    };
+    juce::VSTPluginFormat vst2;
+    juce::VST3PluginFormat vst3;
+    CustomPluginListComponent::saveLastScanPath (settings.get(), vst2, reversed (vst2Folders));
+    CustomPluginListComponent::saveLastScanPath (settings.get(), vst3, reversed (vst3Folders));
+
+    CustomPluginListComponent::Owner owner;
+    browser = std::make_unique<CustomPluginListComponent> (owner, formats, mainList, juce::File(), *settings, true);
+    browser->setWorkerExecutable (applicationExecutable());
+    ASSERT_TRUE (browser->isUsingCustomScanner());
+
+    // Another box over the progress window for a while: the scan goes on.
+    bool stillScanningUnderTheBox = false;
+    const auto vst2Report = scan (vst2, reversed (vst2Folders), [&] (CustomPluginListComponent::Scanner& scanner) {
+        juce::AlertWindow other ("Elsewhere", "Some other message", juce::MessageBoxIconType::InfoIcon);
+        other.addButton ("OK", 0);
+        other.enterModalState (true);
+        pump (600);
+        stillScanningUnderTheBox = browser->getActiveScanner() == &scanner
+                                   && scanner.getProgressWindow().isCurrentlyModal (false);
+        other.exitModalState (0);
+    });
+    EXPECT_TRUE (stillScanningUnderTheBox);
+    EXPECT_EQ (vst2Report, "2 new plug-ins found of 2 plug-ins.");
+    EXPECT_EQ (typeFiles().joinIntoString ("\n"), expected ({ { "VST", "FixtureGain.so" }, { "VST", "FixtureTanh.so" } }).joinIntoString ("\n"));
+    auto blacklist = mainList.getBlacklistedFiles();
+    blacklist.sort (false);
+    EXPECT_EQ (blacklist.joinIntoString ("\n"), expected ({ { "", "FixtureVst2Segv.so" }, { "", "FixtureVst2Abort.so" },
+                                      { "", "FixtureVst2Exit.so" }, { "", "FixtureVst2Hang.so" },
+                                      { "", "FixtureVst2NotALibrary.so" }, { "", "FixtureVst2NoEntry.so" } })
+                                                  .joinIntoString ("\n"));
+
+    const auto vst3Report = scan (vst3, reversed (vst3Folders));
+    EXPECT_EQ (vst3Report, "1 new plug-ins found of 3 plug-ins.");
+    EXPECT_TRUE (mainList.getBlacklistedFiles().contains (placed["FixtureVst3FactorySegv.vst3"]));
+    EXPECT_EQ (typeFiles().size(), 3);
+
+    // A later scan skips the blacklisted files: no hang, nothing new.
+    const auto logLinesBefore = log.scanLines().size();
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (scan (vst2, reversed (vst2Folders)), "0 new plug-ins found of 3 plug-ins.");
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 8000u);
+    const auto lines = log.scanLines();
+    for (int i = logLinesBefore; i < lines.size(); ++i)
+        EXPECT_FALSE (lines[i].contains ("scanning for FixtureVst2")) << lines[i];
+
+    // Every line: milliseconds since 1970, a space, the text, JUCE's line break.
+    const std::regex linePattern ("[0-9]{13} [a-z].*");
+    for (const auto& line : lines)
+        EXPECT_TRUE (std::regex_match (line.toStdString(), linePattern)) << line;
+    const auto text = log.scanText();
+    EXPECT_EQ (text.length() - text.replace ("\r\n", "").length(), 2 * lines.size()) << "every line ends in \\r\\n";
+    EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n"));
+
+    // The hanging file is given up after about 10 s, and the file after it is found.
+    int index = 0;
+    const auto sent = stampOf (lines, index, "scanning for FixtureVst2Hang.so");
+    const auto gaveUp = stampOf (lines, index, "continue with findPluginTypes");
+    EXPECT_TRUE (lines[index + 1].endsWith ("not loaded successfully"));
+    EXPECT_GE (gaveUp - sent, 9900);
+    EXPECT_LE (gaveUp - sent, 12000);
+    stampOf (lines, index, "scanning for FixtureTanh.so");
+    EXPECT_GT (stampOf (lines, index, "loaded successfully"), 0);
+    EXPECT_FALSE (lines[index].endsWith ("not loaded successfully"));
+
+    // Each crash loses the worker.
+    for (const char* crashing : { "FixtureVst2Segv.so", "FixtureVst2Abort.so", "FixtureVst2Exit.so" })
+    {
+        index = 0;
+        EXPECT_GT (stampOf (lines, index, juce::String ("scanning for ") + crashing), 0) << crashing;
+        EXPECT_GT (stampOf (lines, index, "connection lost"), 0) << crashing;
+    }
+
+    // Dropped files with background scanning switched off and on again: examined
+    // by a worker of the coordinator now on the main list.
+    browser->applyOptionsMenuChoice (6);
+    browser->applyOptionsMenuChoice (6);
+    EXPECT_EQ (settings->getValue ("useCustomScanner"), "1");
+    const auto dropped = vst3Fixture ("FixtureDelay").getFullPathName();
+    browser->filesDropped ({ dropped }, 0, 0);
+    EXPECT_EQ (typeFiles().size(), 4);
+    EXPECT_TRUE (typeFiles().contains ("VST3 " + dropped));
+    EXPECT_TRUE (log.scanText().contains ("scanning for FixtureDelay.vst3"));
+
+    // No worker is left behind, the one stuck in the hanging plug-in included.
+    mainList.setCustomScanner (nullptr);
+    const auto leftOver = [&] {
+        auto now = workersOf (getpid());
+        for (auto pid : workersBefore)
+            now.erase (pid);
+        return now;
+    };
+    EXPECT_TRUE (runUntil ([&] { return leftOver().empty(); }, 20000)) << leftOver().size() << " workers left";
+}

@@ -1,0 +1,214 @@
+// What the scanning tests share: a look and feel that records every alert box
+// JUCE builds (and can answer it), the message loop run until something holds,
+// and the built application that serves as the scanning worker.
+#pragma once
+
+#include "engine/ProcessWide.h"
+#include "support/IgnoreXErrors.h"
+#include "support/MessageLoop.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace scantest
+{
+inline juce::File applicationExecutable() { return juce::File (SONDRIK_APP_EXECUTABLE); }
+
+inline juce::File scanCoordinator() { return juce::File (SONDRIK_SCAN_COORDINATOR); }
+
+// Starts a program with its output sent nowhere; its process id, or 0.
+inline pid_t spawn (const juce::StringArray& arguments)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> strings;
+    for (const auto& a : arguments)
+        strings.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : strings)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+    const bool started = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    return started ? pid : 0;
+}
+
+inline void killAndReap (pid_t pid)
+{
+    ::kill (pid, SIGKILL);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+}
+
+// Running and not a zombie.
+inline bool isAlive (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.isNotEmpty() && ! stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
+}
+
+// The living scanning workers whose parent is the given process.
+inline std::set<pid_t> workersOf (pid_t parent)
+{
+    std::set<pid_t> workers;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        if (pid <= 0 || ! isAlive (pid))
+            continue;
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto ppid = stat.fromLastOccurrenceOf (")", false, false).trim().fromFirstOccurrenceOf (" ", false, false)
+                              .getIntValue();
+        juce::MemoryBlock cmdline;
+        entry.getFile().getChildFile ("cmdline").loadFileAsData (cmdline);
+        // The arguments are separated by zero bytes.
+        for (size_t i = 0; i < cmdline.getSize(); ++i)
+            if (cmdline[i] == 0)
+                cmdline[i] = ' ';
+        if (ppid == parent && cmdline.toString().contains ("--PluginScannerUID:"))
+            workers.insert (pid);
+    }
+    return workers;
+}
+
+// Whether a top-level window on the display belongs to the process.
+inline bool hasWindow (pid_t pid)
+{
+    juce::ChildProcess probe;
+    const juce::String script = "for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do "
+                                "xprop -id $w _NET_WM_PID; done";
+    if (! probe.start (juce::StringArray { "/bin/sh", "-c", script }))
+        return false;
+    return juce::StringArray::fromLines (probe.readAllProcessOutput())
+               .indexOf ("_NET_WM_PID(CARDINAL) = " + juce::String (pid))
+           >= 0;
+}
+
+inline bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    return testsupport::pumpUntil (condition, timeoutMs);
+}
+
+inline void pump (int ms = 30)
+{
+    testsupport::pump (ms);
+}
+
+inline juce::Component* topModal()
+{
+    return juce::ModalComponentManager::getInstance()->getModalComponent (0);
+}
+
+// A scan log in a temporary file for the life of the object.
+struct ScopedScanLog
+{
+    ScopedScanLog()
+        : file (juce::File::createTempFile ("scan.log")),
+          logger (std::make_unique<juce::FileLogger> (file, "scan test"))
+    {
+        scanLogger = logger.get();
+    }
+
+    ~ScopedScanLog()
+    {
+        scanLogger = nullptr;
+        logger.reset();
+        file.deleteFile();
+    }
+
+    // The raw text after the logger's header, line breaks included.
+    juce::String scanText() const
+    {
+        return file.loadFileAsString().fromFirstOccurrenceOf ("Log started:", false, false)
+            .fromFirstOccurrenceOf ("\n", false, false)
+            .trimStart();
+    }
+
+    juce::StringArray scanLines() const
+    {
+        juce::StringArray lines;
+        lines.addLines (scanText());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    juce::File file;
+    std::unique_ptr<juce::FileLogger> logger;
+};
+
+class AlertRecorder : public juce::LookAndFeel_V4
+{
+public:
+    struct Alert
+    {
+        juce::String title, message;
+        juce::StringArray buttons;
+        juce::Component::SafePointer<juce::AlertWindow> window;
+    };
+
+    AlertRecorder()
+    {
+        // JUCE loads Xlib when it first reaches the display; the handler goes in after.
+        juce::Desktop::getInstance().getDisplays();
+        testsupport::ignoreXErrorsAsTheApplicationDoes();
+        juce::LookAndFeel::setDefaultLookAndFeel (this);
+    }
+    ~AlertRecorder() override
+    {
+        // Dismissed boxes are deleted by the message loop; none may outlive their look and feel.
+        for (auto& alert : alerts)
+            if (alert.window != nullptr && ! alert.window->isCurrentlyModal (false))
+                testsupport::pumpUntil ([&] { return alert.window == nullptr; }, 2000);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    // When set, each box is answered with this modal result as soon as the loop runs.
+    std::function<int (const Alert&)> answer;
+    std::vector<Alert> alerts;
+
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType icon,
+                                          int numButtons, juce::Component* associated) override
+    {
+        auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, icon,
+                                                                numButtons, associated);
+        juce::StringArray buttons { button1, button2, button3 };
+        buttons.removeEmptyStrings();
+        alerts.push_back ({ title, message, buttons, window });
+        if (answer)
+        {
+            const int result = answer (alerts.back());
+            juce::Component::SafePointer<juce::AlertWindow> safe (window);
+            juce::MessageManager::callAsync ([safe, result] {
+                if (safe != nullptr)
+                    safe->exitModalState (result);
+            });
+        }
+        return window;
+    }
+
+    // The last box with this title, or null.
+    const Alert* find (const juce::String& title) const
+    {
+        for (auto it = alerts.rbegin(); it != alerts.rend(); ++it)
+            if (it->title == title)
+                return &*it;
+        return nullptr;
+    }
+};
+} // namespace scantest

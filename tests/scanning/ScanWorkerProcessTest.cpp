@@ -1,0 +1,92 @@
+// The application in its worker role, as a coordinator starts it: it shows no
+// window, serves requests, and quits when its coordinator goes away; and the
+// coordinator takes only the reply to its current request.
+#include "ScanTestSupport.h"
+
+#include "scanning/ScanMessages.h"
+#include "scanning/ScannerMasterProcess.h"
+#include "support/FixturePlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace scantest;
+
+TEST (ScanWorkerProcess, ShowsNoWindowAndQuitsWhenItsCoordinatorIsKilled)
+{
+    testsupport::ignoreXErrorsAsTheApplicationDoes();
+    const auto report = juce::File::createTempFile ("report");
+    const auto coordinator = spawn ({ scanCoordinator().getFullPathName(), applicationExecutable().getFullPathName(),
+                                      testsupport::vst3Fixture ("FixtureGain").getFullPathName(),
+                                      report.getFullPathName() });
+    ASSERT_GT (coordinator, 0);
+
+    ASSERT_TRUE (runUntil ([&] { return report.existsAsFile(); }, 20000));
+    EXPECT_EQ (report.loadFileAsString(), "1") << "the worker found the fixture's one type";
+    const auto workers = workersOf (coordinator);
+    ASSERT_EQ (workers.size(), 1u);
+    const auto worker = *workers.begin();
+
+    pump (500);
+    EXPECT_FALSE (hasWindow (worker));
+
+    killAndReap (coordinator);
+    EXPECT_TRUE (runUntil ([&] { return ! isAlive (worker); }, 15000)) << "the worker outlived its coordinator";
+    if (isAlive (worker))
+        ::kill (worker, SIGKILL);
+    report.deleteFile();
+
+    // The same probe sees the window of the application started as usual.
+    const auto application = spawn ({ applicationExecutable().getFullPathName() });
+    ASSERT_GT (application, 0);
+    EXPECT_TRUE (runUntil ([&] { return hasWindow (application); }, 20000));
+    killAndReap (application);
+}
+
+TEST (ScannerMasterProcess, TakesOnlyTheReplyToTheCurrentRequestAndOnlyTypesOfItsFile)
+{
+    ScopedScanLog log;
+    const auto hanging = testsupport::vst2Fixture ("FixtureVst2Hang").getFullPathName();
+    ScannerMasterProcess coordinator (applicationExecutable());
+    juce::VSTPluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    std::atomic<int> answer { -1 };
+    std::thread scan ([&] { answer = coordinator.findPluginTypesFor (format, found, hanging) ? 1 : 0; });
+
+    ASSERT_TRUE (runUntil ([&] { return log.scanText().contains ("scanning for FixtureVst2Hang.so"); }, 10000));
+
+    juce::PluginDescription ofThisFile;
+    ofThisFile.name = "Hang";
+    ofThisFile.pluginFormatName = "VST";
+    ofThisFile.fileOrIdentifier = hanging;
+    auto ofAnotherFile = ofThisFile;
+    ofAnotherFile.fileOrIdentifier = "/elsewhere/Other.so";
+
+    // A reply numbered for another request, though it names this file, answers nothing.
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        types.add (new juce::PluginDescription (ofThisFile));
+        coordinator.handleMessageFromWorker (ScanMessages::toBlock (ScanMessages::createReply (types, 99)));
+    }
+    pump (300);
+    EXPECT_EQ (answer.load(), -1);
+
+    // The reply to this request: a type of another file and a child that is no
+    // description are not types found.
+    {
+        auto reply = ScanMessages::createReply ({}, 1);
+        reply.addChildElement (ofAnotherFile.createXml().release());
+        reply.addChildElement (new juce::XmlElement ("NOTAPLUGIN"));
+        coordinator.handleMessageFromWorker (ScanMessages::toBlock (reply));
+    }
+    EXPECT_TRUE (runUntil ([&] { return answer.load() != -1; }, 2000));
+    scan.join();
+    EXPECT_EQ (answer.load(), 0);
+    EXPECT_TRUE (found.isEmpty());
+
+    const auto text = log.scanText();
+    EXPECT_TRUE (text.contains ("ignored a late reply from slave"));
+    EXPECT_TRUE (text.contains ("evaluating slave response"));
+    EXPECT_TRUE (text.contains ("not loaded successfully"));
+}
