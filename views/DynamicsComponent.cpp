@@ -1,8 +1,8 @@
 #include "views/DynamicsComponent.h"
 
 #include "engine/AudioThread.h"
-#include "engine/DynamicsTestBounds.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
@@ -17,9 +17,6 @@ enum StoredView
     rampView = 0,
     attRelView = 1
 };
-
-const char* const timeKeys[3] = { "att_rel_t1", "att_rel_t2", "att_rel_t3" };
-const char* const levelKeys[3] = { "att_rel_dB1", "att_rel_dB2", "att_rel_dB3" };
 } // namespace
 
 DynamicsComponent::DynamicsComponent()
@@ -86,12 +83,11 @@ void DynamicsComponent::styleEntryLabel (juce::Label& label, juce::Justification
 void DynamicsComponent::readSettings()
 {
     auto* settings = appProperties != nullptr ? appProperties->getUserSettings() : nullptr;
-    auto read = [settings] (const char* key, double fallback)
-    { return settings != nullptr ? settings->getDoubleValue (key, fallback) : fallback; };
+    auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
 
-    // The same bounds as the engine's, so that the labels show the range the threads use.
-    RampRange range { (float) read ("dynamicResponseMin", -100.0), (float) read ("dynamicResponseMax", 0.0),
-                      (float) read ("dynamicResponseStep", 1.0) };
+    // Judged as the engine judges the range it reads, so that the labels show what the
+    // threads use.
+    RampRange range { read ("dynamicResponseMin"), read ("dynamicResponseMax"), read ("dynamicResponseStep") };
     if (Maths::takeRampRange (range) == Maths::RampEntry::invalid)
         range = RampRange();
     rampMinLabel.setText (Maths::rampLabelText (range.minDb), juce::dontSendNotification);
@@ -100,8 +96,8 @@ void DynamicsComponent::readSettings()
 
     for (int i = 0; i < 3; ++i)
     {
-        attRelTimes[i] = Maths::takeSegmentTime (read (timeKeys[i], attRelTimes[i]), attRelTimes[i]);
-        attRelLevels[i] = Maths::takeSegmentLevel (read (levelKeys[i], attRelLevels[i]), attRelLevels[i]);
+        attRelTimes[i] = read (Maths::segmentTimeKey (i));
+        attRelLevels[i] = read (Maths::segmentLevelKey (i));
         attRelTimeLabels[(size_t) i].setText (Maths::timeLabelText (attRelTimes[i]), juce::dontSendNotification);
         attRelLevelLabels[(size_t) i].setText (Maths::levelLabelText (attRelLevels[i]), juce::dontSendNotification);
     }
@@ -302,12 +298,12 @@ void DynamicsComponent::takeSegmentEntry (juce::Label& label)
         const double typed = label.getText().getDoubleValue();
         if (&label == &attRelTimeLabels[(size_t) i])
         {
-            attRelTimes[i] = Maths::takeSegmentTime (typed, attRelTimes[i]);
+            attRelTimes[i] = Maths::takeSegmentTime (i, typed);
             label.setText (Maths::timeLabelText (attRelTimes[i]), juce::dontSendNotification);
         }
         else if (&label == &attRelLevelLabels[(size_t) i])
         {
-            attRelLevels[i] = Maths::takeSegmentLevel (typed, attRelLevels[i]);
+            attRelLevels[i] = Maths::takeSegmentLevel (i, typed);
             label.setText (Maths::levelLabelText (attRelLevels[i]), juce::dontSendNotification);
         }
         else

@@ -1,13 +1,13 @@
 #include "views/DynamicsCurveMaths.h"
 
-#include "engine/DynamicsTestBounds.h"
+#include "engine/SettingLimits.h"
 
 #include <cmath>
 
 DynamicsCurveMaths::RampEntry DynamicsCurveMaths::takeRampRange (RampRange& range) noexcept
 {
     const RampRange typed = range;
-    if (! DynamicsTestBounds::takeRampRange (range.minDb, range.maxDb, range.stepDb))
+    if (! SettingLimits::sanitiseRampRange (range.minDb, range.maxDb, range.stepDb))
     {
         range = typed;
         return RampEntry::invalid;
@@ -16,15 +16,24 @@ DynamicsCurveMaths::RampEntry DynamicsCurveMaths::takeRampRange (RampRange& rang
     return same ? RampEntry::asTyped : RampEntry::bounded;
 }
 
-juce::String DynamicsCurveMaths::rampLabelText (float db)
+namespace
 {
-    for (int decimals = 1; decimals < 3; ++decimals)
+// The value with at least `fewest` decimals, more (up to three) when it has them.
+juce::String withDecimals (float value, int fewest)
+{
+    for (int decimals = fewest; decimals < 3; ++decimals)
     {
         const double scale = std::pow (10.0, decimals);
-        if (std::abs ((double) db * scale - std::round ((double) db * scale)) < 1e-3)
-            return juce::String (db, decimals);
+        if (std::abs ((double) value * scale - std::round ((double) value * scale)) < 1e-3)
+            return juce::String (value, decimals);
     }
-    return juce::String (db, 3);
+    return juce::String (value, 3);
+}
+} // namespace
+
+juce::String DynamicsCurveMaths::rampLabelText (float db)
+{
+    return withDecimals (db, 1);
 }
 
 float DynamicsCurveMaths::rampToAxis (float v, RampRange range) noexcept
@@ -89,19 +98,31 @@ void DynamicsCurveMaths::fillAttRelCurve (float* curve, const double* recording,
     }
 }
 
-float DynamicsCurveMaths::takeSegmentTime (double typed, float previous) noexcept
+const char* DynamicsCurveMaths::segmentTimeKey (int segment) noexcept
 {
-    return DynamicsTestBounds::takeSegmentSeconds (typed, previous);
+    static const char* const keys[3] = { "att_rel_t1", "att_rel_t2", "att_rel_t3" };
+    return keys[juce::jlimit (0, 2, segment)];
 }
 
-float DynamicsCurveMaths::takeSegmentLevel (double typed, float previous) noexcept
+const char* DynamicsCurveMaths::segmentLevelKey (int segment) noexcept
 {
-    return DynamicsTestBounds::takeSegmentDb (typed, previous);
+    static const char* const keys[3] = { "att_rel_dB1", "att_rel_dB2", "att_rel_dB3" };
+    return keys[juce::jlimit (0, 2, segment)];
+}
+
+float DynamicsCurveMaths::takeSegmentTime (int segment, double typed)
+{
+    return (float) SettingLimits::sanitise (segmentTimeKey (segment), typed);
+}
+
+float DynamicsCurveMaths::takeSegmentLevel (int segment, double typed)
+{
+    return (float) SettingLimits::sanitise (segmentLevelKey (segment), typed);
 }
 
 juce::String DynamicsCurveMaths::timeLabelText (float seconds)
 {
-    return juce::String (seconds, 2) + " s";
+    return withDecimals (seconds, 2) + " s";
 }
 
 juce::String DynamicsCurveMaths::levelLabelText (float db)

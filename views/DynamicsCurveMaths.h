@@ -22,8 +22,8 @@ public:
         invalid   // not a range (max not above min, step not above 0): not taken
     };
 
-    // Bounds the range the way the engine stores it (the values may change) and says
-    // whether it was taken as typed.
+    // Keeps the range to the limits the engine keeps it to (the values may change) and
+    // says whether it was taken as typed.
     static RampEntry takeRampRange (RampRange& range) noexcept;
 
     // A ramp label's text: the value with one decimal, or with the two or three a
@@ -59,11 +59,13 @@ public:
     static void fillAttRelCurve (float* curve, const double* recording, int recordingSamples, int start, int count,
                                  float yLow, float yHigh) noexcept;
 
-    // The segment entries: a finite typed value is clamped into the bounds, anything else
-    // keeps the previous value.
-    static float takeSegmentTime (double typed, float previous) noexcept;
-    static float takeSegmentLevel (double typed, float previous) noexcept;
-    static juce::String timeLabelText (float seconds);  // "1.50 s"
+    // The settings keys of segment 0, 1 or 2 ("att_rel_t1", "att_rel_dB1", ...).
+    static const char* segmentTimeKey (int segment) noexcept;
+    static const char* segmentLevelKey (int segment) noexcept;
+    // A segment entry kept to its key's limits, as the engine keeps it.
+    static float takeSegmentTime (int segment, double typed);
+    static float takeSegmentLevel (int segment, double typed);
+    static juce::String timeLabelText (float seconds);  // "1.50 s", "0.001 s"
     static juce::String levelLabelText (float db);      // "-20.00 dB"
 
     // Axis labels: the Ramp view's "-50.00 dB", the Att/Rel view's "1.500 s" and "0.550".

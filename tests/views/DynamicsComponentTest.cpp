@@ -252,8 +252,9 @@ TEST (DynamicsComponent, RampEntriesShowAndApplyWhatWasTaken)
     for (const auto& c : {
              Case { "-80 dB kept as typed", "-80 dB", "0", "1", "-80 dB", "0", "1", -80, 0, 1, 81 },
              Case { "tenth of a dB", "-100", "0", "0.1", "-100", "0", "0.1", -100, 0, 0.1f, 1001 },
-             Case { "max 1e30", "-100", "1e30", "1", "-100.0", "40.0", "1.0", -100, 40, 1, 141 },
-             Case { "step 1e-7", "-100", "0", "1e-7", "-100.0", "0.0", "0.011", -100, 0, 0.011f, 9091 },
+             Case { "max 1e30", "-100", "1e30", "1", "-100.0", "100.0", "1.0", -100, 100, 1, 201 },
+             Case { "step 1e-7", "-100", "0", "1e-7", "-100.0", "0.0", "0.1", -100, 0, 0.1f, 1001 },
+             Case { "quarter steps", "-10", "0", "0.25", "-10", "0", "0.25", -10, 0, 0.25f, 41 },
              Case { "step 0: the source's range", "-100", "0", "0", "-50.0", "-10.0", "2.0", -50, -10, 2, 21 },
              Case { "min = max", "-20", "-20", "1", "-50.0", "-10.0", "2.0", -50, -10, 2, 21 },
              Case { "no number", "abc", "x", "y", "-50.0", "-10.0", "2.0", -50, -10, 2, 21 },
@@ -314,11 +315,12 @@ TEST (DynamicsComponent, SegmentEntriesShowAndApplyWhatWasTaken)
     tab.setAudioThread1 (source.get());
     auto& thread = *source.get();
 
-    for (const auto& c : { Case { 0, true, "1.5", "1.50 s", 1.5f }, Case { 0, true, "inf", "1.50 s", 1.5f },
-                           Case { 1, true, "48701", "60.00 s", 60.0f }, Case { 1, true, "-2", "0.01 s", 0.01f },
-                           Case { 2, true, "abc", "0.01 s", 0.01f }, Case { 2, true, "nan", "0.01 s", 0.01f },
-                           Case { 0, false, "-6 dB", "-6.00 dB", -6.0f }, Case { 1, false, "-500", "-120.00 dB", -120.0f },
-                           Case { 2, false, "30", "20.00 dB", 20.0f }, Case { 2, false, "-inf", "20.00 dB", 20.0f } })
+    for (const auto& c : { Case { 0, true, "1.5", "1.50 s", 1.5f }, Case { 0, true, "inf", "1.00 s", 1.0f },
+                           Case { 0, true, "2.5 s", "2.50 s", 2.5f }, Case { 1, true, "48701", "10.00 s", 10.0f },
+                           Case { 1, true, "-2", "2.00 s", 2.0f }, Case { 2, true, "abc", "1.00 s", 1.0f },
+                           Case { 2, true, "nan", "1.00 s", 1.0f }, Case { 2, true, "0.0001", "0.001 s", 0.001f },
+                           Case { 0, false, "-6 dB", "-6.00 dB", -6.0f }, Case { 1, false, "-500", "-200.00 dB", -200.0f },
+                           Case { 2, false, "300", "100.00 dB", 100.0f }, Case { 2, false, "-inf", "-20.00 dB", -20.0f } })
     {
         SCOPED_TRACE (juce::String (c.segment) + (c.time ? " time " : " level ") + c.typed);
         auto& label = c.time ? tab.getTimeLabel (c.segment) : tab.getLevelLabel (c.segment);
@@ -331,13 +333,13 @@ TEST (DynamicsComponent, SegmentEntriesShowAndApplyWhatWasTaken)
     // The recording covers lead-in + T; the x axis spans T.
     float t[3], l[3];
     tab.getAttackReleaseSettings (t[0], t[1], t[2], l[0], l[1], l[2]);
-    EXPECT_FLOAT_EQ (t[0] + t[1] + t[2], 1.52f);
-    EXPECT_NEAR (thread.attRelRecording.getNumSamples(), (2.0 + 1.52) * 44100.0, 2.0);
+    EXPECT_FLOAT_EQ (t[0] + t[1] + t[2], 2.5f + 2.0f + 0.001f);
+    EXPECT_NEAR (thread.attRelRecording.getNumSamples(), (2.0 + 4.501) * 44100.0, 2.0);
     showAttackRelease (tab, true);
     float x = 1.0f, y = 1.0f;
     tab.mapToAxes (x, y);
-    EXPECT_NEAR (x, 1.52f, 1e-5f);
-    EXPECT_NEAR (y, 1.1f * std::pow (10.0f, -120.0f / 20.0f), 1e-9f);
+    EXPECT_NEAR (x, 4.501f, 1e-5f);
+    EXPECT_NEAR (y, 1.1f * std::pow (10.0f, -200.0f / 20.0f), 1e-12f);
     tab.setAudioThread1 (nullptr);
 }
 
@@ -411,12 +413,12 @@ TEST (DynamicsComponent, FrequencyAndSegmentsFromTheSettings)
     DynamicsComponent tab;
     EXPECT_EQ (tab.getTimeLabel (0).getText(), "1.50 s");
     EXPECT_EQ (tab.getTimeLabel (1).getText(), "2.00 s");
-    EXPECT_EQ (tab.getLevelLabel (2).getText(), "-120.00 dB");
-    EXPECT_EQ (tab.getRampMaxLabel().getText(), "40.0");
+    EXPECT_EQ (tab.getLevelLabel (2).getText(), "-200.00 dB");
+    EXPECT_EQ (tab.getRampMaxLabel().getText(), "100.0");
     float t[3], l[3];
     tab.getAttackReleaseSettings (t[0], t[1], t[2], l[0], l[1], l[2]);
     EXPECT_FLOAT_EQ (t[1], 2.0f);
-    EXPECT_FLOAT_EQ (l[2], -120.0f);
+    EXPECT_FLOAT_EQ (l[2], -200.0f);
 
     viewtest::TestSource source (2, 44100.0f, 32768);
     tab.setAudioThread1 (source.get());

@@ -1,6 +1,6 @@
 #include "views/DynamicsCurveMaths.h"
 
-#include "engine/DynamicsTestBounds.h"
+#include "engine/SettingLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +32,16 @@ TEST (DynamicsCurveMaths, RampEntriesAreTakenBoundedOrRefused)
              Case { "0.1 dB steps", { -100, 0, 0.1f }, Entry::asTyped, { -100, 0, 0.1f }, 1001 },
              Case { "0.5 dB steps", { -60, -10, 0.5f }, Entry::asTyped, { -60, -10, 0.5f }, 101 },
              Case { "uneven top", { -10, 0, 3 }, Entry::asTyped, { -10, 0, 3 }, 4 },
-             Case { "max 1e30", { -100, 1e30f, 1 }, Entry::bounded, { -100, 40, 1 }, 141 },
+             Case { "max 1e30", { -100, 1e30f, 1 }, Entry::bounded, { -100, 100, 1 }, 201 },
              Case { "min -1e30", { -1e30f, 0, 1 }, Entry::bounded, { -200, 0, 1 }, 201 },
-             Case { "step 1e-7", { -100, 0, 1e-7f }, Entry::bounded, { -100, 0, 0.011f }, 9091 },
-             Case { "widest, fine", { -300, 300, 0.001f }, Entry::bounded, { -200, 40, 0.025f }, 9601 },
+             Case { "step 1e-7", { -100, 0, 1e-7f }, Entry::bounded, { -100, 0, 0.1f }, 1001 },
+             Case { "widest, finest", { -300, 300, 0.001f }, Entry::bounded, { -200, 100, 0.1f }, 3001 },
+             Case { "step 1000", { -100, 0, 1000 }, Entry::bounded, { -100, 0, 100 }, 2 },
              Case { "step 0", { -100, 0, 0 }, Entry::invalid, { -100, 0, 0 }, 0 },
              Case { "negative step", { -100, 0, -1 }, Entry::invalid, { -100, 0, -1 }, 0 },
              Case { "min = max", { -20, -20, 1 }, Entry::invalid, { -20, -20, 1 }, 0 },
              Case { "upside down", { 0, -100, 1 }, Entry::invalid, { 0, -100, 1 }, 0 },
-             Case { "both above the top", { 50, 60, 1 }, Entry::invalid, { 50, 60, 1 }, 0 },
+             Case { "both above the top", { 150, 160, 1 }, Entry::invalid, { 150, 160, 1 }, 0 },
              Case { "inf", { -100, inf, 1 }, Entry::invalid, { -100, inf, 1 }, 0 },
          })
     {
@@ -51,9 +52,8 @@ TEST (DynamicsCurveMaths, RampEntriesAreTakenBoundedOrRefused)
         EXPECT_FLOAT_EQ (r.stepDb, c.taken.stepDb) << c.what;
         if (c.entry != Entry::invalid)
         {
-            const int steps = DynamicsTestBounds::rampStepCount (r.minDb, r.maxDb, r.stepDb);
+            const int steps = SettingLimits::rampStepCount (r.minDb, r.maxDb, r.stepDb);
             EXPECT_EQ (steps, c.steps) << c.what;
-            EXPECT_LE (steps, DynamicsTestBounds::maxRampSteps) << c.what;
         }
     }
 }
@@ -127,23 +127,28 @@ TEST (DynamicsCurveMaths, AttackReleaseViewStartsAfterTheLeadInModuloTheRecordin
     EXPECT_NEAR (curve[1], 0.4f, 1e-6f);
 }
 
-TEST (DynamicsCurveMaths, SegmentEntriesAreClampedAndNonNumbersKeepThePreviousValue)
+TEST (DynamicsCurveMaths, SegmentEntriesAreKeptToTheirKeysLimits)
 {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case
     {
+        int segment;
         double typed;
         float time, level;
     };
-    for (const auto& c : { Case { 1.5, 1.5f, 1.5f }, Case { 0.0, 0.01f, 0.0f }, Case { -2.0, 0.01f, -2.0f },
-                           Case { 48701.0, 60.0f, 20.0f }, Case { -500.0, 0.01f, -120.0f },
-                           Case { inf, 3.0f, -6.0f }, Case { -inf, 3.0f, -6.0f },
-                           Case { std::nan (""), 3.0f, -6.0f } })
+    // Times must be positive (else the default), levels any finite number in range.
+    for (const auto& c : { Case { 0, 1.5, 1.5f, 1.5f }, Case { 1, 0.0, 2.0f, 0.0f }, Case { 2, -2.0, 1.0f, -2.0f },
+                           Case { 0, 48701.0, 10.0f, 100.0f }, Case { 1, 0.0001, 0.001f, 0.0001f },
+                           Case { 2, -500.0, 1.0f, -200.0f }, Case { 0, inf, 1.0f, -20.0f },
+                           Case { 1, -inf, 2.0f, 0.0f }, Case { 2, std::nan (""), 1.0f, -20.0f } })
     {
-        EXPECT_FLOAT_EQ (M::takeSegmentTime (c.typed, 3.0f), c.time) << c.typed;
-        EXPECT_FLOAT_EQ (M::takeSegmentLevel (c.typed, -6.0f), c.level) << c.typed;
+        EXPECT_FLOAT_EQ (M::takeSegmentTime (c.segment, c.typed), c.time) << c.segment << " " << c.typed;
+        EXPECT_FLOAT_EQ (M::takeSegmentLevel (c.segment, c.typed), c.level) << c.segment << " " << c.typed;
     }
+    EXPECT_STREQ (M::segmentTimeKey (2), "att_rel_t3");
+    EXPECT_STREQ (M::segmentLevelKey (0), "att_rel_dB1");
     EXPECT_EQ (M::timeLabelText (1.5f), "1.50 s");
+    EXPECT_EQ (M::timeLabelText (0.001f), "0.001 s");
     EXPECT_EQ (M::levelLabelText (-20.0f), "-20.00 dB");
     EXPECT_EQ (M::rampAxisLabel (-50.0f), "-50.00 dB");
     EXPECT_EQ (M::attRelTimeLabel (1.5f), "1.500 s");
