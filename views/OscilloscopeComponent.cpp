@@ -68,16 +68,21 @@ void OscilloscopeComponent::setHardwareThread (AudioThread* thread)
     setOffsetFromThread (thread);
 }
 
+int OscilloscopeComponent::latencyOf (const AudioThread& thread)
+{
+    return thread.processor != nullptr ? thread.processor->getLatencySamples() : 0;
+}
+
 void OscilloscopeComponent::setOffsetFromThread (AudioThread* thread)
 {
     if (thread == nullptr)
         return;
 
     const int n = thread->analysisLength;
-    const int latency = thread->processor != nullptr ? thread->processor->getLatencySamples() : 0;
+    offsetLatency = latencyOf (*thread);
     offsetSlider.setRange (0.0, (double) n, 0.0);
     offsetSlider.setNumDecimalPlacesToDisplay (0);
-    offsetSlider.setValue ((double) Maths::wrappedOffset (latency, n), juce::dontSendNotification);
+    offsetSlider.setValue ((double) Maths::wrappedOffset (offsetLatency, n), juce::dontSendNotification);
     offsetSamples = (int) offsetSlider.getValue();
 }
 
@@ -86,6 +91,10 @@ void OscilloscopeComponent::updateControlsFromThread()
     auto* source = getFirstSource();
     if (source == nullptr)
         return;
+
+    auto* offsetSource = audioThread1 != nullptr ? audioThread1 : hardwareThread;
+    if (offsetSource != nullptr && latencyOf (*offsetSource) != offsetLatency)
+        setOffsetFromThread (offsetSource);
 
     amplitudeSlider.setValue (20.0 * std::log10 (source->sineAmplitude.load() + 1e-15), juce::dontSendNotification);
     frequencySlider.setValue (frequencyOfSinePeriods (source->numSinePeriods.load(), sampleRate, analysisLength),

@@ -28,6 +28,8 @@ public:
     void setAudioThread1 (AudioThread* thread) override;
     void setHardwareThread (AudioThread* thread) override;
 
+    // Also moves the offset to the slot-1 (else hardware) latency when that has changed
+    // since the offset was set from it.
     void updateControlsFromThread() override;
     int getNumPoints (AudioThread* source) override;
     // Time view: x to ms, y the sample value. WaveSh. view: both are sample values.
@@ -47,6 +49,7 @@ public:
 
 private:
     void setOffsetFromThread (AudioThread* thread);
+    static int latencyOf (const AudioThread& thread);
     void showReadout (juce::Point<float> unzoomed, float xLowMs, float xHighMs);
     void paintGrid (juce::Graphics& g, float xLowMs, float xHighMs);
     int buildSourceCurves (AudioThread& source) override;
@@ -60,6 +63,9 @@ private:
     juce::Slider frequencySlider;
     juce::Label readoutLabel;
     juce::Point<float> mousePosition;
+    // The latency the offset was last set from: a processor reports its latency once
+    // prepared, which the screen does after attaching the thread.
+    int offsetLatency = 0;
 
     // Per source and channel, the last input's order by value (render thread).
     OscilloscopeCurveMaths::InputOrder inputOrders[numSources][2];

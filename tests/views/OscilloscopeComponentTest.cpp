@@ -126,6 +126,16 @@ TEST (OscilloscopeComponent, LatencyOfALengthOrMoreIsTakenModuloTheLength)
             widest = std::max (widest, std::abs ((double) p.y - p.x));
         EXPECT_GT (widest, 0.1);
     }
+
+    // A latency reported after attaching (once prepared) moves the offset when the tab
+    // shows its controls; an offset the user chose stays while the latency does.
+    DelayRig r (0);
+    r.processor.setLatencySamples (fixture::delaySamples);
+    r.tab.updateControlsFromThread();
+    EXPECT_EQ (r.tab.getOffsetSlider().getValue(), fixture::delaySamples);
+    r.tab.getOffsetSlider().setValue (10.0, juce::sendNotificationSync);
+    r.tab.updateControlsFromThread();
+    EXPECT_EQ (r.tab.getOffsetSlider().getValue(), 10.0);
 }
 
 TEST (OscilloscopeComponent, TimeViewIsTheCapturedOutputInMilliseconds)
