@@ -88,11 +88,15 @@ void DynamicsCurveMaths::fillAttRelCurve (float* curve, const double* recording,
     if (recordingSamples <= 0)
         return;
 
+    // Up to a few hundred thousand points a frame: multiplications, no divisions.
+    const double dx = count > 1 ? 2.0 / (count - 1) : 0.0;
+    const double x0 = count > 1 ? -1.0 : 0.0;
+    const double scale = 2.0 / ((double) yHigh - yLow);
     int k = start;
     for (int i = 0; i < count; ++i)
     {
-        curve[2 * i] = count > 1 ? (float) (2.0 * i / (count - 1) - 1.0) : 0.0f;
-        curve[2 * i + 1] = (float) ((recording[k] - yLow) * 2.0 / ((double) yHigh - yLow) - 1.0);
+        curve[2 * i] = (float) (i * dx + x0);
+        curve[2 * i + 1] = (float) ((recording[k] - yLow) * scale - 1.0);
         if (++k >= recordingSamples)
             k = 0;
     }

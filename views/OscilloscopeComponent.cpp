@@ -123,13 +123,14 @@ int OscilloscopeComponent::buildSourceCurves (AudioThread& source)
     if (isWaveshaperView())
     {
         const int offset = Maths::wrappedOffset (offsetSamples.load(), count);
-        auto& orders = inputOrders[juce::jmin (sourceIndexOf (source), numSources - 1)];
+        const int firstSlot = 2 * juce::jmin (sourceIndexOf (source), numSources - 1);
+        shiftedOutput.resize ((size_t) count);
         const SourceReadLock read (source, SourceReadLock::inputAndOutput);
         for (int c = 0; c < channels; ++c)
         {
-            const double* input = read.input (c);
-            const int* order = orders[c].update (input, count);
-            Maths::fillTransferCurve (curveCache[(size_t) c].data(), order, input, read.output (c), count, offset);
+            const int* order = inputOrders.update (firstSlot + c, read.input (c), count);
+            Maths::fillTransferCurve (curveCache[(size_t) c].data(), order, inputOrders.sortedValues (firstSlot + c),
+                                      read.output (c), count, offset, shiftedOutput.data());
         }
         return channels;
     }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // The Oscilloscope tab: every source plays a coherent sine; the tab shows the captured
 // output over time ("Time") or against the input that produced it ("WaveSh."), the
@@ -67,8 +68,10 @@ private:
     // prepared, which the screen does after attaching the thread.
     int offsetLatency = 0;
 
-    // Per source and channel, the last input's order by value (render thread).
-    OscilloscopeCurveMaths::InputOrder inputOrders[numSources][2];
+    // Per source and channel (slot 2 x source + channel), the last input's order by value
+    // (render thread).
+    OscilloscopeCurveMaths::InputOrders inputOrders { 2 * numSources };
+    std::vector<float> shiftedOutput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscilloscopeComponent)
 };

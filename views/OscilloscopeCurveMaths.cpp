@@ -6,15 +6,15 @@
 
 namespace
 {
-// An unsigned key that orders like the double: negatives flipped whole, positives
-// with the sign bit set. -0 is made +0 first, so that the two compare equal.
-uint64_t sortKey (double value) noexcept
+// An unsigned key that orders like the float: negatives flipped whole, positives with
+// the sign bit set. -0 is made +0 first, so that the two compare equal.
+uint32_t sortKey (float value) noexcept
 {
-    if (value == 0.0)
-        value = 0.0;
-    uint64_t bits = 0;
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits = 0;
     std::memcpy (&bits, &value, sizeof (bits));
-    return (bits & 0x8000000000000000ull) != 0 ? ~bits : bits | 0x8000000000000000ull;
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 } // namespace
 
@@ -48,14 +48,46 @@ int OscilloscopeCurveMaths::wrappedOffset (long long offset, int analysisLength)
     return (int) (wrapped < 0 ? wrapped + analysisLength : wrapped);
 }
 
-const int* OscilloscopeCurveMaths::InputOrder::update (const double* input, int numSamples)
+OscilloscopeCurveMaths::InputOrders::InputOrders (int numSlots)
+    : slots ((size_t) std::max (1, numSlots))
+{
+}
+
+bool OscilloscopeCurveMaths::InputOrders::Slot::holds (const double* data, size_t n) const noexcept
+{
+    return input.size() == n && (n == 0 || std::memcmp (input.data(), data, n * sizeof (double)) == 0);
+}
+
+const int* OscilloscopeCurveMaths::InputOrders::update (int slotIndex, const double* input, int numSamples)
 {
     const auto n = (size_t) std::max (0, numSamples);
-    if (sortedInput.size() == n && order.size() == n
-        && (n == 0 || std::memcmp (sortedInput.data(), input, n * sizeof (double)) == 0))
-        return order.data();
+    auto& slot = slots[(size_t) juce::jlimit (0, (int) slots.size() - 1, slotIndex)];
+    if (slot.holds (input, n))
+        return slot.order.data();
 
-    sortedInput.assign (input, input + n);
+    for (const auto& other : slots)
+    {
+        if (&other != &slot && other.holds (input, n))
+        {
+            slot = other;
+            return slot.order.data();
+        }
+    }
+
+    slot.input.assign (input, input + n);
+    sort (slot);
+    return slot.order.data();
+}
+
+const float* OscilloscopeCurveMaths::InputOrders::sortedValues (int slotIndex) const noexcept
+{
+    return slots[(size_t) juce::jlimit (0, (int) slots.size() - 1, slotIndex)].values.data();
+}
+
+void OscilloscopeCurveMaths::InputOrders::sort (Slot& slot)
+{
+    const size_t n = slot.input.size();
+    auto& order = slot.order;
     order.resize (n);
     orderScratch.resize (n);
     keys.resize (n);
@@ -64,11 +96,11 @@ const int* OscilloscopeCurveMaths::InputOrder::update (const double* input, int 
     for (size_t i = 0; i < n; ++i)
     {
         order[i] = (int) i;
-        keys[i] = sortKey (input[i]);
+        keys[i] = sortKey ((float) slot.input[i]);
     }
 
     // Least significant byte first; each pass is stable, so the whole sort is.
-    for (int shift = 0; shift < 64; shift += 8)
+    for (int shift = 0; shift < 32; shift += 8)
     {
         std::array<size_t, 257> start {};
         for (size_t i = 0; i < n; ++i)
@@ -90,20 +122,28 @@ const int* OscilloscopeCurveMaths::InputOrder::update (const double* input, int 
         keys.swap (keyScratch);
         order.swap (orderScratch);
     }
-    return order.data();
+
+    slot.values.resize (n);
+    for (size_t i = 0; i < n; ++i)
+        slot.values[i] = (float) slot.input[(size_t) order[i]];
 }
 
-void OscilloscopeCurveMaths::fillTransferCurve (float* curve, const int* order, const double* input,
-                                                const double* output, int numSamples, int offset) noexcept
+void OscilloscopeCurveMaths::fillTransferCurve (float* curve, const int* order, const float* sortedInput,
+                                                const double* output, int numSamples, int offset,
+                                                float* shifted) noexcept
 {
+    // Read in sorted order the output jumps all over the capture: gathering from a float
+    // copy of half the size, already shifted, stays in the cache far more often.
+    const int head = numSamples - offset;
+    for (int j = 0; j < head; ++j)
+        shifted[j] = (float) output[j + offset];
+    for (int j = head; j < numSamples; ++j)
+        shifted[j] = (float) output[j - head];
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const int j = order[i];
-        int k = j + offset;
-        if (k >= numSamples)
-            k -= numSamples;
-        curve[2 * i] = (float) input[j];
-        curve[2 * i + 1] = (float) output[k];
+        curve[2 * i] = sortedInput[i];
+        curve[2 * i + 1] = shifted[order[i]];
     }
 }
 

@@ -27,27 +27,45 @@ public:
     // (a latency of N or more, a negative one) is taken modulo N.
     static int wrappedOffset (long long offset, int analysisLength) noexcept;
 
-    // The order of a capture's input samples by value, ascending, equal values in time
-    // order (a stable sort; -0 and +0 are equal). A radix sort, redone only when the
-    // input differs from the one last sorted: a steady tone repeats the same input pass
-    // after pass, so most frames only compare it.
-    class InputOrder
+    // The order of captured inputs by value, ascending, equal values in time order (a
+    // stable sort of the values as the curve holds them, in float; -0 and +0 are equal),
+    // kept for several slots (a source's channel each). A radix sort, done only for an
+    // input that no slot has sorted already: a steady tone repeats the same input pass
+    // after pass, and every source and channel gets the same tone, so most frames only
+    // compare inputs and a new tone is sorted once.
+    class InputOrders
     {
     public:
-        // The order for numSamples samples of input; valid until the next call.
-        const int* update (const double* input, int numSamples);
-        const int* data() const noexcept { return order.data(); }
+        explicit InputOrders (int numSlots);
+
+        // The order of numSamples samples of input for the slot; valid until the slot's
+        // next update.
+        const int* update (int slot, const double* input, int numSamples);
+        // The slot's input values in that order.
+        const float* sortedValues (int slot) const noexcept;
 
     private:
-        std::vector<double> sortedInput;
-        std::vector<int> order, orderScratch;
-        std::vector<uint64_t> keys, keyScratch;
+        struct Slot
+        {
+            std::vector<double> input;
+            std::vector<int> order;
+            std::vector<float> values;
+
+            bool holds (const double* data, size_t n) const noexcept;
+        };
+
+        void sort (Slot& slot);
+
+        std::vector<Slot> slots;
+        std::vector<int> orderScratch;
+        std::vector<uint32_t> keys, keyScratch;
     };
 
     // The WaveSh. view: point i is (input[j], output[(j + offset) mod numSamples]) for
-    // the i-th index j of order; offset already wrapped.
-    static void fillTransferCurve (float* curve, const int* order, const double* input, const double* output,
-                                   int numSamples, int offset) noexcept;
+    // the i-th index j of order, sortedInput[i] being input[j]; offset already wrapped.
+    // shifted (numSamples floats) receives the output read offset samples later.
+    static void fillTransferCurve (float* curve, const int* order, const float* sortedInput, const double* output,
+                                   int numSamples, int offset, float* shifted) noexcept;
 
     // The Time view's mouse read-out for a point already mapped through the inverse zoom:
     // "371.52 mss/0.125" (time with two decimals, value with three).

@@ -13,11 +13,13 @@ using M = OscilloscopeCurveMaths;
 constexpr double pi = 3.14159265358979323846;
 const juce::Rectangle<int> plot { 60, 50, 800, 600 };
 
+// The order by the values as the curve holds them, in float.
 std::vector<int> stableOrder (const std::vector<double>& input)
 {
     std::vector<int> order (input.size());
     std::iota (order.begin(), order.end(), 0);
-    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return input[(size_t) a] < input[(size_t) b]; });
+    std::stable_sort (order.begin(), order.end(),
+                      [&] (int a, int b) { return (float) input[(size_t) a] < (float) input[(size_t) b]; });
     return order;
 }
 } // namespace
@@ -56,29 +58,41 @@ TEST (OscilloscopeCurveMaths, OffsetsWrapModuloTheLength)
     EXPECT_EQ (M::wrappedOffset (5, 0), 0);
 }
 
-TEST (OscilloscopeCurveMaths, InputOrderIsTheStableSortAndIsReusedForTheSameInput)
+TEST (OscilloscopeCurveMaths, InputOrderIsTheStableSortAndIsSortedOncePerInput)
 {
-    // Repeated values, both zeros, negatives, a tone with many equal samples.
+    // Repeated values, both zeros, negatives, values that differ only in double, a tone
+    // with many equal samples.
     std::vector<double> input;
     for (int i = 0; i < 4096; ++i)
         input.push_back (std::round (std::sin (2.0 * pi * 7.0 * i / 4096.0) * 50.0) / 50.0);
     input[10] = -0.0;
     input[11] = 0.0;
     input[12] = -0.0;
-    input.push_back (-1e300);
-    input.push_back (1e-300);
+    input[13] = 0.5 + 1e-12;
+    input.push_back (-1e30);
+    input.push_back (1e-30);
+    const int n = (int) input.size();
 
-    M::InputOrder order;
-    const int* first = order.update (input.data(), (int) input.size());
+    M::InputOrders orders (3);
+    const int* first = orders.update (0, input.data(), n);
     const auto expected = stableOrder (input);
     EXPECT_TRUE (std::equal (expected.begin(), expected.end(), first));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (orders.sortedValues (0)[i], (float) input[(size_t) expected[(size_t) i]]) << i;
 
-    // The same input again is not sorted again; a changed one is.
-    EXPECT_EQ (order.update (input.data(), (int) input.size()), first);
-    std::reverse (input.begin(), input.end());
-    const int* again = order.update (input.data(), (int) input.size());
-    const auto reversed = stableOrder (input);
+    // The same input again, in its own slot or another, is taken as sorted.
+    EXPECT_EQ (orders.update (0, input.data(), n), first);
+    const int* copied = orders.update (1, input.data(), n);
+    EXPECT_NE (copied, first);
+    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), copied));
+
+    // A changed input is sorted; the other slots keep theirs.
+    auto reversedInput = input;
+    std::reverse (reversedInput.begin(), reversedInput.end());
+    const int* again = orders.update (0, reversedInput.data(), n);
+    const auto reversed = stableOrder (reversedInput);
     EXPECT_TRUE (std::equal (reversed.begin(), reversed.end(), again));
+    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), orders.update (1, input.data(), n)));
 }
 
 TEST (OscilloscopeCurveMaths, TransferCurveReadsTheOutputOffsetSamplesLater)
@@ -91,12 +105,13 @@ TEST (OscilloscopeCurveMaths, TransferCurveReadsTheOutputOffsetSamplesLater)
     for (int i = 0; i < n; ++i)
         output[(size_t) i] = input[(size_t) ((i - d + n) % n)];
 
-    M::InputOrder order;
-    const int* sorted = order.update (input.data(), n);
-    std::vector<float> curve ((size_t) n * 2);
+    M::InputOrders orders (1);
+    const int* sorted = orders.update (0, input.data(), n);
+    std::vector<float> curve ((size_t) n * 2), shifted ((size_t) n);
     for (int offset : { d, d + n })
     {
-        M::fillTransferCurve (curve.data(), sorted, input.data(), output.data(), n, M::wrappedOffset (offset, n));
+        M::fillTransferCurve (curve.data(), sorted, orders.sortedValues (0), output.data(), n,
+                              M::wrappedOffset (offset, n), shifted.data());
         for (int i = 0; i < n; ++i)
             ASSERT_FLOAT_EQ (curve[(size_t) (2 * i + 1)], curve[(size_t) (2 * i)]) << i;
         for (int i = 1; i < n; ++i)
