@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/DialogPrompter.h"
 #include "app/PluginWindow.h"
+#include "app/SettingsWindow.h"
 #include "app/ToolbarIcons.h"
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
@@ -39,6 +40,7 @@ MainContentComponent::MainContentComponent()
         const auto savedState = settings->getXmlValue ("AudioSettings");
         deviceManager.initialise (2, 2, savedState.get(), true, {}, nullptr);
     }
+    createSettings (SettingsComponent::Edition::application);
 
     createSlotButtons();
     createHardwareButtons();
@@ -187,8 +189,6 @@ void MainContentComponent::createToolbar()
     pluginListButton = makeToolbarButton ("pluginList", "Show plugin list browser", pluginListImage.get());
     writeTextFileImage = ToolbarIcons::writeTextFile();
     writeTextFileButton = makeToolbarButton ("writeTextFile", "Write data to text file", writeTextFileImage.get());
-    // The settings window is not part of the program yet.
-    settingsButton->setEnabled (false);
 }
 
 void MainContentComponent::createLabels()
@@ -240,6 +240,7 @@ MainContentComponent::~MainContentComponent()
 {
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
+    settingsComponent->removeChangeListener (this);
 
     for (int slot = 1; slot <= 2; ++slot)
     {
@@ -427,6 +428,10 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         if (current != nullptr)
             current->showHardwareThread = ! hideHardwareButton.getToggleState();
     }
+    else if (button == settingsButton.get())
+    {
+        showSettingsWindow();
+    }
     else if (button == cameraButton.get())
     {
         saveScreenshot();
@@ -457,6 +462,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
         const bool attackRelease = audioThread1->analysisKind == AnalysisKind::dynamicsTest
                                    && audioThread1->analysisSubMode == AnalysisSubMode::attackRelease;
         startTimer (attackRelease ? 1000 : 100);
+    }
+    else if (source == settingsComponent.get())
+    {
+        applySettingsChange();
     }
     else if (source == &knownPluginList)
     {
@@ -515,11 +524,11 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
         return;
 
     // The attack and release steps as the Dynamics tab holds them (typed or from the
-    // settings), and the speed from the settings.
+    // settings), and the speed.
     float t1, t2, t3, dB1, dB2, dB3;
     dynamicsTab->getAttackReleaseSettings (t1, t2, t3, dB1, dB2, dB3);
     thread->setAttackRelease (t1, t2, t3, dB1, dB2, dB3);
-    thread->analysisSpeed = AppSettings::readSpeed (userSettings());
+    thread->analysisSpeed = currentSpeed();
 
     for (int i = 0; i < numTabs; ++i)
     {
@@ -555,6 +564,9 @@ void MainContentComponent::updateSampleRateOfSources()
             createAudioThreadForSource (slot, false);
         }
     }
+    // The hardware source last.
+    if (hardwareThread != nullptr && stopLeavingThread (hardwareThread, nullptr, "hardware"))
+        createAudioThreadForSource (0, true);
 }
 
 void MainContentComponent::unloadPlugin (int slot)
