@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "app/DialogPrompter.h"
-#include "app/PlaceholderTab.h"
 #include "app/PluginWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/ToolbarIcons.h"
@@ -11,9 +10,10 @@
 #include "engine/ProcessWide.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "views/HarmonicAnalysisComponent.h"
-#include "engine/SettingLimits.h"
+#include "views/DynamicsComponent.h"
 #include "views/HammersteinAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
+#include "views/OscilloscopeComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
 
@@ -159,8 +159,8 @@ void MainContentComponent::createTabs()
     linearTab = std::make_unique<LinearAnalysisComponent>();
     harmonicTab = std::make_unique<HarmonicAnalysisComponent>();
     hammersteinTab = std::make_unique<HammersteinAnalysisComponent>();
-    oscilloscopeTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
-    dynamicsTab = std::make_unique<PlaceholderTab> (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp);
+    oscilloscopeTab = std::make_unique<OscilloscopeComponent>();
+    dynamicsTab = std::make_unique<DynamicsComponent>();
     performanceTab = std::make_unique<PerformanceComponent>();
     tabs.addTab ("LinearAnalysis", tabColour, linearTab.get(), false);
     tabs.addTab ("HarmonicAnalysis", tabColour, harmonicTab.get(), false);
@@ -523,12 +523,11 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     if (thread == nullptr)
         return;
 
-    // The attack and release steps and the speed as the Dynamics tab and the
-    // settings hold them.
-    auto* settings = userSettings();
-    auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
-    thread->setAttackRelease (read ("att_rel_t1"), read ("att_rel_t2"), read ("att_rel_t3"),
-                              read ("att_rel_dB1"), read ("att_rel_dB2"), read ("att_rel_dB3"));
+    // The attack and release steps as the Dynamics tab holds them (typed or from the
+    // settings), and the speed.
+    float t1, t2, t3, dB1, dB2, dB3;
+    dynamicsTab->getAttackReleaseSettings (t1, t2, t3, dB1, dB2, dB3);
+    thread->setAttackRelease (t1, t2, t3, dB1, dB2, dB3);
     thread->analysisSpeed = currentSpeed();
 
     for (int i = 0; i < numTabs; ++i)

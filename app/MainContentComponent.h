@@ -17,11 +17,12 @@ class CustomPluginListComponent;
 class HarmonicAnalysisComponent;
 class LinearAnalysisComponent;
 class HammersteinAnalysisComponent;
+class OscilloscopeComponent;
+class DynamicsComponent;
 class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
 class UpdateSplasher;
-class PlaceholderTab;
 class ParentTabComponent;
 class SettingsWindow;
 
@@ -100,10 +101,10 @@ public:
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
     std::unique_ptr<LinearAnalysisComponent> linearTab;
-    // Each becomes its analysis tab's own type as that tab joins the program.
     std::unique_ptr<HarmonicAnalysisComponent> harmonicTab;
     std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
-    std::unique_ptr<PlaceholderTab> oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<OscilloscopeComponent> oscilloscopeTab;
+    std::unique_ptr<DynamicsComponent> dynamicsTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
     // The plug-in browser; a child only while shown.
     std::unique_ptr<CustomPluginListComponent> pluginListComponent;

@@ -135,15 +135,7 @@ void AudioThread::storeRampRange (float minDb, float maxDb, float stepDb)
 {
     // A range without steps (no number, a step of 0, upside down) falls back whole;
     // a usable one is kept to the limits, which bound the step count.
-    const bool usable = std::isfinite (minDb) && std::isfinite (maxDb) && std::isfinite (stepDb) && stepDb > 0.0f
-                        && maxDb > minDb;
-    if (usable)
-    {
-        minDb = SettingLimits::sanitise ("dynamicResponseMin", minDb);
-        maxDb = SettingLimits::sanitise ("dynamicResponseMax", maxDb);
-        stepDb = SettingLimits::sanitise ("dynamicResponseStep", stepDb);
-    }
-    if (! usable || maxDb <= minDb)
+    if (! SettingLimits::sanitiseRampRange (minDb, maxDb, stepDb))
     {
         minDb = (float) SettingLimits::defaultOf ("dynamicResponseMin");
         maxDb = (float) SettingLimits::defaultOf ("dynamicResponseMax");
@@ -152,7 +144,7 @@ void AudioThread::storeRampRange (float minDb, float maxDb, float stepDb)
     rampMinDb = minDb;
     rampMaxDb = maxDb;
     rampStepDb = stepDb;
-    numRampSteps = (int) ((maxDb - minDb) / stepDb) + 1;
+    numRampSteps = SettingLimits::rampStepCount (minDb, maxDb, stepDb);
 }
 
 void AudioThread::whileStopped (const std::function<void()>& change)
@@ -381,6 +373,7 @@ void AudioThread::beginRun()
     }
     sweepCaptureFilled = 0;
     sweepCaptureArmed = true;
+    rampStepIndex = 0;
     rampLevelDb = rampMinDb.load();
     outputLevelDb[0] = outputLevelDb[1] = rampLevelDb;
     imdHighBin = 0;

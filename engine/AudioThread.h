@@ -133,6 +133,9 @@ public:
     int sweepIndex = 0;
     int sweepPassCounter = 0;
     int rampPassCounter = 0;
+    // The level played: step rampStepIndex of the range, silent for the steps below 0
+    // that lead into each new ramp. Counted, not summed, so no level is skipped.
+    int rampStepIndex = 0;
     std::atomic<float> rampLevelDb { 0.0f };
     float outputLevelDb[2] = { 0.0f, 0.0f };
 

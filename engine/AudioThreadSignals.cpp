@@ -31,8 +31,7 @@ void AudioThread::generate (int numMain)
         case AnalysisKind::dynamicsTest:
             if (analysisSubMode == AnalysisSubMode::levelRamp)
             {
-                const float level = rampLevelDb;
-                const float gain = level >= rampMinDb ? std::pow (10.0f, level * 0.05f) : 0.0f;
+                const float gain = rampStepIndex >= 0 ? std::pow (10.0f, rampLevelDb.load() * 0.05f) : 0.0f;
                 writeTone (numSinePeriods, gain, numMain);
             }
             else if (analysisSubMode == AnalysisSubMode::attackRelease)

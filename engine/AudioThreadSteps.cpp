@@ -127,23 +127,18 @@ void AudioThread::levelRampStep (int numMain)
         if (peaks[c] > 0.0)
             outputLevelDb[c] = (float) (20.0 * std::log10 (peaks[c]));
 
-    const float level = rampLevelDb, minDb = rampMinDb, stepDb = rampStepDb;
-    if (level >= minDb)
+    const int steps = numRampSteps;
+    if (juce::isPositiveAndBelow (rampStepIndex, steps))
     {
-        const auto index = (int) ((level - minDb) / stepDb);
-        if (index < numRampSteps)
-        {
-            const juce::ScopedLock sl (resultLock);
-            for (int c = 0; c < 2; ++c)
-                if (juce::isPositiveAndBelow (index, (int) rampOutputDb[c].size()))
-                    rampOutputDb[c][(size_t) index] = outputLevelDb[c];
-        }
+        const juce::ScopedLock sl (resultLock);
+        for (int c = 0; c < 2; ++c)
+            if (juce::isPositiveAndBelow (rampStepIndex, (int) rampOutputDb[c].size()))
+                rampOutputDb[c][(size_t) rampStepIndex] = outputLevelDb[c];
     }
 
-    float next = level + stepDb;
-    if (next > rampMaxDb + stepDb * 0.5f)
-        next = minDb - 5.0f * stepDb;
-    rampLevelDb = next;
+    // After the top level, five silent steps before the ramp starts again.
+    rampStepIndex = rampStepIndex + 1 < steps ? rampStepIndex + 1 : -5;
+    rampLevelDb = rampMinDb + (float) rampStepIndex * rampStepDb;
 }
 
 void AudioThread::recordAttackRelease()

@@ -68,6 +68,28 @@ float SettingLimits::sanitise (const juce::String& key, float value)
     return (float) sanitise (key, (double) value);
 }
 
+bool SettingLimits::sanitiseRampRange (float& minDb, float& maxDb, float& stepDb)
+{
+    if (! (std::isfinite (minDb) && std::isfinite (maxDb) && std::isfinite (stepDb)) || ! (stepDb > 0.0f)
+        || ! (maxDb > minDb))
+        return false;
+    const float lo = sanitise ("dynamicResponseMin", minDb);
+    const float hi = sanitise ("dynamicResponseMax", maxDb);
+    if (! (hi > lo))
+        return false;
+    minDb = lo;
+    maxDb = hi;
+    stepDb = sanitise ("dynamicResponseStep", stepDb);
+    return true;
+}
+
+int SettingLimits::rampStepCount (float minDb, float maxDb, float stepDb)
+{
+    // Floats carry about seven digits.
+    const double q = ((double) maxDb - (double) minDb) / (double) stepDb;
+    return (int) std::floor (q + q * 1e-6) + 1;
+}
+
 double SettingLimits::read (const juce::PropertySet* settings, const juce::String& key)
 {
     const double fallback = defaultOf (key);

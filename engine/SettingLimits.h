@@ -30,6 +30,14 @@ public:
     static double sanitise (const juce::String& key, double value);
     static float sanitise (const juce::String& key, float value);
 
+    // The level ramp's range, judged as a whole: false when it has no steps (a value that
+    // is not a finite number, a step not above 0, max not above min, also once kept to
+    // the keys' limits); else the three are kept to the limits of their keys.
+    static bool sanitiseRampRange (float& minDb, float& maxDb, float& stepDb);
+    // The levels min, min + step, ... up to max. A quotient a hair under a whole number
+    // (0.1 dB steps in float) still counts the top level.
+    static int rampStepCount (float minDb, float maxDb, float stepDb);
+
     // The key's value as a double (missing: the default; no number: 0, as JUCE
     // reads text), kept usable. Null settings give the default.
     static double read (const juce::PropertySet* settings, const juce::String& key);

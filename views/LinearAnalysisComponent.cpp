@@ -13,20 +13,6 @@ namespace
 {
 using Maths = LinearCurveMaths;
 
-// A slide switch, knob on the left (off) or on the right (on).
-std::unique_ptr<juce::Drawable> makeSwitchImage (bool on)
-{
-    const juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
-                             "<rect x=\"1.5\" y=\"6.5\" width=\"21\" height=\"11\" rx=\"5.5\" ry=\"5.5\" fill=\"none\" "
-                             "stroke=\"#000000\" stroke-width=\"1.5\"/>"
-                             "<circle cx=\""
-                             + juce::String (on ? 17 : 7) + "\" cy=\"12\" r=\"3.5\" fill=\"#000000\"/></svg>";
-    auto drawable = juce::Drawable::createFromSVG (*juce::parseXML (svg));
-    if (drawable != nullptr)
-        drawable->replaceColour (juce::Colours::black, juce::Colour (0xff999999));
-    return drawable;
-}
-
 float readLinearRange()
 {
     // A zero, negative or unreadable range would divide by zero or turn the axis over.
@@ -41,15 +27,7 @@ LinearAnalysisComponent::LinearAnalysisComponent()
     analysisKind = AnalysisKind::linearResponse;
     linearRange = readLinearRange();
 
-    magPhase = std::make_unique<juce::DrawableButton> ("magPhase", juce::DrawableButton::ImageOnButtonBackground);
-    {
-        const auto off = makeSwitchImage (false);
-        const auto on = makeSwitchImage (true);
-        magPhase->setImages (off.get(), nullptr, nullptr, nullptr, on.get());
-    }
-    magPhase->setClickingTogglesState (true);
-    magPhase->setColour (juce::DrawableButton::backgroundColourId, transparentColour);
-    magPhase->setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
+    magPhase = makeViewSwitch ("magPhase", juce::DrawableButton::ImageOnButtonBackground);
 
     for (auto* b : { &magnitudeButton, &phaseButton, &impulseButton })
         b->setRadioGroupId (1);

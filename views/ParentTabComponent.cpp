@@ -17,6 +17,20 @@ void appendFixed5 (juce::MemoryBlock& line, float value)
     line.append (text, result.ec == std::errc() ? (size_t) (result.ptr - text) : 0);
 }
 
+// A slide switch, knob on the left (off) or on the right (on).
+std::unique_ptr<juce::Drawable> makeSwitchImage (bool on)
+{
+    const juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
+                             "<rect x=\"1.5\" y=\"6.5\" width=\"21\" height=\"11\" rx=\"5.5\" ry=\"5.5\" fill=\"none\" "
+                             "stroke=\"#000000\" stroke-width=\"1.5\"/>"
+                             "<circle cx=\""
+                             + juce::String (on ? 17 : 7) + "\" cy=\"12\" r=\"3.5\" fill=\"#000000\"/></svg>";
+    auto drawable = juce::Drawable::createFromSVG (*juce::parseXML (svg));
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colours::black, juce::Colour (0xff999999));
+    return drawable;
+}
+
 juce::Colour randomOpaqueColour()
 {
     juce::Random random;
@@ -95,6 +109,14 @@ AudioThread* ParentTabComponent::getSource (int sourceIndex) const noexcept
         case hardwareSource: return hardwareThread;
         default:             return nullptr;
     }
+}
+
+int ParentTabComponent::sourceIndexOf (const AudioThread& source) const noexcept
+{
+    int i = 0;
+    while (i < numSources && getSource (i) != &source)
+        ++i;
+    return i;
 }
 
 bool ParentTabComponent::hasAnySource() const noexcept
@@ -250,6 +272,36 @@ const double* ParentTabComponent::SourceReadLock::input (int channel) const
 {
     jassert (withInput);
     return source.inputCopy.getReadPointer (juce::jmin (channel, source.inputCopy.getNumChannels() - 1));
+}
+
+void ParentTabComponent::styleSlider (juce::Slider& slider, const juce::String& suffix)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 15);
+    slider.setTextValueSuffix (suffix);
+    slider.setColour (juce::Slider::textBoxTextColourId, textColour);
+}
+
+void ParentTabComponent::setUpFrequencySlider (juce::Slider& slider)
+{
+    styleSlider (slider, "Hz");
+    slider.setRange (20.0, 20000.0, 0.0);
+    slider.setSkewFactorFromMidPoint (632.0);
+    slider.setNumDecimalPlacesToDisplay (1);
+    slider.setValue (1000.0, juce::dontSendNotification);
+}
+
+std::unique_ptr<juce::DrawableButton> ParentTabComponent::makeViewSwitch (const juce::String& name,
+                                                                         juce::DrawableButton::ButtonStyle style)
+{
+    auto button = std::make_unique<juce::DrawableButton> (name, style);
+    const auto off = makeSwitchImage (false);
+    const auto on = makeSwitchImage (true);
+    button->setImages (off.get(), nullptr, nullptr, nullptr, on.get());
+    button->setClickingTogglesState (true);
+    button->setColour (juce::DrawableButton::backgroundColourId, transparentColour);
+    button->setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
+    return button;
 }
 
 //==============================================================================

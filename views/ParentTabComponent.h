@@ -137,6 +137,8 @@ protected:
     };
 
     AudioThread* getSource (int sourceIndex) const noexcept;
+    // The index of an attached source; numSources for one that is not attached.
+    int sourceIndexOf (const AudioThread& source) const noexcept;
     bool hasAnySource() const noexcept;
     // Slot 1, else slot 2, else the hardware; null without any.
     AudioThread* getFirstSource() const noexcept;
@@ -203,6 +205,17 @@ protected:
     // Snaps the slider (Hz) to whole periods without notification, sends the periods to
     // every present source and keeps them as "numofsineperiods".
     void applySineFrequency (juce::Slider& slider);
+    // A tab's slider: linear, editable text box on the right (40 x 15 until the layout
+    // sizes it), the suffix, text in textColour.
+    static void styleSlider (juce::Slider& slider, const juce::String& suffix);
+    // The test tone's frequency slider: 20 ... 20000 Hz, 632 Hz at the middle, one decimal,
+    // 1000 Hz (no notification).
+    static void setUpFrequencySlider (juce::Slider& slider);
+
+    // A tab's two-view switch: a 24 x 24 slide switch, knob left (off) or right (on),
+    // drawn in 0xff999999; clicking toggles it; transparent background in both states.
+    static std::unique_ptr<juce::DrawableButton> makeViewSwitch (const juce::String& name,
+                                                                 juce::DrawableButton::ButtonStyle style);
 
     // Pixel positions from scaled lengths: truncated toward zero.
     static int truncated (float value) noexcept { return (int) value; }

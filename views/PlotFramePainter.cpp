@@ -20,6 +20,13 @@ void PlotFramePainter::paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int
     g.drawText ("Please load a plugin to start with the analysis", plot, juce::Justification::centred, true);
 }
 
+void PlotFramePainter::paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<int> sw, const juce::String& off,
+                                            const juce::String& on, int width)
+{
+    g.drawText (off, sw.getX() - width, sw.getY(), width, sw.getHeight(), juce::Justification::centred, true);
+    g.drawText (on, sw.getRight(), sw.getY(), width, sw.getHeight(), juce::Justification::centred, true);
+}
+
 void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, const float* hz, int count, float xmin, float xmax,
                                           juce::Rectangle<int> p, const juce::AffineTransform& zoom)
 {

@@ -13,6 +13,11 @@ public:
 
     static void paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int> plot);
 
+    // The names of a view switch's two states, centred in boxes of width px left and
+    // right of the switch, in the current colour.
+    static void paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<int> viewSwitch, const juce::String& off,
+                                     const juce::String& on, int width);
+
     // The vertical lines of a logarithmic frequency axis from xmin to xmax Hz at the given
     // frequencies, moved by the zoom, each labelled "<f> Hz" below the plot; lines off the
     // plot are left out. In the current colour and font.

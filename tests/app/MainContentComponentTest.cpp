@@ -4,7 +4,9 @@
 #include "engine/ProcessWide.h"
 #include "support/FixturePlugins.h"
 #include "support/ProcessorDefaults.h"
+#include "views/DynamicsComponent.h"
 #include "views/HammersteinAnalysisComponent.h"
+#include "views/OscilloscopeComponent.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
@@ -374,6 +376,25 @@ TEST_F (Screen, HammersteinTimerIsStoppedDuringEverySwap)
     }
     EXPECT_EQ (tab->getAudioThread1(), s.audioThread1.get());
     EXPECT_EQ (tab->getAudioThread2(), s.audioThread2.get());
+}
+
+TEST_F (Screen, NewThreadsTakeTheDynamicsTabsSegmentsAndTheScopeItsLatency)
+{
+    auto& s = start();
+    ASSERT_NE (dynamic_cast<OscilloscopeComponent*> (s.getTab (3)), nullptr);
+    auto* dynamics = dynamic_cast<DynamicsComponent*> (s.getTab (4));
+    ASSERT_NE (dynamics, nullptr);
+    dynamics->getTimeLabel (0).setText ("1.5", juce::sendNotificationSync);
+    dynamics->getLevelLabel (1).setText ("-3", juce::sendNotificationSync);
+
+    load (1, "FixtureDelay");
+    ASSERT_NE (s.audioThread1, nullptr);
+    EXPECT_FLOAT_EQ (s.audioThread1->attRelTimes[0].load(), 1.5f);
+    EXPECT_FLOAT_EQ (s.audioThread1->attRelLevels[1].load(), -3.0f);
+    // The delay reports its latency once prepared, after it was attached.
+    s.tabs.setCurrentTabIndex (3);
+    auto* scope = dynamic_cast<OscilloscopeComponent*> (s.getTab (3));
+    EXPECT_EQ (scope->getOffsetSlider().getValue(), 100.0);
 }
 
 TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffWithoutTouchingTheTab)

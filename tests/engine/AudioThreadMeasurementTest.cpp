@@ -210,6 +210,26 @@ TEST_P (LayoutTest, RampOfHalfGainIsTheLevelMinusSixDecibels)
             EXPECT_NEAR (rig.thread->rampOutputDb[c][(size_t) i], -40.0 + 10.0 * i - 6.0206, tolDb) << "channel " << c << " step " << i;
 }
 
+TEST (AudioThreadMeasurement, RampInTenthsOfADecibelMeasuresEveryLevelOnce)
+{
+    // 0.1 is not a float: levels summed step by step land a hair under a level now and
+    // then, and the truncated index then writes one step twice and skips the next.
+    EngineRig rig (optionsFor (allLayouts[0], fixture::Kind::gain));
+    rig.thread->setDynamicResponseRange (-10.0f, 0.0f, 0.1f);
+    ASSERT_EQ (rig.thread->numRampSteps, 101);
+    rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 101 * 5);
+
+    {
+        const juce::ScopedLock sl (rig.thread->resultLock);
+        for (int i = 0; i < 101; ++i)
+            ASSERT_NEAR (rig.thread->rampOutputDb[0][(size_t) i], -10.0 + 0.1 * i - 6.0206, tolDb) << "step " << i;
+    }
+    // Five silent steps, then the ramp again from its bottom.
+    EXPECT_LT (rig.thread->rampLevelDb.load(), -10.0f);
+    rig.morePasses (5 * 5);
+    EXPECT_FLOAT_EQ (rig.thread->rampLevelDb.load(), -10.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P (Engine, LayoutTest, ::testing::ValuesIn (allLayouts),
                           [] (const auto& test) { return layoutName (test.param); });
 

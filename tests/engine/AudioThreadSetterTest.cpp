@@ -2,6 +2,7 @@
 // and the guards on values that would break the pass.
 #include "EngineRig.h"
 #include "engine/ProcessWide.h"
+#include "support/ScopedUserSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +26,7 @@ void dispatchMessages()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
-// A settings store of its own in the test's temporary home, installed as appProperties
-// for the lifetime of the object.
-struct ScopedUserSettings
-{
-    explicit ScopedUserSettings (const juce::String& name)
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = name;
-        options.filenameSuffix = "settings";
-        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                 .getChildFile (name).getFullPathName();
-        properties.setStorageParameters (options);
-        appProperties = &properties;
-    }
-    ~ScopedUserSettings() { appProperties = nullptr; }
-
-    juce::PropertiesFile& settings() { return *properties.getUserSettings(); }
-
-    juce::ApplicationProperties properties;
-};
+using testsupport::ScopedUserSettings;
 } // namespace
 
 TEST (AudioThreadSetters, StopRestartAndChangeMessages)

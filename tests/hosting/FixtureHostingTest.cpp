@@ -116,7 +116,8 @@ std::vector<HostingCase> allCases()
         for (auto kind : { fixture::Kind::gain, fixture::Kind::tanhShaper, fixture::Kind::hardClip,
                            fixture::Kind::polynomial, fixture::Kind::lowPass, fixture::Kind::delay,
                            fixture::Kind::delayUnreported, fixture::Kind::monoToStereo,
-                           fixture::Kind::threeOutputs, fixture::Kind::parameterGain })
+                           fixture::Kind::threeOutputs, fixture::Kind::parameterGain,
+                           fixture::Kind::compressor })
             cases.push_back ({ format, kind });
     return cases;
 }

@@ -1,5 +1,6 @@
 // The Linear tab on real analysis threads driving the fixture plug-ins.
 #include "LinearFixtureSource.h"
+#include "TabTestSupport.h"
 
 #include "engine/EngineRig.h"
 #include "engine/ProcessWide.h"
@@ -16,49 +17,12 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// A settings store in the test's temporary home, installed as the process-wide one.
-struct ScopedSettings
-{
-    ScopedSettings()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "LinearTabTest";
-        options.filenameSuffix = "settings";
-        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                 .getChildFile ("Xelb")
-                                 .getFullPathName();
-        properties.setStorageParameters (options);
-        appProperties = &properties;
-    }
-
-    ~ScopedSettings() { appProperties = nullptr; }
-
-    juce::PropertiesFile& user() { return *properties.getUserSettings(); }
-
-    juce::ApplicationProperties properties;
-};
-
-struct AxisPoint
-{
-    float x, y;
-};
+using AxisPoint = viewtest::CurvePoint;
 
 // Curve c of the source in the tab's axis units.
 std::vector<AxisPoint> curveInAxes (LinearAnalysisComponent& tab, AudioThread* source, int c, int& channels)
 {
-    const juce::ScopedLock gl (graphLock);
-    const auto& curves = tab.buildCurves (channels, source);
-    std::vector<AxisPoint> points;
-    if (c >= channels)
-        return points;
-    const auto& curve = curves[(size_t) c];
-    for (size_t p = 0; p + 1 < curve.size(); p += 2)
-    {
-        float x = curve[p], y = curve[p + 1];
-        tab.mapToAxes (x, y);
-        points.push_back ({ x, y });
-    }
-    return points;
+    return viewtest::curvePoints (tab, source, c, channels, true);
 }
 
 void showView (LinearAnalysisComponent& tab, int view)
@@ -72,23 +36,8 @@ double wrapped (double radians)
     return std::remainder (radians, 2.0 * pi);
 }
 
-// Attaches one fixture source to a fresh tab and runs a pass.
-struct OneSourceTab
-{
-    explicit OneSourceTab (const juce::String& fixtureName, float rate = 44100.0f, int length = 16384)
-        : source (fixtureName, rate, length)
-    {
-        if (! source.ok())
-            return;
-        tab.setSize (1000, 700);
-        tab.setAudioThread1 (source.get());
-        tab.sendAnalysisModeToThreads();
-        source.runPasses (1);
-    }
-
-    LinearFixtureSource source;
-    LinearAnalysisComponent tab;
-};
+// One fixture source attached to a fresh tab, one pass run.
+using OneSourceTab = FixtureTab<LinearAnalysisComponent, 1>;
 } // namespace
 
 TEST (LinearAnalysisComponent, ImpulseModeGivesTheFlatLevelOfTheOutputSpectrum)
@@ -354,7 +303,7 @@ TEST (LinearAnalysisComponent, ExportOfAStereoMagnitudeCurve)
 
 TEST (LinearAnalysisComponent, SettingsOfRangeAndAmplitude)
 {
-    ScopedSettings settings;
+    testsupport::ScopedUserSettings settings ("LinearTabTest");
     struct Case
     {
         const char* stored;
@@ -364,9 +313,9 @@ TEST (LinearAnalysisComponent, SettingsOfRangeAndAmplitude)
                            Case { "abc", 10.0f } })
     {
         if (c.stored == nullptr)
-            settings.user().removeValue ("linear_range");
+            settings.settings().removeValue ("linear_range");
         else
-            settings.user().setValue ("linear_range", c.stored);
+            settings.settings().setValue ("linear_range", c.stored);
 
         LinearFixtureSource source ("FixtureParameterGain");
         ASSERT_TRUE (source.ok()) << source.error;
@@ -388,7 +337,7 @@ TEST (LinearAnalysisComponent, SettingsOfRangeAndAmplitude)
     tab.getAmplitudeSlider().setValue (-12.5, juce::sendNotificationSync);
     EXPECT_NEAR (first.thread->linearAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
     EXPECT_NEAR (second.thread->linearAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
-    EXPECT_DOUBLE_EQ (settings.user().getDoubleValue ("lin_sig_amp", 99.0), -12.5);
+    EXPECT_DOUBLE_EQ (settings.settings().getDoubleValue ("lin_sig_amp", 99.0), -12.5);
 
     // A new thread starts at the stored amplitude, and the tab's slider follows it.
     LinearFixtureSource third ("FixtureParameterGain");

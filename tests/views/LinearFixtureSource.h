@@ -51,3 +51,24 @@ public:
     std::unique_ptr<AudioThread> thread;
     juce::String error;
 };
+
+// One fixture source in slot 1 of a fresh tab of 1000 x 700 px, the tab's analysis kind
+// sent to it, and initialPasses passes run.
+template <typename Tab, int initialPasses = 0>
+struct FixtureTab
+{
+    explicit FixtureTab (const juce::String& fixtureName, float rate = 44100.0f, int length = 16384)
+        : source (fixtureName, rate, length)
+    {
+        if (! source.ok())
+            return;
+        tab.setSize (1000, 700);
+        tab.setAudioThread1 (source.get());
+        tab.sendAnalysisModeToThreads();
+        if (initialPasses > 0)
+            source.runPasses (initialPasses);
+    }
+
+    LinearFixtureSource source;
+    Tab tab;
+};

@@ -4,6 +4,7 @@
 #include "engine/AudioThread.h"
 #include "engine/TestProcessor.h" // tests/engine: a processor without a plug-in
 #include "engine/ProcessWide.h"
+#include "support/ScopedUserSettings.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace viewtest
 {
@@ -96,6 +98,61 @@ public:
     float channel2Offset = 0.0f;
     std::map<AudioThread*, float> levels;
 };
+
+// A delay of fixture::delaySamples reporting the given latency, on a thread without a
+// plug-in in slot 1 of a fresh tab that has sent it its analysis kind. Passes are run
+// from the test.
+template <typename Tab>
+struct DelayedSourceTab
+{
+    explicit DelayedSourceTab (int reportedLatency, int length = 16384)
+        : processor (fixture::Kind::delay, 2, 2, true),
+          thread (&processor, 44100.0f, length)
+    {
+        processor.prepareToPlay (44100.0, length);
+        processor.setLatencySamples (reportedLatency);
+        tab.setAudioThread1 (&thread);
+        tab.sendAnalysisModeToThreads();
+    }
+
+    ~DelayedSourceTab() { tab.setAudioThread1 (nullptr); }
+
+    void runPasses (int k)
+    {
+        thread.beginRun();
+        for (int i = 0; i < k; ++i)
+            thread.runPass();
+    }
+
+    TestProcessor processor;
+    AudioThread thread;
+    Tab tab;
+};
+
+struct CurvePoint
+{
+    float x, y;
+};
+
+// Curve c of the source as the tab builds it, in its axis units when inAxes.
+inline std::vector<CurvePoint> curvePoints (ParentTabComponent& tab, AudioThread* source, int c, int& channels,
+                                            bool inAxes)
+{
+    const juce::ScopedLock gl (graphLock);
+    const auto& curves = tab.buildCurves (channels, source);
+    std::vector<CurvePoint> points;
+    if (c >= channels)
+        return points;
+    const auto& curve = curves[(size_t) c];
+    for (size_t p = 0; p + 1 < curve.size(); p += 2)
+    {
+        float x = curve[p], y = curve[p + 1];
+        if (inAxes)
+            tab.mapToAxes (x, y);
+        points.push_back ({ x, y });
+    }
+    return points;
+}
 
 inline bool hasDisplay()
 {

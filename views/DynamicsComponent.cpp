@@ -1,0 +1,472 @@
+#include "views/DynamicsComponent.h"
+
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
+#include "views/PlotFramePainter.h"
+#include "views/ViewColours.h"
+
+#include <cmath>
+
+namespace
+{
+using Maths = DynamicsCurveMaths;
+
+enum StoredView
+{
+    rampView = 0,
+    attRelView = 1
+};
+} // namespace
+
+DynamicsComponent::DynamicsComponent()
+    : savedSets (2)
+{
+    analysisKind = AnalysisKind::dynamicsTest;
+    analysisSubMode = AnalysisSubMode::levelRamp;
+
+    rampOrAttRek = makeViewSwitch ("rampOrAttRek", juce::DrawableButton::ImageFitted);
+    rampOrAttRek->addListener (this);
+    addAndMakeVisible (rampOrAttRek.get());
+
+    for (auto* label : { &rampMinLabel, &rampMaxLabel, &rampStepLabel })
+    {
+        styleEntryLabel (*label, juce::Justification::centred);
+        label->addListener (this);
+        addAndMakeVisible (label);
+    }
+
+    storeButton.setButtonText ("Store");
+    storeButton.setColour (juce::TextButton::textColourOffId, accentColour);
+    storeButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
+    storeButton.setColour (juce::TextButton::buttonColourId, transparentColour);
+    storeButton.setClickingTogglesState (true);
+    storeButton.addListener (this);
+    addAndMakeVisible (storeButton);
+
+    storedGraphsList.setColour (juce::ListBox::backgroundColourId, transparentColour);
+    storedGraphsList.setModel (listModel.get());
+    storedGraphsList.setRowHeight (18);
+    addAndMakeVisible (storedGraphsList);
+    storedGraphsList.addMouseListener (this, false);
+
+    setUpFrequencySlider (frequencySlider);
+    frequencySlider.addListener (this);
+    addAndMakeVisible (frequencySlider);
+
+    for (int i = 0; i < 3; ++i)
+        for (auto* label : { &attRelTimeLabels[(size_t) i], &attRelLevelLabels[(size_t) i] })
+        {
+            styleEntryLabel (*label, juce::Justification::centredLeft);
+            label->addListener (this);
+            addChildComponent (label);
+        }
+
+    readSettings();
+}
+
+DynamicsComponent::~DynamicsComponent()
+{
+    storedGraphsList.removeMouseListener (this);
+    // Nothing may build curves from this tab while its members go away.
+    graph->stopRendering();
+}
+
+void DynamicsComponent::styleEntryLabel (juce::Label& label, juce::Justification justification)
+{
+    label.setEditable (true, false, false);
+    label.setColour (juce::Label::textColourId, textColour);
+    label.setColour (juce::Label::outlineColourId, textColour);
+    label.setJustificationType (justification);
+}
+
+void DynamicsComponent::readSettings()
+{
+    auto* settings = appProperties != nullptr ? appProperties->getUserSettings() : nullptr;
+    auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
+
+    // Judged as the engine judges the range it reads, so that the labels show what the
+    // threads use.
+    RampRange range { read ("dynamicResponseMin"), read ("dynamicResponseMax"), read ("dynamicResponseStep") };
+    if (Maths::takeRampRange (range) == Maths::RampEntry::invalid)
+        range = RampRange();
+    rampMinLabel.setText (Maths::rampLabelText (range.minDb), juce::dontSendNotification);
+    rampMaxLabel.setText (Maths::rampLabelText (range.maxDb), juce::dontSendNotification);
+    rampStepLabel.setText (Maths::rampLabelText (range.stepDb), juce::dontSendNotification);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        attRelTimes[i] = read (Maths::segmentTimeKey (i));
+        attRelLevels[i] = read (Maths::segmentLevelKey (i));
+        attRelTimeLabels[(size_t) i].setText (Maths::timeLabelText (attRelTimes[i]), juce::dontSendNotification);
+        attRelLevelLabels[(size_t) i].setText (Maths::levelLabelText (attRelLevels[i]), juce::dontSendNotification);
+    }
+}
+
+void DynamicsComponent::getAttackReleaseSettings (float& t1, float& t2, float& t3, float& dB1, float& dB2,
+                                                  float& dB3) const
+{
+    t1 = attRelTimes[0];
+    t2 = attRelTimes[1];
+    t3 = attRelTimes[2];
+    dB1 = attRelLevels[0];
+    dB2 = attRelLevels[1];
+    dB3 = attRelLevels[2];
+}
+
+bool DynamicsComponent::isAttackReleaseView() const noexcept
+{
+    return analysisSubMode.load() == AnalysisSubMode::attackRelease;
+}
+
+DynamicsComponent::RampRange DynamicsComponent::rangeOf (const AudioThread& source) const noexcept
+{
+    return { source.rampMinDb.load(), source.rampMaxDb.load(), source.rampStepDb.load() };
+}
+
+//==============================================================================
+void DynamicsComponent::updateControlsFromThread()
+{
+    if (auto* source = getFirstSource())
+        frequencySlider.setValue (frequencyOfSinePeriods (source->numSinePeriods.load(), sampleRate, analysisLength),
+                                  juce::dontSendNotification);
+}
+
+namespace
+{
+float totalSeconds (const AudioThread& source) noexcept
+{
+    return source.attRelTimes[0].load() + source.attRelTimes[1].load() + source.attRelTimes[2].load();
+}
+} // namespace
+
+int DynamicsComponent::getNumPoints (AudioThread* source)
+{
+    if (source == nullptr)
+        return 0;
+
+    const int subMode = analysisSubMode.load();
+    if (subMode == AnalysisSubMode::levelRamp)
+        return source->numRampSteps.load();
+    if (subMode != AnalysisSubMode::attackRelease)
+        return 0;
+
+    const juce::ScopedLock sl (source->resultLock);
+    return Maths::attRelNumPoints (source->attRelRecording.getNumSamples(), totalSeconds (*source),
+                                   source->attRelLeadInSeconds);
+}
+
+void DynamicsComponent::mapToAxes (float& x, float& y)
+{
+    auto* source = getFirstSource();
+    if (source == nullptr)
+        return;
+
+    if (isAttackReleaseView())
+    {
+        x = (x + 1.0f) * 0.5f * totalSeconds (*source);
+        y = y * Maths::attRelAxisAmplitude (source->attRelLevels[1].load());
+        return;
+    }
+
+    const auto range = rangeOf (*source);
+    x = Maths::rampToAxis (x, range);
+    y = Maths::rampToAxis (y, range);
+}
+
+int DynamicsComponent::buildSourceCurves (AudioThread& source)
+{
+    // The engine fills the second channel only for a two-channel input.
+    const int channels = getCapturedChannels (source);
+    const auto [xLow, yLow, xHigh, yHigh] = mappedAxisEnds();
+    const int subMode = analysisSubMode.load();
+
+    if (subMode == AnalysisSubMode::attackRelease)
+    {
+        const juce::ScopedLock sl (source.resultLock);
+        const auto& recording = source.attRelRecording;
+        const int length = recording.getNumSamples();
+        const int count = Maths::attRelNumPoints (length, totalSeconds (source), source.attRelLeadInSeconds);
+        const int latency = source.processor != nullptr ? source.processor->getLatencySamples() : 0;
+        const int start = Maths::attRelStart (source.sampleRate, source.attRelLeadInSeconds, latency, length);
+        const int recorded = juce::jmin (channels, recording.getNumChannels());
+
+        prepareCurveCache (recorded, count);
+        for (int c = 0; c < recorded; ++c)
+            Maths::fillAttRelCurve (curveCache[(size_t) c].data(), recording.getReadPointer (c), length, start, count,
+                                    yLow, yHigh);
+        return recorded;
+    }
+
+    if (subMode != AnalysisSubMode::levelRamp)
+        return 0;
+
+    int steps = source.numRampSteps.load();
+    {
+        const juce::ScopedLock sl (source.resultLock);
+        for (int c = 0; c < channels; ++c)
+        {
+            source.rampSnapshot[c] = source.rampOutputDb[c];
+            steps = juce::jmin (steps, (int) source.rampSnapshot[c].size());
+        }
+    }
+
+    prepareCurveCache (channels, steps);
+    const auto range = rangeOf (source);
+    for (int c = 0; c < channels; ++c)
+        Maths::fillRampCurve (curveCache[(size_t) c].data(), source.rampSnapshot[c].data(), steps, range, xLow, xHigh,
+                              yLow, yHigh);
+    return channels;
+}
+
+//==============================================================================
+void DynamicsComponent::applyToSources (const std::function<void (AudioThread&)>& change)
+{
+    // The setters stop the threads and reallocate what the curves read.
+    graph->setDrawingEnabled (false);
+    forEachSource (change);
+    graph->setDrawingEnabled (true);
+}
+
+void DynamicsComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &storeButton)
+    {
+        storeGraphsOfAllSources();
+        return;
+    }
+
+    if (button != rampOrAttRek.get())
+        return;
+
+    const bool on = rampOrAttRek->getToggleState();
+    const int subMode = on ? AnalysisSubMode::attackRelease : AnalysisSubMode::levelRamp;
+    graph->setDrawingEnabled (false);
+    analysisSubMode = subMode;
+    for (auto* label : { &rampMinLabel, &rampMaxLabel, &rampStepLabel })
+        label->setVisible (! on);
+    for (int i = 0; i < 3; ++i)
+    {
+        attRelTimeLabels[(size_t) i].setVisible (on);
+        attRelLevelLabels[(size_t) i].setVisible (on);
+    }
+    forEachSource ([subMode] (AudioThread& t) { t.setAnalysisSubMode (subMode); });
+    graph->setDrawingEnabled (true);
+
+    // A ramp curve means nothing on the time axis: each view keeps its own stored graphs.
+    switchStoredGraphView (savedSets, on ? rampView : attRelView, false, storedView);
+    switchStoredGraphView (savedSets, on ? attRelView : rampView, true, storedView);
+    repaint();
+}
+
+void DynamicsComponent::labelTextChanged (juce::Label* label)
+{
+    if (label == &rampMinLabel || label == &rampMaxLabel || label == &rampStepLabel)
+        takeRampEntry();
+    else if (label != nullptr)
+        takeSegmentEntry (*label);
+}
+
+void DynamicsComponent::takeRampEntry()
+{
+    RampRange range { (float) rampMinLabel.getText().getDoubleValue(), (float) rampMaxLabel.getText().getDoubleValue(),
+                      (float) rampStepLabel.getText().getDoubleValue() };
+
+    const auto entry = Maths::takeRampRange (range);
+    if (entry == Maths::RampEntry::invalid)
+    {
+        auto* first = getFirstSource();
+        range = first != nullptr ? rangeOf (*first) : RampRange();
+    }
+    if (entry != Maths::RampEntry::asTyped)
+    {
+        rampMinLabel.setText (Maths::rampLabelText (range.minDb), juce::dontSendNotification);
+        rampMaxLabel.setText (Maths::rampLabelText (range.maxDb), juce::dontSendNotification);
+        rampStepLabel.setText (Maths::rampLabelText (range.stepDb), juce::dontSendNotification);
+    }
+
+    dynamicResponseSettings.setValue ("dynamicResponseMin", (double) range.minDb);
+    dynamicResponseSettings.setValue ("dynamicResponseMax", (double) range.maxDb);
+    dynamicResponseSettings.setValue ("dynamicResponseStep", (double) range.stepDb);
+    applyToSources ([range] (AudioThread& t) { t.setDynamicResponseRange (range.minDb, range.maxDb, range.stepDb); });
+}
+
+void DynamicsComponent::takeSegmentEntry (juce::Label& label)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const double typed = label.getText().getDoubleValue();
+        if (&label == &attRelTimeLabels[(size_t) i])
+        {
+            attRelTimes[i] = Maths::takeSegmentTime (i, typed);
+            label.setText (Maths::timeLabelText (attRelTimes[i]), juce::dontSendNotification);
+        }
+        else if (&label == &attRelLevelLabels[(size_t) i])
+        {
+            attRelLevels[i] = Maths::takeSegmentLevel (i, typed);
+            label.setText (Maths::levelLabelText (attRelLevels[i]), juce::dontSendNotification);
+        }
+        else
+        {
+            continue;
+        }
+
+        float t1, t2, t3, dB1, dB2, dB3;
+        getAttackReleaseSettings (t1, t2, t3, dB1, dB2, dB3);
+        applyToSources ([=] (AudioThread& t) { t.setAttackRelease (t1, t2, t3, dB1, dB2, dB3); });
+        return;
+    }
+}
+
+void DynamicsComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &frequencySlider)
+        applySineFrequency (frequencySlider);
+}
+
+//==============================================================================
+void DynamicsComponent::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock pl (paintLock);
+    if (! paintingEnabled)
+        return;
+
+    const float s = uiScale;
+    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
+    g.setColour (textColour);
+
+    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Ramp", "Att/Rel", truncated (35.0f * s));
+
+    if (isAttackReleaseView())
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto& time = attRelTimeLabels[(size_t) i];
+            const auto& level = attRelLevelLabels[(size_t) i];
+            // The captions side by side at the row's left, in the order of the segments.
+            g.drawText ("Att/Rel #" + juce::String (i + 1) + ":", truncated (5.0f + 100.0f * s * (float) i), time.getY(),
+                        truncated (100.0f * s), time.getHeight(), juce::Justification::centredLeft, true);
+            g.drawText ("@", truncated ((float) (time.getRight() + level.getX()) * 0.5f - 6.0f), time.getY(), 12,
+                        time.getHeight(), juce::Justification::centred, true);
+        }
+    }
+    else
+    {
+        g.drawText ("Min/Max/Step [dB]:", truncated ((float) rampMinLabel.getX() - 100.0f * s), rampMinLabel.getY(),
+                    truncated (100.0f * s), rampMinLabel.getHeight(), juce::Justification::centred, true);
+    }
+
+    if (! hasAnySource())
+    {
+        PlotFramePainter::paintNoSourceHint (g, plotBounds);
+        return;
+    }
+
+    paintAxes (g);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (plotBounds);
+    g.setColour (markerColour);
+    if (! isAttackReleaseView())
+        paintRampMarkers (g);
+}
+
+void DynamicsComponent::paintAxes (juce::Graphics& g)
+{
+    const float s = uiScale;
+    const auto p = plotBounds.toFloat();
+    const auto [xLow, yLow, xHigh, yHigh] = mappedAxisEnds();
+    const auto unzoom = zoomTransform.inverted();
+    const bool attRel = isAttackReleaseView();
+
+    g.setColour (accentColour);
+    for (int k = 0; k <= 8; ++k)
+    {
+        const float px = p.getX() + p.getWidth() * (float) k / 8.0f;
+        const float py = p.getY() + p.getHeight() * (float) k / 8.0f;
+        const auto u = juce::Point<float> (px, py).transformedBy (unzoom);
+        const float xValue = (u.x - p.getX()) / p.getWidth() * (xHigh - xLow) + xLow;
+        const float yValue = yHigh - (u.y - p.getY()) / p.getHeight() * (yHigh - yLow);
+
+        g.drawText (attRel ? Maths::attRelTimeLabel (xValue) : Maths::rampAxisLabel (xValue), truncated (px - 30.0f * s),
+                    truncated (p.getBottom() + 5.0f * s), truncated (60.0f * s), truncated (11.0f * s),
+                    juce::Justification::centred, true);
+        g.drawText (attRel ? Maths::attRelValueLabel (yValue) : Maths::rampAxisLabel (yValue),
+                    truncated (p.getX() - 63.0f * s), truncated (py - 6.0f * s), truncated (60.0f * s),
+                    truncated (11.0f * s), juce::Justification::centredRight, true);
+
+        if (k >= 1 && k <= 7)
+        {
+            g.drawHorizontalLine ((int) py, p.getX(), p.getRight());
+            g.drawVerticalLine ((int) px, p.getY(), p.getBottom());
+        }
+    }
+}
+
+void DynamicsComponent::paintRampMarkers (juce::Graphics& g)
+{
+    const auto [xLow, yLow, xHigh, yHigh] = mappedAxisEnds();
+    auto toPixel = [&, xl = xLow, yl = yLow, xh = xHigh, yh = yHigh] (float x, float y)
+    { return Maths::axisToPixel (x, y, xl, xh, yl, yh, plotBounds).transformedBy (zoomTransform); };
+
+    // The unity line across the current range.
+    const float dashes[] = { 5.0f, 5.0f };
+    g.drawDashedLine ({ toPixel (xLow, xLow), toPixel (xHigh, xHigh) }, dashes, 2, 1.0f);
+
+    const char* names[numSources] = { "1", "2", "HW" };
+    for (int i = 0; i < numSources; ++i)
+    {
+        if (auto* source = getSource (i))
+        {
+            const float level = source->rampLevelDb.load();
+            const auto centre = toPixel (level, level);
+            const juce::Rectangle<float> box (centre.x - 3.0f, centre.y - 3.0f, 6.0f, 6.0f);
+            g.drawEllipse (box, 1.0f);
+            g.drawFittedText (names[i], box.toNearestInt(), juce::Justification::centred, 1);
+        }
+    }
+
+    if (juce::ModifierKeys::currentModifiers.isLeftButtonDown() && zoomSelection.getWidth() > 0.0f
+        && zoomSelection.getHeight() > 0.0f)
+        g.drawRect (zoomSelection, 1.0f);
+}
+
+//==============================================================================
+void DynamicsComponent::resized()
+{
+    ParentTabComponent::resized();
+
+    const float s = uiScale;
+    const auto w = (float) getWidth();
+    const auto p = plotBounds;
+
+    rampOrAttRek->setBounds (truncated (w - 100.0f * s), truncated (5.0f * s), truncated (40.0f * s),
+                             truncated (18.0f * s));
+    const auto& sw = *rampOrAttRek;
+    frequencySlider.setBounds (truncated ((float) sw.getX() - (float) (sliderTextBoxWidth + sliderWidth + 5) * s),
+                               sw.getY(), truncated ((float) sliderWidth * s), sw.getHeight());
+    frequencySlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, truncated ((float) sliderTextBoxWidth * s),
+                                     sw.getHeight());
+
+    const int rowY = truncated ((float) sw.getBottom() + 5.0f * s);
+    const int rampWidth = truncated (35.0f * s), rowHeight = truncated (20.0f * s);
+    rampStepLabel.setBounds (truncated (w - 40.0f * s), rowY, rampWidth, rowHeight);
+    rampMaxLabel.setBounds (truncated ((float) rampStepLabel.getX() - 40.0f * s), rowY, rampWidth, rowHeight);
+    rampMinLabel.setBounds (truncated ((float) rampMaxLabel.getX() - 40.0f * s), rowY, rampWidth, rowHeight);
+
+    // Right to left: level 3, time 3, level 2, ... 52 px between a time and its level,
+    // 54 px between a level and the next segment's time.
+    const int segmentWidth = truncated (45.0f * s);
+    float x = w - 47.0f * s;
+    for (int i = 2; i >= 0; --i)
+    {
+        attRelLevelLabels[(size_t) i].setBounds (truncated (x), rowY, segmentWidth, rowHeight);
+        x = (float) attRelLevelLabels[(size_t) i].getX() - 52.0f * s;
+        attRelTimeLabels[(size_t) i].setBounds (truncated (x), rowY, segmentWidth, rowHeight);
+        x = (float) attRelTimeLabels[(size_t) i].getX() - 54.0f * s;
+    }
+
+    storeButton.setBounds (truncated ((float) p.getX() + 5.0f * s), truncated ((float) p.getY() + 5.0f * s),
+                           truncated (60.0f * s), truncated (16.0f * s));
+    storedGraphsList.setBounds (p.getRight() - 200, p.getY() + 5, 200, 300);
+}

@@ -1,0 +1,284 @@
+#include "views/OscilloscopeComponent.h"
+
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "views/PlotFramePainter.h"
+#include "views/ViewColours.h"
+
+#include <cmath>
+
+namespace
+{
+using Maths = OscilloscopeCurveMaths;
+} // namespace
+
+OscilloscopeComponent::OscilloscopeComponent()
+{
+    rampOrAttRek = makeViewSwitch ("rampOrAttRek", juce::DrawableButton::ImageFitted);
+
+    offsetSlider.setName ("WaveshapeOffset");
+    styleSlider (offsetSlider, " spl");
+    offsetSlider.setRange (0.0, 65536.0, 0.0);
+    offsetSlider.setNumDecimalPlacesToDisplay (0);
+    offsetSlider.setValue (0.0, juce::dontSendNotification);
+    // Mirrored into offsetSamples, which the render thread reads.
+    offsetSlider.addListener (this);
+    addChildComponent (offsetSlider);
+
+    addAndMakeVisible (rampOrAttRek.get());
+    rampOrAttRek->addListener (this);
+
+    styleSlider (amplitudeSlider, "dB");
+    amplitudeSlider.setRange (-50.0, 20.0, 0.0);
+    amplitudeSlider.setNumDecimalPlacesToDisplay (2);
+    amplitudeSlider.setValue (0.0, juce::dontSendNotification);
+    amplitudeSlider.addListener (this);
+    addAndMakeVisible (amplitudeSlider);
+
+    setUpFrequencySlider (frequencySlider);
+    frequencySlider.addListener (this);
+    addAndMakeVisible (frequencySlider);
+
+    readoutLabel.setSize (100, 12);
+    readoutLabel.setFont (juce::Font (12.0f));
+    readoutLabel.setColour (juce::Label::textColourId, textColour);
+    readoutLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (readoutLabel);
+
+    analysisKind = AnalysisKind::sineTone;
+    analysisSubMode = AnalysisSubMode::singleTone;
+}
+
+OscilloscopeComponent::~OscilloscopeComponent()
+{
+    // Nothing may build curves from this tab while its members go away.
+    graph->stopRendering();
+}
+
+//==============================================================================
+void OscilloscopeComponent::setAudioThread1 (AudioThread* thread)
+{
+    ParentTabComponent::setAudioThread1 (thread);
+    setOffsetFromThread (thread);
+}
+
+void OscilloscopeComponent::setHardwareThread (AudioThread* thread)
+{
+    ParentTabComponent::setHardwareThread (thread);
+    setOffsetFromThread (thread);
+}
+
+int OscilloscopeComponent::latencyOf (const AudioThread& thread)
+{
+    return thread.processor != nullptr ? thread.processor->getLatencySamples() : 0;
+}
+
+void OscilloscopeComponent::setOffsetFromThread (AudioThread* thread)
+{
+    if (thread == nullptr)
+        return;
+
+    const int n = thread->analysisLength;
+    offsetLatency = latencyOf (*thread);
+    offsetSlider.setRange (0.0, (double) n, 0.0);
+    offsetSlider.setNumDecimalPlacesToDisplay (0);
+    offsetSlider.setValue ((double) Maths::wrappedOffset (offsetLatency, n), juce::dontSendNotification);
+    offsetSamples = (int) offsetSlider.getValue();
+}
+
+void OscilloscopeComponent::updateControlsFromThread()
+{
+    auto* source = getFirstSource();
+    if (source == nullptr)
+        return;
+
+    auto* offsetSource = audioThread1 != nullptr ? audioThread1 : hardwareThread;
+    if (offsetSource != nullptr && latencyOf (*offsetSource) != offsetLatency)
+        setOffsetFromThread (offsetSource);
+
+    amplitudeSlider.setValue (20.0 * std::log10 (source->sineAmplitude.load() + 1e-15), juce::dontSendNotification);
+    frequencySlider.setValue (frequencyOfSinePeriods (source->numSinePeriods.load(), sampleRate, analysisLength),
+                              juce::dontSendNotification);
+}
+
+int OscilloscopeComponent::getNumPoints (AudioThread* source)
+{
+    return source != nullptr ? source->analysisLength : 0;
+}
+
+void OscilloscopeComponent::mapToAxes (float& x, float&)
+{
+    if (! hasAnySource() || isWaveshaperView())
+        return;
+    x = Maths::xToMilliseconds (x, sampleRate, analysisLength);
+}
+
+int OscilloscopeComponent::buildSourceCurves (AudioThread& source)
+{
+    // The engine fills the second capture only for a two-channel input.
+    const int channels = getCapturedChannels (source);
+    const int count = source.analysisLength;
+    prepareCurveCache (channels, count);
+
+    if (isWaveshaperView())
+    {
+        const int offset = Maths::wrappedOffset (offsetSamples.load(), count);
+        const int firstSlot = 2 * juce::jmin (sourceIndexOf (source), numSources - 1);
+        shiftedOutput.resize ((size_t) count);
+        const SourceReadLock read (source, SourceReadLock::inputAndOutput);
+        for (int c = 0; c < channels; ++c)
+        {
+            const int* order = inputOrders.update (firstSlot + c, read.input (c), count);
+            Maths::fillTransferCurve (curveCache[(size_t) c].data(), order, inputOrders.sortedValues (firstSlot + c),
+                                      read.output (c), count, offset, shiftedOutput.data());
+        }
+        return channels;
+    }
+
+    const auto xLow = Maths::xToMilliseconds (-1.0f, sampleRate, analysisLength);
+    const auto xHigh = Maths::xToMilliseconds (1.0f, sampleRate, analysisLength);
+    const SourceReadLock read (source);
+    for (int c = 0; c < channels; ++c)
+        Maths::fillTimeCurve (curveCache[(size_t) c].data(), read.output (c), count, source.sampleRate, xLow, xHigh);
+    return channels;
+}
+
+//==============================================================================
+void OscilloscopeComponent::buttonClicked (juce::Button* button)
+{
+    if (button != rampOrAttRek.get())
+        return;
+
+    graph->setDrawingEnabled (false);
+    const bool on = rampOrAttRek->getToggleState();
+    waveshaperView = on ? 1 : 0;
+    offsetSlider.setVisible (on);
+    graph->setDrawingEnabled (true);
+    repaint();
+}
+
+void OscilloscopeComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &offsetSlider)
+    {
+        offsetSamples = (int) offsetSlider.getValue();
+    }
+    else if (slider == &amplitudeSlider)
+    {
+        const double db = amplitudeSlider.getValue();
+        const double amplitude = std::pow (10.0, db * 0.05);
+        forEachSource ([amplitude] (AudioThread& t) { t.sineAmplitude = amplitude; });
+        if (appProperties != nullptr)
+            appProperties->getUserSettings()->setValue ("harm_sig_amp", db);
+    }
+    else if (slider == &frequencySlider)
+    {
+        applySineFrequency (frequencySlider);
+    }
+}
+
+//==============================================================================
+void OscilloscopeComponent::mouseMove (const juce::MouseEvent& event)
+{
+    mousePosition = event.getEventRelativeTo (this).getPosition().toFloat();
+}
+
+void OscilloscopeComponent::showReadout (juce::Point<float> unzoomed, float xLowMs, float xHighMs)
+{
+    readoutLabel.setTopLeftPosition ((int) (mousePosition.x - 60.0f), (int) (mousePosition.y - 12.0f));
+    readoutLabel.setVisible (true);
+    readoutLabel.setText (Maths::readoutText (Maths::readoutTimeMs (unzoomed.x, plotBounds, xLowMs, xHighMs),
+                                              Maths::readoutValue (unzoomed.y, plotBounds)),
+                          juce::dontSendNotification);
+}
+
+void OscilloscopeComponent::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock pl (paintLock);
+    if (! paintingEnabled)
+        return;
+
+    const float s = uiScale;
+    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
+
+    g.setColour (textColour);
+    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Time", "WaveSh.", truncated (45.0f * s));
+
+    if (! hasAnySource())
+    {
+        PlotFramePainter::paintNoSourceHint (g, plotBounds);
+        return;
+    }
+
+    const auto [xLow, yLow, xHigh, yHigh] = mappedAxisEnds();
+    juce::ignoreUnused (yLow, yHigh);
+
+    const bool inside = plotBounds.contains (getMouseXYRelative()) && ! isWaveshaperView();
+    if (inside)
+    {
+        const auto unzoomed = mousePosition.transformedBy (zoomTransform.inverted());
+        callAsyncWhileAlive ([this, unzoomed, low = xLow, high = xHigh] { showReadout (unzoomed, low, high); });
+    }
+    else
+    {
+        callAsyncWhileAlive ([this] { readoutLabel.setVisible (false); });
+    }
+
+    paintGrid (g, xLow, xHigh);
+}
+
+void OscilloscopeComponent::paintGrid (juce::Graphics& g, float xLowMs, float xHighMs)
+{
+    const float s = uiScale;
+    const auto p = plotBounds.toFloat();
+    const bool waveshaper = isWaveshaperView();
+
+    for (int k = 0; k <= 8; ++k)
+    {
+        const auto q = juce::Point<float> (p.getX() + p.getWidth() * (float) k / 8.0f,
+                                           p.getY() + p.getHeight() * (float) k / 8.0f)
+                           .transformedBy (zoomTransform);
+        const bool inner = k >= 1 && k <= 7;
+
+        if (p.getX() <= q.x && q.x <= p.getRight())
+        {
+            const auto text = waveshaper ? Maths::transferXLabel (k) : Maths::timeLabel (k, xLowMs, xHighMs);
+            const float top = p.getBottom() + (waveshaper ? 3.0f : 10.0f) * s;
+            g.drawText (text, truncated (q.x - 30.0f * s), truncated (top), truncated (60.0f * s), truncated (11.0f * s),
+                        juce::Justification::centred, true);
+            if (waveshaper && inner)
+                g.drawVerticalLine ((int) q.x, p.getY(), p.getBottom());
+        }
+
+        if (p.getY() <= q.y && q.y <= p.getBottom())
+        {
+            g.drawText (Maths::valueLabel (k), truncated (p.getX() - 63.0f * s), truncated (q.y - 6.0f * s),
+                        truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centredRight, true);
+            if (inner)
+                g.drawHorizontalLine ((int) q.y, p.getX(), p.getRight());
+        }
+    }
+}
+
+//==============================================================================
+void OscilloscopeComponent::resized()
+{
+    ParentTabComponent::resized();
+
+    const float s = uiScale;
+    const auto w = (float) getWidth();
+    rampOrAttRek->setBounds (truncated (w - 100.0f * s), truncated (5.0f * s), truncated (40.0f * s),
+                             truncated (18.0f * s));
+    const auto& sw = *rampOrAttRek;
+
+    const int sliderX = truncated ((float) sw.getX() - (float) (sliderTextBoxWidth + sliderWidth + 5) * s);
+    const int width = truncated ((float) sliderWidth * s);
+    frequencySlider.setBounds (sliderX, sw.getY(), width, sw.getHeight());
+    amplitudeSlider.setBounds (sliderX, sw.getBottom() + 5, width, sw.getHeight());
+    offsetSlider.setBounds (truncated ((float) amplitudeSlider.getRight() + 5.0f * s),
+                            truncated ((float) sw.getBottom() + 5.0f * s), width, sw.getHeight());
+
+    for (auto* slider : { &frequencySlider, &amplitudeSlider, &offsetSlider })
+        slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, truncated ((float) sliderTextBoxWidth * s),
+                                 sw.getHeight());
+}
