@@ -125,8 +125,6 @@ void MainContentComponent::createHardwareButtons()
     useHardwareButton.setButtonText ("Use hardware");
     useHardwareButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff006400).darker (0.4f));
     addAndMakeVisible (useHardwareButton);
-    // The hardware source's processor is not part of the program yet.
-    useHardwareButton.setEnabled (false);
 
     adjustLatencyButton.setButtonText ("Adjust HW latency");
     adjustLatencyButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
@@ -236,7 +234,9 @@ MainContentComponent::~MainContentComponent()
         auto s = slotMembers (slot);
         stopLeavingThread (s.thread, &s.instance, s.name);
     }
-    stopLeavingThread (hardwareThread, nullptr, "hardware");
+    stopHardwareThread();
+    if (hardwareProcessor != nullptr)
+        hardwareProcessor->detachFromDevice();
 
     // Its scan ends here, while the settings store it writes to still exists.
     pluginListComponent.reset();
@@ -412,6 +412,14 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         if (current != nullptr)
             current->showAudioThread2 = ! hideButton2.getToggleState();
     }
+    else if (button == &useHardwareButton)
+    {
+        setHardwareOn (useHardwareButton.getToggleState());
+    }
+    else if (button == &adjustLatencyButton)
+    {
+        adjustHardwareLatency();
+    }
     else if (button == &hideHardwareButton)
     {
         if (current != nullptr)
@@ -467,14 +475,11 @@ void MainContentComponent::setCurrentTabDrawing (ParentTabComponent* tab, bool e
 
 void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
 {
-    // The hardware source's processor is not part of the program yet.
-    if (hardware)
-        return;
-    auto s = slotMembers (slot);
-    juce::AudioProcessor* processor = s.instance.get();
+    juce::AudioProcessor* processor = hardware ? static_cast<juce::AudioProcessor*> (hardwareProcessor.get())
+                                               : slotMembers (slot).instance.get();
     if (processor == nullptr)
         return;
-    auto& member = s.thread;
+    auto& member = hardware ? hardwareThread : slotMembers (slot).thread;
 
     {
         const juce::ScopedLock swap (threadSwapLock);
@@ -485,6 +490,8 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
         // The caller has stopped it already.
         old.reset();
 
+        if (hardware)
+            processor->releaseResources();
         processor->prepareToPlay (analysisSampleRate, analysisLength);
         member->startThread();
     }
@@ -546,6 +553,7 @@ void MainContentComponent::updateSampleRateOfSources()
             createAudioThreadForSource (slot, false);
         }
     }
+    recreateHardwareSource();
 }
 
 void MainContentComponent::unloadPlugin (int slot)
