@@ -14,7 +14,9 @@
 class AudioThread;
 class HardwareCallbackProcessor;
 class CustomPluginListComponent;
+class HarmonicAnalysisComponent;
 class LinearAnalysisComponent;
+class HammersteinAnalysisComponent;
 class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
@@ -104,7 +106,9 @@ public:
     std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
     std::unique_ptr<LinearAnalysisComponent> linearTab;
     // Each becomes its analysis tab's own type as that tab joins the program.
-    std::unique_ptr<PlaceholderTab> harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<HarmonicAnalysisComponent> harmonicTab;
+    std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
+    std::unique_ptr<PlaceholderTab> oscilloscopeTab, dynamicsTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
     // The plug-in browser; a child only while shown.
     std::unique_ptr<CustomPluginListComponent> pluginListComponent;

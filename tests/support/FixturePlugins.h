@@ -19,6 +19,15 @@ inline juce::File vst2Fixture (const juce::String& name)
     return fixtureDir().getChildFile ("vst2").getChildFile (name + ".so");
 }
 
+// The description of a VST3 fixture's only plug-in type; empty when the file has none.
+inline juce::PluginDescription vst3Description (const juce::String& name)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, vst3Fixture (name).getFullPathName());
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
+}
+
 struct LoadResult
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
