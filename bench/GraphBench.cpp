@@ -111,7 +111,7 @@ void curveBuilding (benchmark::State& state)
 // in dB on the log axis), or the sweep's gain per channel.
 void harmonicCurveBuilding (benchmark::State& state)
 {
-    juceGui();
+    benchsupport::juceGui();
     Sources s;
     HarmonicAnalysisComponent tab;
     tab.setAudioThread1 (s.sources[0]->get());
