@@ -229,7 +229,9 @@ TEST (HardwareProcessor, AMeasurementWithoutAnAnswerEndsInTimeAndKeepsTheLatency
 
         juce::AudioDeviceManager manager;
         if (kind != none)
+        {
             ASSERT_EQ (testsupport::openLoopback (manager, options, 192000.0), "");
+        }
         HardwareCallbackProcessor processor (&manager);
         processor.prepareToPlay (192000.0, n);
         processor.setLatencySamples (123);
@@ -244,7 +246,9 @@ TEST (HardwareProcessor, AMeasurementWithoutAnAnswerEndsInTimeAndKeepsTheLatency
         EXPECT_EQ (processor.getLatencySamples(), 123);
         EXPECT_LE (elapsed, processor.latencyWaitMs() + 500.0);
         if (kind == none)
+        {
             EXPECT_LT (elapsed, 100.0);
+        }
         processor.detachFromDevice();
     }
 }
@@ -268,7 +272,9 @@ TEST (HardwareProcessor, OnlyAClearPeakSetsTheLatency)
         EXPECT_EQ (result.wasOk(), c.accepted) << result.getErrorMessage();
         EXPECT_EQ (rig.processor->getLatencySamples(), c.accepted ? 777 : 55);
         if (! c.accepted)
+        {
             EXPECT_TRUE (result.getErrorMessage().startsWith ("No clear impulse came back")) << result.getErrorMessage();
+        }
     }
 }
 
@@ -289,9 +295,11 @@ TEST (HardwareProcessor, TheDeviceRunsAtTheAnalysisRateOrIsRefused)
         EXPECT_EQ (refusal.isEmpty(), c.accepted) << refusal;
         EXPECT_EQ (manager.getCurrentAudioDevice()->getCurrentSampleRate(), c.accepted ? c.analysisRate : c.deviceRate);
         if (! c.accepted)
+        {
             EXPECT_EQ (refusal, "The audio device \"Loop\" runs at 48000 Hz and cannot be set to 96000 Hz, the "
                                 "analysis rate. Choose 48000 Hz as the sample rate in the settings to measure this "
                                 "device.");
+        }
     }
 
     juce::AudioDeviceManager empty;
