@@ -30,12 +30,13 @@ struct JackLoopback : ::testing::Test
         ASSERT_NE (device, nullptr);
         ASSERT_EQ (device->getTypeName(), "JACK");
 
-        // Off the server's own ports, out 1 -> in 1 and out 2 -> in 2.
+        // Off the server's own ports (the dummy driver's are silent, so this is
+        // tidiness only), out 1 -> in 1 and out 2 -> in 2.
         for (int c = 1; c <= 2; ++c)
         {
             const juce::String in = "JUCEJack:in_" + juce::String (c), out = "JUCEJack:out_" + juce::String (c);
-            ASSERT_TRUE (run ({ "jack_disconnect", "system:capture_" + juce::String (c), in }));
-            ASSERT_TRUE (run ({ "jack_disconnect", out, "system:playback_" + juce::String (c) }));
+            run ({ "jack_disconnect", "system:capture_" + juce::String (c), in });
+            run ({ "jack_disconnect", out, "system:playback_" + juce::String (c) });
             ASSERT_TRUE (run ({ "jack_connect", out, in }));
         }
         // JUCE takes the new connections on the message thread.
