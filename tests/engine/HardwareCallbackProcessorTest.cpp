@@ -82,6 +82,18 @@ struct LoopRig
     std::unique_ptr<AudioThread> thread;
 };
 
+// The threads on which the processor announced a new latency.
+struct LatencyWatcher : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            threads.add (juce::Thread::getCurrentThreadId());
+    }
+    juce::Array<juce::Thread::ThreadID> threads;
+};
+
 LoopbackOptions withDelay (int delay)
 {
     LoopbackOptions o;
@@ -96,8 +108,13 @@ TEST (HardwareProcessor, MeasuresTheLoopDelayAndKeepsItAcrossRestarts)
     {
         SCOPED_TRACE (delay);
         LoopRig rig (withDelay (delay));
+        LatencyWatcher watcher;
+        rig.processor->addListener (&watcher);
         ASSERT_TRUE (rig.measure().wasOk());
         EXPECT_EQ (rig.processor->getLatencySamples(), delay);
+        // Set by the measuring thread alone, never by the device's.
+        EXPECT_EQ (watcher.threads, juce::Array<juce::Thread::ThreadID> { juce::Thread::getCurrentThreadId() });
+        rig.processor->removeListener (&watcher);
 
         // A noise run leaves both rings part full; the next run must not inherit that.
         rig.passes (AnalysisKind::linearResponse, AnalysisSubMode::noise, 2);
