@@ -4,6 +4,7 @@
 #include "app/DialogPrompter.h"
 #include "app/PlaceholderTab.h"
 #include "app/PluginWindow.h"
+#include "app/SettingsWindow.h"
 #include "app/ToolbarIcons.h"
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
@@ -39,6 +40,7 @@ MainContentComponent::MainContentComponent()
         const auto savedState = settings->getXmlValue ("AudioSettings");
         deviceManager.initialise (2, 2, savedState.get(), true, {}, nullptr);
     }
+    createSettings (SettingsComponent::Edition::application);
 
     createSlotButtons();
     createHardwareButtons();
@@ -185,8 +187,6 @@ void MainContentComponent::createToolbar()
     pluginListButton = makeToolbarButton ("pluginList", "Show plugin list browser", pluginListImage.get());
     writeTextFileImage = ToolbarIcons::writeTextFile();
     writeTextFileButton = makeToolbarButton ("writeTextFile", "Write data to text file", writeTextFileImage.get());
-    // The settings window is not part of the program yet.
-    settingsButton->setEnabled (false);
 }
 
 void MainContentComponent::createLabels()
@@ -238,6 +238,7 @@ MainContentComponent::~MainContentComponent()
 {
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
+    settingsComponent->removeChangeListener (this);
 
     for (int slot = 1; slot <= 2; ++slot)
     {
@@ -435,6 +436,10 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         if (current != nullptr)
             current->showHardwareThread = ! hideHardwareButton.getToggleState();
     }
+    else if (button == settingsButton.get())
+    {
+        showSettingsWindow();
+    }
     else if (button == cameraButton.get())
     {
         saveScreenshot();
@@ -465,6 +470,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
         const bool attackRelease = audioThread1->analysisKind == AnalysisKind::dynamicsTest
                                    && audioThread1->analysisSubMode == AnalysisSubMode::attackRelease;
         startTimer (attackRelease ? 1000 : 100);
+    }
+    else if (source == settingsComponent.get())
+    {
+        applySettingsChange();
     }
     else if (source == &knownPluginList)
     {
@@ -527,7 +536,7 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
     thread->setAttackRelease (read ("att_rel_t1"), read ("att_rel_t2"), read ("att_rel_t3"),
                               read ("att_rel_dB1"), read ("att_rel_dB2"), read ("att_rel_dB3"));
-    thread->analysisSpeed = AppSettings::readSpeed (settings);
+    thread->analysisSpeed = currentSpeed();
 
     for (int i = 0; i < numTabs; ++i)
     {

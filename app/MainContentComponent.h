@@ -4,6 +4,7 @@
 
 #include "app/MyLookAndFeel.h"
 #include "app/MyTabbedComponent.h"
+#include "app/SettingsComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -23,6 +24,7 @@ class PerformanceComponent;
 class UpdateSplasher;
 class PlaceholderTab;
 class ParentTabComponent;
+class SettingsWindow;
 
 class MainContentComponent : public juce::Component,
                              public juce::Timer,
@@ -81,6 +83,12 @@ public:
     // Asks for a file name and writes the current tab's curves there as text.
     void exportCurvesToTextFile();
 
+    // A new settings window, at (150, 150), showing the screen's settings component.
+    void showSettingsWindow();
+    // The settings component's change message: new rate, length or speed re-create
+    // every present source; the background only repaints.
+    void applySettingsChange();
+
     // "png" added to a name without an extension.
     static juce::File withPngExtension (const juce::File& chosen);
 
@@ -137,12 +145,17 @@ public:
     // Every file chooser, alert and question goes through it; tests put their own in.
     std::unique_ptr<UserPrompter> prompter;
     std::unique_ptr<UpdateSplasher> updateSplasher;
+    // Both go before the device manager, which the audio set-up window uses.
+    std::unique_ptr<SettingsComponent> settingsComponent;
+    // Shows settingsComponent without owning it; replaced on each opening.
+    std::unique_ptr<SettingsWindow> settingsWindow;
 
 private:
     // The parts the constructor builds, in its order.
     // The log, the settings store and the Dynamics tab's property set; the user settings.
     juce::PropertiesFile* openProcessWideState();
     void readAnalysisSettings (juce::PropertiesFile* settings);
+    void createSettings (SettingsComponent::Edition edition);
     void createSlotButtons();
     void createHardwareButtons();
     void createTabs();
@@ -161,6 +174,8 @@ private:
     std::unique_ptr<juce::DrawableButton> makeToolbarButton (const juce::String& name, const juce::String& tooltip,
                                                              juce::Drawable* image);
     void setCurrentTabDrawing (ParentTabComponent* tab, bool enabled);
+    // The speed every new thread takes: the settings component's.
+    int currentSpeed() const;
     // Stops a thread that is leaving. One that does not stop in time may still run
     // after JUCE gave up on it: it is logged and kept (never deleted) with its
     // processor, and false is returned.

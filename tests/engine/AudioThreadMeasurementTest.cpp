@@ -192,7 +192,7 @@ TEST_P (LayoutTest, DelayGivesAnExactImpulseResponse)
     const juce::ScopedLock sl (rig.thread->resultLock);
     for (int c = 0; c < GetParam().channels; ++c)
         for (int i = 0; i < rig.thread->analysisLength; ++i)
-            ASSERT_EQ (rig.thread->outputCapture[c][i], i == fixture::delaySamples ? 0.75 : 0.0) << "channel " << c << " sample " << i;
+            ASSERT_EQ (rig.thread->outputCapture[c][(size_t) i], i == fixture::delaySamples ? 0.75 : 0.0) << "channel " << c << " sample " << i;
 }
 
 TEST_P (LayoutTest, RampOfHalfGainIsTheLevelMinusSixDecibels)
@@ -211,7 +211,7 @@ TEST_P (LayoutTest, RampOfHalfGainIsTheLevelMinusSixDecibels)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, LayoutTest, ::testing::ValuesIn (allLayouts),
-                          [] (const auto& info) { return layoutName (info.param); });
+                          [] (const auto& test) { return layoutName (test.param); });
 
 //==============================================================================
 TEST (AudioThreadMeasurement, WireThdPlusNoiseIsAtTheDoubleFloorFromTheSecondPass)
@@ -278,7 +278,9 @@ TEST (AudioThreadMeasurement, SweepTablesPerLength)
         EXPECT_EQ ((int) t.sweepSpectra[0].size(), c.length / 2);
         EXPECT_NEAR (t.sweepFrequencies[0], 2 * 44100.0 / c.length, 1e-3);
         if (c.lastHz > 0)
+        {
             EXPECT_NEAR (t.sweepFrequencies.getLast(), c.lastHz, 0.01);
+        }
         for (int i = 0; i < c.count; ++i)
         {
             EXPECT_EQ (t.sweepThdDb[i], -500.0f);

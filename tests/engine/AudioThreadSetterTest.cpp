@@ -86,7 +86,9 @@ TEST (AudioThreadSetters, StopRestartAndChangeMessages)
         rig.thread->addChangeListener (&counters);
         rig.thread->addListener (&counters);
         if (c.running)
+        {
             ASSERT_TRUE (rig.thread->startThread());
+        }
 
         c.call (*rig.thread);
         dispatchMessages();
