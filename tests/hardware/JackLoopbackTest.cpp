@@ -107,7 +107,7 @@ TEST_F (JackLoopback, AWiresLinearResponseIsFlatAtZeroDbWithTheLatencyTakenOut)
     ASSERT_EQ (latency, period);
     waitFor ([this, latency] {
         const juce::ScopedLock sl (thread->resultLock);
-        return thread->outputCapture[0][latency] == 1.0 && thread->outputCapture[1][latency] == 1.0;
+        return thread->outputCapture[0][(size_t) latency] == 1.0 && thread->outputCapture[1][(size_t) latency] == 1.0;
     });
 
     const auto range = LinearCurveMaths::magnitudeRange (false, 10.0f);
