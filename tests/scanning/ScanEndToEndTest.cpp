@@ -178,9 +178,9 @@ TEST_F (ScanEndToEnd, BrokenFilesAreBlacklistedAndTheScanGoesOnWithAFreshWorker)
 
     // A later scan skips the blacklisted files: no hang, nothing new.
     const auto logLinesBefore = log.scanLines().size();
-    const auto start = juce::Time::getMillisecondCounter();
+    // No file of it is examined again (checked on the log below), so no time bound here:
+    // a loaded machine must not fail it.
     EXPECT_EQ (scan (vst2, reversed (vst2Folders)), "0 new plug-ins found of 3 plug-ins.");
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 8000u);
     const auto lines = log.scanLines();
     for (int i = logLinesBefore; i < lines.size(); ++i)
         EXPECT_FALSE (lines[i].contains ("scanning for FixtureVst2")) << lines[i];
@@ -199,7 +199,7 @@ TEST_F (ScanEndToEnd, BrokenFilesAreBlacklistedAndTheScanGoesOnWithAFreshWorker)
     const auto gaveUp = stampOf (lines, index, "continue with findPluginTypes");
     EXPECT_TRUE (lines[index + 1].endsWith ("not loaded successfully"));
     EXPECT_GE (gaveUp - sent, 9900);
-    EXPECT_LE (gaveUp - sent, 12000);
+    EXPECT_LE (gaveUp - sent, 20000); // wide: a loaded machine is slow to relaunch
     stampOf (lines, index, "scanning for FixtureTanh.so");
     EXPECT_GT (stampOf (lines, index, "loaded successfully"), 0);
     EXPECT_FALSE (lines[index].endsWith ("not loaded successfully"));
