@@ -137,8 +137,6 @@ void MainContentComponent::createHardwareButtons()
     useHardwareButton.setButtonText ("Use hardware");
     useHardwareButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff006400).darker (0.4f));
     addAndMakeVisible (useHardwareButton);
-    // The hardware source's processor is not part of the program yet.
-    useHardwareButton.setEnabled (false);
 
     adjustLatencyButton.setButtonText ("Adjust HW latency");
     adjustLatencyButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
@@ -247,7 +245,9 @@ MainContentComponent::~MainContentComponent()
         auto s = slotMembers (slot);
         stopLeavingThread (s.thread, &s.instance, s.name);
     }
-    stopLeavingThread (hardwareThread, nullptr, "hardware");
+    stopHardwareThread();
+    if (hardwareProcessor != nullptr)
+        hardwareProcessor->detachFromDevice();
 
     // Its scan ends here, while the settings store it writes to still exists.
     pluginListComponent.reset();
@@ -423,6 +423,14 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         if (current != nullptr)
             current->showAudioThread2 = ! hideButton2.getToggleState();
     }
+    else if (button == &useHardwareButton)
+    {
+        setHardwareOn (useHardwareButton.getToggleState());
+    }
+    else if (button == &adjustLatencyButton)
+    {
+        adjustHardwareLatency();
+    }
     else if (button == &hideHardwareButton)
     {
         if (current != nullptr)
@@ -486,14 +494,11 @@ void MainContentComponent::setCurrentTabDrawing (ParentTabComponent* tab, bool e
 
 void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
 {
-    // The hardware source's processor is not part of the program yet.
-    if (hardware)
-        return;
-    auto s = slotMembers (slot);
-    juce::AudioProcessor* processor = s.instance.get();
+    juce::AudioProcessor* processor = hardware ? static_cast<juce::AudioProcessor*> (hardwareProcessor.get())
+                                               : slotMembers (slot).instance.get();
     if (processor == nullptr)
         return;
-    auto& member = s.thread;
+    auto& member = hardware ? hardwareThread : slotMembers (slot).thread;
 
     // No kernel tick may work on a source while its thread is replaced.
     hammersteinTab->stopTimer();
@@ -506,6 +511,8 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
         // The caller has stopped it already.
         old.reset();
 
+        if (hardware)
+            processor->releaseResources();
         processor->prepareToPlay (analysisSampleRate, analysisLength);
         member->startThread();
         hammersteinTab->startTimer (HammersteinAnalysisComponent::tickIntervalMs);
@@ -564,9 +571,7 @@ void MainContentComponent::updateSampleRateOfSources()
             createAudioThreadForSource (slot, false);
         }
     }
-    // The hardware source last.
-    if (hardwareThread != nullptr && stopLeavingThread (hardwareThread, nullptr, "hardware"))
-        createAudioThreadForSource (0, true);
+    recreateHardwareSource();
 }
 
 void MainContentComponent::unloadPlugin (int slot)

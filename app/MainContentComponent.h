@@ -13,6 +13,7 @@
 #include <memory>
 
 class AudioThread;
+class HardwareCallbackProcessor;
 class CustomPluginListComponent;
 class HarmonicAnalysisComponent;
 class LinearAnalysisComponent;
@@ -50,6 +51,18 @@ public:
     void updateSampleRateOfSources();
     void unloadPlugin (int slot);
     void updatePluginNameLabel();
+
+    // The hardware source (MainContentComponentHardware.cpp).
+    // Switches it on (a new processor and thread) or off, as "Use hardware" does.
+    // A device that cannot run at the analysis rate is refused with a message.
+    void setHardwareOn (bool on);
+    // Gives a present hardware source a new thread at the current analysis rate and
+    // length, as a settings change does for every source; a device that cannot
+    // follow the rate switches the hardware off with a message.
+    void recreateHardwareSource();
+    // Measures the hardware loop's latency and shows it on the latency button; a
+    // failed measurement keeps the old latency and is shown to the user.
+    void adjustHardwareLatency();
 
     // Loads the described plug-in, or (null) one the user picks from a file, into
     // slot 1, slot 2 or (-1) the next free one. Failures are shown to the user.
@@ -128,6 +141,8 @@ public:
     juce::ComponentBoundsConstrainer constrainer;
     MyLookAndFeel lookAndFeel;
     juce::AudioDeviceManager deviceManager;
+    // Exists exactly while the hardware source is on; goes before the device manager.
+    std::unique_ptr<HardwareCallbackProcessor> hardwareProcessor;
     // Every file chooser, alert and question goes through it; tests put their own in.
     std::unique_ptr<UserPrompter> prompter;
     std::unique_ptr<UpdateSplasher> updateSplasher;
@@ -192,6 +207,15 @@ private:
     bool stopSlotThread (int slot, bool detachFirst);
     // Every tab drops the slot's thread.
     void detachSlotFromTabs (int slot);
+    // Stops the hardware thread. One that does not stop keeps its processor, which
+    // leaves the device; the tabs drop the thread and false is returned.
+    bool stopHardwareThread();
+    // Tabs, thread and processor of the hardware source go; the button shows off.
+    void removeHardwareSource();
+    // The processor at the analysis rate and its thread; false, with the reason
+    // shown to the user, when the device cannot run at that rate.
+    bool startHardwareSource();
+    void showHardwareLatency();
     // Empty description, the load button's own text, the name label.
     void resetSlot (int slot);
     void log (const juce::String& message);

@@ -23,6 +23,7 @@ int channelCountOf (juce::AudioProcessor& p)
 AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
     : juce::Thread ("Xelb Audio Thread " + p->getName()),
       processor (p),
+      hardware (dynamic_cast<HardwareCallbackProcessor*> (p)),
       analysisLength (length),
       sampleRate (rate),
       samplePeriod (1.0 / (double) rate)
@@ -346,6 +347,7 @@ void AudioThread::run()
         else
             pace (passStart);
     }
+    endRun();
 }
 
 bool AudioThread::exitRequested() const
@@ -379,8 +381,19 @@ void AudioThread::beginRun()
     imdHighBin = 0;
     imdLowBin = 0;
 
-    const juce::ScopedLock sl (generatorLock);
-    signalBuffer.clear();
+    {
+        const juce::ScopedLock sl (generatorLock);
+        signalBuffer.clear();
+    }
+
+    if (hardware != nullptr)
+        hardware->attachToDevice();
+}
+
+void AudioThread::endRun()
+{
+    if (hardware != nullptr)
+        hardware->detachFromDevice();
 }
 
 void AudioThread::runPass()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/MultiLengthFft.h"
+#include "engine/HardwareCallbackProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -110,10 +111,12 @@ public:
     double getThdPlusNoiseDb();
     void updateNotchFilter();
 
-    // One run is beginRun() followed by passes; run() paces them. Tests call these
-    // directly on a thread that is not running to get exactly k passes.
+    // One run is beginRun(), passes and endRun(); run() paces the passes. Tests call
+    // these directly on a thread that is not running to get exactly k passes.
+    // The hardware processor is on the audio device from beginRun() to endRun().
     void beginRun();
     void runPass();
+    void endRun();
 
     // The pause after a pass that took elapsedMs of a pass's real-time length budgetMs;
     // -1 for none.
@@ -122,6 +125,8 @@ public:
     //==========================================================================
     // Fixed after construction.
     juce::AudioProcessor* processor;
+    // The processor when it is the hardware one, else null.
+    HardwareCallbackProcessor* const hardware;
     const int analysisLength;
     const int blockSize = 1024;
     const float sampleRate;

@@ -1,0 +1,116 @@
+// The hardware source of the analyser screen: "Use hardware", its re-creation on a
+// settings change, and "Adjust HW latency".
+#include "app/MainContentComponent.h"
+
+#include "app/UserPrompter.h"
+#include "engine/AudioThread.h"
+#include "engine/HardwareCallbackProcessor.h"
+#include "views/ParentTabComponent.h"
+
+void MainContentComponent::setHardwareOn (bool on)
+{
+    auto* current = tabs.getCurrentAnalysisTab();
+    setCurrentTabDrawing (current, false);
+    stopTimer();
+
+    if (hardwareProcessor != nullptr)
+        removeHardwareSource();
+
+    if (on)
+    {
+        useHardwareButton.setToggleState (true, juce::dontSendNotification);
+        adjustLatencyButton.setVisible (true);
+        hardwareProcessor = std::make_unique<HardwareCallbackProcessor> (&deviceManager);
+        if (startHardwareSource())
+            showHardwareLatency();
+    }
+
+    updatePluginNameLabel();
+    startTimer (100);
+    setCurrentTabDrawing (current, true);
+}
+
+void MainContentComponent::recreateHardwareSource()
+{
+    if (hardwareThread == nullptr || hardwareProcessor == nullptr)
+        return;
+    if (! stopHardwareThread())
+        return;
+    hardwareProcessor->setRateAndBufferSizeDetails (analysisSampleRate, analysisLength);
+    hardwareProcessor->releaseResources();
+    startHardwareSource();
+    updatePluginNameLabel();
+}
+
+bool MainContentComponent::startHardwareSource()
+{
+    // Measuring at another rate than the analysis assumes would give wrong figures
+    // without any sign of it.
+    const auto refusal = hardwareProcessor->matchDeviceRate (analysisSampleRate);
+    if (refusal.isNotEmpty())
+    {
+        removeHardwareSource();
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Use hardware", refusal);
+        return false;
+    }
+    createAudioThreadForSource (0, true);
+    return true;
+}
+
+bool MainContentComponent::stopHardwareThread()
+{
+    if (stopLeavingThread (hardwareThread, nullptr, "hardware"))
+        return true;
+    // The thread JUCE gave up on still holds the processor, which must outlive it.
+    for (int i = 0; i < numTabs; ++i)
+        getTab (i)->setHardwareThread (nullptr);
+    hardwareProcessor->detachFromDevice();
+    (void) hardwareProcessor.release();
+    removeHardwareSource();
+    return false;
+}
+
+void MainContentComponent::removeHardwareSource()
+{
+    if (hardwareThread != nullptr && ! stopHardwareThread())
+        return;
+    for (int i = 0; i < numTabs; ++i)
+        getTab (i)->setHardwareThread (nullptr);
+    hardwareThread.reset();
+    // Off the device before it goes: the device thread may be calling it until then.
+    if (hardwareProcessor != nullptr)
+        hardwareProcessor->detachFromDevice();
+    hardwareProcessor.reset();
+
+    useHardwareButton.setToggleState (false, juce::dontSendNotification);
+    adjustLatencyButton.setVisible (false);
+    updatePluginNameLabel();
+}
+
+void MainContentComponent::adjustHardwareLatency()
+{
+    if (hardwareProcessor == nullptr)
+        return;
+    const auto result = hardwareProcessor->measureLatency();
+    if (result.failed())
+    {
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency", result.getErrorMessage());
+    }
+    else if (hardwareThread != nullptr && hardwareThread->isThreadRunning())
+    {
+        // A new run lines the rings up with the measured delay.
+        if (stopHardwareThread())
+            hardwareThread->startThread();
+    }
+
+    const int latency = hardwareThread != nullptr && hardwareThread->processor != nullptr
+                            ? hardwareThread->processor->getLatencySamples()
+                            : 0;
+    adjustLatencyButton.setButtonText ("Lat: " + juce::String (latency));
+}
+
+void MainContentComponent::showHardwareLatency()
+{
+    const int latency = hardwareProcessor != nullptr ? hardwareProcessor->getLatencySamples() : 0;
+    adjustLatencyButton.setButtonText (latency > 0 ? "Lat: " + juce::String (latency) : "Adjust HW latency");
+}
