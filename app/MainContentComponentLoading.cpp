@@ -153,6 +153,7 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
     startTimer (100);
 
     s.description = description;
+    s.serial = ++lastPluginSerial;
     knownPluginList.addType (description);
     if (auto* settings = userSettings())
         settings->removeValue (s.storedKey);
@@ -160,6 +161,7 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
     createAudioThreadForSource (slot, false);
     openPluginWindow (slot, false);
     s.loadButton.setButtonText (member->getName());
+    updatePlaySwitch();
 
     sendChangeMessage();
     updatePluginNameLabel();
