@@ -3,6 +3,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace testsupport
@@ -17,6 +19,16 @@ inline juce::File vst3Fixture (const juce::String& name)
 inline juce::File vst2Fixture (const juce::String& name)
 {
     return fixtureDir().getChildFile ("vst2").getChildFile (name + ".so");
+}
+
+// The one plug-in type in the file, or an empty description (a test failure) when
+// the file does not hold exactly one.
+inline juce::PluginDescription describePlugin (juce::AudioPluginFormat& format, const juce::File& file)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, file.getFullPathName());
+    EXPECT_EQ (types.size(), 1) << file.getFullPathName();
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
 }
 
 struct LoadResult
