@@ -34,7 +34,14 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 
 BUILD_DIR=${BUILD_DIR:-build}
+# SONDRIK_WERROR=ON (CI sets it) makes warnings in the project's own code errors.
+case "${SONDRIK_WERROR:-OFF}" in
+  1|[Oo][Nn]|[Tt][Rr][Uu][Ee]|[Yy][Ee][Ss]) werror=ON ;;
+  *) werror=OFF ;;
+esac
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DSONDRIK_WERROR=$werror
+elif ! grep -qx "SONDRIK_WERROR:BOOL=$werror" "$BUILD_DIR/CMakeCache.txt"; then
+  cmake -S . -B "$BUILD_DIR" -DSONDRIK_WERROR=$werror
 fi
 cmake --build "$BUILD_DIR"

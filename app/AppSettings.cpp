@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
-#include <cmath>
+#include "engine/SettingLimits.h"
+
 #include <map>
 
 juce::String AppSettings::applicationName()
@@ -48,6 +49,17 @@ std::unique_ptr<juce::ApplicationProperties> AppSettings::createStore()
     return store;
 }
 
+juce::File AppSettings::keepUnreadableFile (const juce::PropertiesFile& settings)
+{
+    const auto file = settings.getFile();
+    if (settings.isValidFile() || file.getSize() <= 0)
+        return {};
+    auto kept = file.getSiblingFile (file.getFileName() + ".corrupt");
+    if (kept.exists())
+        kept = kept.getNonexistentSibling();
+    return file.moveFileTo (kept) ? kept : juce::File();
+}
+
 std::unique_ptr<juce::FileLogger> AppSettings::createLog()
 {
     return std::make_unique<juce::FileLogger> (logFile(), juce::String ("Welcome to v") + version, logSizeLimit);
@@ -55,27 +67,13 @@ std::unique_ptr<juce::FileLogger> AppSettings::createLog()
 
 juce::var AppSettings::defaultValue (const juce::String& key)
 {
+    if (SettingLimits::find (key) != nullptr)
+        return SettingLimits::defaultOf (key);
+
     static const std::map<juce::String, juce::var> defaults {
-        { "samplerate", 44100.0 },
-        { "quality", 1 },
-        { "speed", 4 },
-        { "backgroundcolour", 1 },
         { "loadLastLoadedPlugin", true },
         { "lastOpenedDir", juce::String() },
-        { "scale", 1.0 },
         { "useCustomScanner", true },
-        { "lin_sig_amp", 0.0 },
-        { "harm_sig_amp", 0.0 },
-        { "att_rel_t1", 1.0 },
-        { "att_rel_t2", 2.0 },
-        { "att_rel_t3", 1.0 },
-        { "att_rel_dB1", -20.0 },
-        { "att_rel_dB2", 0.0 },
-        { "att_rel_dB3", -20.0 },
-        { "dynamicResponseMin", -100.0 },
-        { "dynamicResponseMax", 0.0 },
-        { "dynamicResponseStep", 1.0 },
-        { "linear_range", 10.0 },
         // No address: no update check.
         { "versionListAddress", juce::String() },
     };
@@ -88,60 +86,32 @@ int AppSettings::defaultSinePeriods (int analysisLength, double sampleRate)
     return (int) ((double) (analysisLength * 1000) / sampleRate);
 }
 
-namespace
-{
-double readDouble (juce::PropertySet* settings, const char* key)
-{
-    const double fallback = AppSettings::defaultValue (key);
-    return settings != nullptr ? settings->getDoubleValue (key, fallback) : fallback;
-}
-
-int readInt (juce::PropertySet* settings, const char* key)
-{
-    const int fallback = AppSettings::defaultValue (key);
-    return settings != nullptr ? settings->getIntValue (key, fallback) : fallback;
-}
-
-int readIntInRange (juce::PropertySet* settings, const char* key, int low, int high)
-{
-    const int value = readInt (settings, key);
-    return value >= low && value <= high ? value : (int) AppSettings::defaultValue (key);
-}
-} // namespace
-
 float AppSettings::readSampleRate (juce::PropertySet* settings)
 {
-    const double rate = readDouble (settings, "samplerate");
-    // Written so that a non-finite text ("nan") also falls back.
-    if (! (rate >= 10.0 && rate <= 1000000.0))
-        return 44100.0f;
-    return (float) rate;
+    return (float) SettingLimits::read (settings, "samplerate");
 }
 
 int AppSettings::readQuality (juce::PropertySet* settings)
 {
     // The engine has analysis lengths for qualities 1 to 3 only.
-    return readIntInRange (settings, "quality", 1, 3);
+    return SettingLimits::readInt (settings, "quality");
 }
 
 int AppSettings::readSpeed (juce::PropertySet* settings)
 {
-    return readIntInRange (settings, "speed", 1, 4);
+    return SettingLimits::readInt (settings, "speed");
 }
 
 int AppSettings::readBackgroundChoice (juce::PropertySet* settings)
 {
-    return readInt (settings, "backgroundcolour");
+    return SettingLimits::readInt (settings, "backgroundcolour");
 }
 
 float AppSettings::readScale (juce::PropertySet* settings)
 {
     // A zero, negative or non-finite scale would give an empty window whose
     // layout then stores that scale again; an enormous one overflows the size.
-    const double scale = readDouble (settings, "scale");
-    if (! std::isfinite (scale) || scale <= 0.0)
-        return 1.0f;
-    return juce::jlimit (minimumScale, maximumScale, (float) scale);
+    return (float) SettingLimits::read (settings, "scale");
 }
 
 bool AppSettings::readLoadLastPlugins (juce::PropertySet* settings)

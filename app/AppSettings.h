@@ -21,6 +21,12 @@ public:
     static juce::PropertiesFile::Options storeOptions();
     static std::unique_ptr<juce::ApplicationProperties> createStore();
 
+    // Moves a settings file that the store could not read to a name beside it with
+    // ".corrupt" added (never over one kept before), so that the next save does not
+    // destroy what a user may still recover. Returns the file it went to; none when
+    // the store read its file, or the file is missing or empty.
+    static juce::File keepUnreadableFile (const juce::PropertiesFile& settings);
+
     // Opens the log shared by every edition, first cutting an old file down
     // to its last logSizeLimit bytes.
     static std::unique_ptr<juce::FileLogger> createLog();
@@ -29,23 +35,21 @@ public:
     static constexpr const char* version = JUCE_APPLICATION_VERSION_STRING;
 
     // The default of every settings key whose default does not depend on the
-    // analysis. A key that is not listed has no default (it is absent).
+    // analysis (numbers: SettingLimits). A key that is not listed has no default
+    // (it is absent).
     static juce::var defaultValue (const juce::String& key);
 
     // "numofsineperiods": the whole-period tone at or just below 1000 Hz.
     static int defaultSinePeriods (int analysisLength, double sampleRate);
 
     // Start values, read from the user settings (null: no store, defaults).
-    // Each is kept to the range the rest of the system can use.
+    // Each is kept to the range the rest of the system can use (SettingLimits).
     static float readSampleRate (juce::PropertySet* settings);
     static int readQuality (juce::PropertySet* settings);
     static int readSpeed (juce::PropertySet* settings);
     static int readBackgroundChoice (juce::PropertySet* settings);
     static float readScale (juce::PropertySet* settings);
     static bool readLoadLastPlugins (juce::PropertySet* settings);
-
-    static constexpr float minimumScale = 0.5f;
-    static constexpr float maximumScale = 10.0f;
 
     // 2 to the power (quality + 13).
     static int analysisLengthForQuality (int quality);

@@ -5,6 +5,7 @@
 
 KestromApplication::~KestromApplication()
 {
+    quitSignal = nullptr;
     mainWindow = nullptr;
 }
 
@@ -18,10 +19,13 @@ void KestromApplication::initialise (const juce::String& commandLine)
         return;
     }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    quitSignal = std::make_unique<QuitSignalHandler> ([this] { systemRequestedQuit(); });
 }
 
 void KestromApplication::shutdown()
 {
+    // A second SIGTERM during a slow shutdown ends the process as the system expects.
+    quitSignal = nullptr;
     // The screen stores its state in the settings on its way out.
     mainWindow = nullptr;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/QuitSignalHandler.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,4 +37,6 @@ public:
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
+    // SIGTERM asks to quit as the close button does; only while the window is up.
+    std::unique_ptr<QuitSignalHandler> quitSignal;
 };

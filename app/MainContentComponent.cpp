@@ -9,6 +9,9 @@
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "scanning/CustomPluginListComponent.h"
+#include "views/HarmonicAnalysisComponent.h"
+#include "engine/SettingLimits.h"
+#include "views/HammersteinAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/PerformanceComponent.h"
 #include "views/ViewColours.h"
@@ -93,7 +96,14 @@ juce::PropertiesFile* MainContentComponent::openProcessWideState()
     if (scanLogger == nullptr)
         scanLogger = AppSettings::createLog().release();
     if (appProperties == nullptr)
+    {
         appProperties = AppSettings::createStore().release();
+        // A file the store could not read would be replaced by the next save.
+        const auto kept = AppSettings::keepUnreadableFile (*appProperties->getUserSettings());
+        if (kept != juce::File())
+            log ("The settings file " + AppSettings::settingsFile().getFullPathName()
+                 + " could not be read; it is kept as " + kept.getFullPathName() + " and the defaults are used");
+    }
     auto* settings = userSettings();
 
     // The Dynamics tab's property set starts as a copy of every user setting.
@@ -168,8 +178,8 @@ void MainContentComponent::createHardwareButtons()
 void MainContentComponent::createTabs()
 {
     linearTab = std::make_unique<LinearAnalysisComponent>();
-    harmonicTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
-    hammersteinTab = std::make_unique<PlaceholderTab> (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse);
+    harmonicTab = std::make_unique<HarmonicAnalysisComponent>();
+    hammersteinTab = std::make_unique<HammersteinAnalysisComponent>();
     oscilloscopeTab = std::make_unique<PlaceholderTab> (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     dynamicsTab = std::make_unique<PlaceholderTab> (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp);
     performanceTab = std::make_unique<PerformanceComponent>();
@@ -514,6 +524,8 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
         return;
     auto& member = s.thread;
 
+    // No kernel tick may work on a source while its thread is replaced.
+    hammersteinTab->stopTimer();
     {
         const juce::ScopedLock swap (threadSwapLock);
         std::unique_ptr<AudioThread> old (member.release());
@@ -525,6 +537,7 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
 
         processor->prepareToPlay (analysisSampleRate, analysisLength);
         member->startThread();
+        hammersteinTab->startTimer (HammersteinAnalysisComponent::tickIntervalMs);
     }
 
     if (auto* current = tabs.getCurrentAnalysisTab())
@@ -542,10 +555,7 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     // The attack and release steps and the speed as the Dynamics tab and the
     // settings hold them.
     auto* settings = userSettings();
-    auto read = [settings] (const char* key) {
-        const double fallback = AppSettings::defaultValue (key);
-        return (float) (settings != nullptr ? settings->getDoubleValue (key, fallback) : fallback);
-    };
+    auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
     thread->setAttackRelease (read ("att_rel_t1"), read ("att_rel_t2"), read ("att_rel_t3"),
                               read ("att_rel_dB1"), read ("att_rel_dB2"), read ("att_rel_dB3"));
     thread->analysisSpeed = AppSettings::readSpeed (settings);

@@ -15,7 +15,9 @@
 
 class AudioThread;
 class CustomPluginListComponent;
+class HarmonicAnalysisComponent;
 class LinearAnalysisComponent;
+class HammersteinAnalysisComponent;
 class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
@@ -116,7 +118,9 @@ public:
     std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
     std::unique_ptr<LinearAnalysisComponent> linearTab;
     // Each becomes its analysis tab's own type as that tab joins the program.
-    std::unique_ptr<PlaceholderTab> harmonicTab, hammersteinTab, oscilloscopeTab, dynamicsTab;
+    std::unique_ptr<HarmonicAnalysisComponent> harmonicTab;
+    std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
+    std::unique_ptr<PlaceholderTab> oscilloscopeTab, dynamicsTab;
     std::unique_ptr<PerformanceComponent> performanceTab;
     // The plug-in browser; a child only while shown.
     std::unique_ptr<CustomPluginListComponent> pluginListComponent;

@@ -14,15 +14,31 @@ void MainContentComponent::reloadLastPlugins()
     if (settings == nullptr)
         return;
 
+    const char* const keys[] = { "LoadedPlugin1Desc", "LoadedPlugin2Desc" };
     std::vector<std::unique_ptr<juce::XmlElement>> stored;
-    for (const char* key : { "LoadedPlugin1Desc", "LoadedPlugin2Desc" })
+    juce::StringArray texts;
+    for (const char* key : keys)
     {
         stored.push_back (settings->getXmlValue (key));
+        texts.add (settings->getValue (key));
         settings->removeValue (key);
     }
     // On disk before any plug-in is created: one that crashes the process must not be
-    // reloaded at every later start.
-    settings->saveIfNeeded();
+    // reloaded at every later start. Without that, none is loaded; they stay
+    // remembered for a start that can save.
+    if (! settings->saveIfNeeded())
+    {
+        for (int i = 0; i < 2; ++i)
+            if (texts[i].isNotEmpty())
+                settings->setValue (keys[i], texts[i]);
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Settings could not be saved",
+                               "The plugins of the last session were not loaded, because the settings file "
+                               "could not be written:\n"
+                                   + settings->getFile().getFullPathName()
+                                   + "\n\nA plugin that ends the program would otherwise be loaded again "
+                                     "at every start.");
+        return;
+    }
 
     for (const auto& xml : stored)
     {

@@ -1,8 +1,11 @@
 // One graph frame at N = 65536 with three stereo sources: the curve building alone, and
 // building plus drawing on the graph's OpenGL thread. The drawing benchmarks need a
 // display: run them under tests/with-display.sh (Mesa's software renderer there).
-// Target: the curve building of a frame stays under a quarter of a 60 Hz frame (4.17 ms).
+// Target: the curve building of a frame stays under a quarter of a 60 Hz frame (4.17 ms),
+// for the Linear tab's curves and for the Harmonic tab's.
+#include "views/HarmonicAnalysisComponent.h"
 #include "views/LinearCurveMaths.h"
+#include "BenchSupport.h"
 #include "views/TabTestSupport.h" // tests/views
 
 #include <benchmark/benchmark.h>
@@ -85,18 +88,9 @@ struct Sources
     std::unique_ptr<viewtest::TestSource> sources[3];
 };
 
-// Kept to the end of the process: shutting JUCE down among the static destructors
-// of benchmark_main's exit would run after JUCE's own statics are gone.
-void juceGui()
-{
-    static const bool atoms = (viewtest::createWindowManagerAtoms(), true);
-    static auto* init = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (atoms, init);
-}
-
 void curveBuilding (benchmark::State& state)
 {
-    juceGui();
+    benchsupport::juceGui();
     Sources s;
     BenchTab tab (state.range (0) != 0);
     tab.attachAll (s.sources[0]->get(), s.sources[1]->get(), s.sources[2]->get());
@@ -113,6 +107,36 @@ void curveBuilding (benchmark::State& state)
     tab.attachAll (nullptr, nullptr, nullptr);
 }
 
+// The Harmonic tab's own curves: the spectrum of each channel (an FFT and N/2 - 1 points
+// in dB on the log axis), or the sweep's gain per channel.
+void harmonicCurveBuilding (benchmark::State& state)
+{
+    benchsupport::juceGui();
+    Sources s;
+    HarmonicAnalysisComponent tab;
+    tab.setAudioThread1 (s.sources[0]->get());
+    tab.setAudioThread2 (s.sources[1]->get());
+    tab.setHardwareThread (s.sources[2]->get());
+    if (state.range (0) != 0)
+    {
+        tab.getSweepSwitch().setToggleState (true, juce::sendNotificationSync);
+        tab.getFirstSwitch().setToggleState (true, juce::sendNotificationSync);
+    }
+
+    for (auto _ : state)
+    {
+        for (auto& source : s.sources)
+        {
+            int channels = 0;
+            benchmark::DoNotOptimize (tab.buildCurves (channels, source->get()).data());
+        }
+    }
+    state.counters["quarterFrameMs"] = 1000.0 / 60.0 / 4.0;
+    tab.setAudioThread1 (nullptr);
+    tab.setAudioThread2 (nullptr);
+    tab.setHardwareThread (nullptr);
+}
+
 void buildingAndDrawing (benchmark::State& state)
 {
     const char* display = std::getenv ("DISPLAY");
@@ -122,7 +146,7 @@ void buildingAndDrawing (benchmark::State& state)
         return;
     }
 
-    juceGui();
+    benchsupport::juceGui();
     uiScale = 1.0f;
     Sources s;
     BenchTab tab (state.range (0) != 0);
@@ -172,4 +196,6 @@ void buildingAndDrawing (benchmark::State& state)
 
 // Argument: 0 impulse-response curves (65536 points), 1 magnitude curves (32767 points, FFT per channel).
 BENCHMARK (curveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+// Argument: 0 the spectra of the single tone (32767 points per channel), 1 the sweep's gains.
+BENCHMARK (harmonicCurveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (buildingAndDrawing)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (30);

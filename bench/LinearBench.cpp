@@ -22,7 +22,7 @@ void linearCurve (benchmark::State& state, bool phase)
     const auto spectrum = someSpectrum (n);
     std::vector<float> positions;
     LinearCurveMaths::fillBinPositions (positions, n);
-    std::vector<float> curve ((size_t) 2 * LinearCurveMaths::numBins (n));
+    std::vector<float> curve ((size_t) (2 * LinearCurveMaths::numBins (n)));
     const auto range = LinearCurveMaths::magnitudeRange (false, 10.0f);
 
     for (auto _ : state)

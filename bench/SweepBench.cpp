@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace
@@ -36,25 +35,13 @@ static void hammersteinKernelsOfOneSource (benchmark::State& state)
     double amplitude = 0.5;
     const double duration = sweepLength / fs;
     const auto recorded = processedSweep();
-    const int bins = hammersteinWindowLength / 2;
 
     for (auto _ : state)
     {
         if (amplitudeMoves)
             amplitude = amplitude == 0.5 ? 0.5000001 : 0.5;
-        std::unique_ptr<double[]> ir (deconvolveSweep (recorded.data(), amplitude, duration, 1.0, fs * 0.5, fs));
-
-        juce::Array<std::complex<double>*> harmonics;
-        for (int n = 1; n <= highestOrder; ++n)
-            harmonics.add (extractHarmonicSpectrum (ir.get(), n, 1.0, fs * 0.5, fs, duration));
-
-        std::unique_ptr<juce::Array<std::complex<double>*>> kernels (harmonicsToHammersteinKernels (harmonics, bins));
-        benchmark::DoNotOptimize (kernels->getFirst()[bins / 2]);
-
-        for (auto* k : *kernels)
-            delete[] k;
-        for (auto* h : harmonics)
-            delete[] h;
+        const auto kernels = kernelsOfSweepCapture (recorded.data(), amplitude, duration, 1.0, fs * 0.5, fs, highestOrder);
+        benchmark::DoNotOptimize (kernels.front()[kernels.front().size() / 2]);
     }
 }
 BENCHMARK (hammersteinKernelsOfOneSource)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

@@ -51,9 +51,15 @@ set_target_properties(sondrik_juce PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# Warnings for the project's own code.
+# Warnings for the project's own code: JUCE's recommended set, as errors when
+# SONDRIK_WERROR is on (CI turns it on). JUCE's headers come in as system
+# headers, and the fixture plug-ins, which compile JUCE's sources, do not link this.
+option(SONDRIK_WERROR "Treat warnings in the project's own code as errors" OFF)
 add_library(sondrik_warnings INTERFACE)
-target_compile_options(sondrik_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_link_libraries(sondrik_warnings INTERFACE juce::juce_recommended_warning_flags)
+if(SONDRIK_WERROR)
+    target_compile_options(sondrik_warnings INTERFACE -Werror)
+endif()
 
 # Adds a static library of the project's own code from every .cpp in the folders
 # DIRS (a list), except a program's Main.cpp.

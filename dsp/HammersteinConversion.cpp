@@ -1,8 +1,10 @@
 #include "dsp/HammersteinConversion.h"
 
 #include "dsp/ComplexMatrix.h"
+#include "dsp/SweepAnalysis.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -13,7 +15,9 @@ int powerCoefficient (int m, int h)
 }
 
 // Row m - 1, column n - 1: how much of harmonic n the power m of a unit sine sweep makes,
-// H_n = sum over m of A[m - 1][n - 1] G_m.
+// H_n = sum over m of A[m - 1][n - 1] G_m. The factors e^(i pi mu) hold for spectra in the
+// usual sense; the harmonic spectra are in the layout's conjugate sense, so A is taken
+// conjugated too (otherwise every even-order kernel comes out negated).
 ComplexMatrix conversionMatrix (int K)
 {
     ComplexMatrix a ((unsigned) K, (unsigned) K);
@@ -28,7 +32,7 @@ ComplexMatrix conversionMatrix (int K)
             const int h = (m - n) / 2;
             const double mu = 2.0 * m - (n - 1) * 0.5;
             a.data[(size_t) (m - 1)][(size_t) (n - 1)] =
-                (double) powerCoefficient (m, h) * std::exp (mu * logMinusOne) / std::ldexp (1.0, m - 1);
+                std::conj ((double) powerCoefficient (m, h) * std::exp (mu * logMinusOne) / std::ldexp (1.0, m - 1));
         }
     }
     return a;
@@ -41,12 +45,18 @@ int binomial (int a, int b)
 }
 
 juce::Array<std::complex<double>*>* harmonicsToHammersteinKernels (juce::Array<std::complex<double>*> harmonics,
-                                                                 int numBins)
+                                                                 int numBins, double sweepAmplitude)
 {
     const int K = harmonics.size();
     auto a = conversionMatrix (K);
     a.transposeInPlace();
-    const auto b = a.inverse();
+    auto b = a.inverse();
+
+    // Deconvolving by the sweep at level A takes A out once, but the branch of order m
+    // saw A^m: kernel m comes out A^(m - 1) too large unless scaled back.
+    const double level = sweepAmplitude > 0.0 && std::isfinite (sweepAmplitude) ? sweepAmplitude : 1.0;
+    for (int q = 1; q < K; ++q)
+        b.divideRow ((unsigned) q, std::pow (level, q));
 
     auto* kernels = new juce::Array<std::complex<double>*>();
     for (int q = 0; q < K; ++q)
@@ -64,4 +74,32 @@ juce::Array<std::complex<double>*>* harmonicsToHammersteinKernels (juce::Array<s
         kernels->add (kernel);
     }
     return kernels;
+}
+
+std::vector<std::vector<std::complex<double>>> kernelsOfSweepCapture (const double* recorded, double amplitude,
+                                                                      double durationSeconds, double startHz,
+                                                                      double endHz, double sampleRate,
+                                                                      int highestOrder)
+{
+    const std::unique_ptr<double[]> ir (deconvolveSweep (recorded, amplitude, durationSeconds, startHz, endHz,
+                                                         sampleRate));
+
+    juce::Array<std::complex<double>*> harmonics;
+    for (int n = 1; n <= highestOrder; ++n)
+        harmonics.add (extractHarmonicSpectrum (ir.get(), n, startHz, endHz, sampleRate, durationSeconds));
+
+    const int bins = hammersteinWindowLength / 2;
+    const std::unique_ptr<juce::Array<std::complex<double>*>> kernels (
+        harmonicsToHammersteinKernels (harmonics, bins, amplitude));
+    for (auto* harmonic : harmonics)
+        delete[] harmonic;
+
+    std::vector<std::vector<std::complex<double>>> result;
+    result.reserve ((size_t) kernels->size());
+    for (auto* kernel : *kernels)
+    {
+        result.emplace_back (kernel, kernel + bins);
+        delete[] kernel;
+    }
+    return result;
 }

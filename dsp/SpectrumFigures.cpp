@@ -38,6 +38,9 @@ double thdDb (const double* x, const double* y, int length, int bin) noexcept
 {
     if (! hasHarmonicSeries (length, bin))
         return 0.0;
+    // 20 log10 (0) would say "no distortion" where nothing could be looked at.
+    if (2 * bin >= length / 2)
+        return notMeasuredDb;
 
     const double hx = harmonicEnergy (x, length, bin);
     const double hy = y != nullptr ? harmonicEnergy (y, length, bin) : 0.0;
@@ -55,11 +58,13 @@ double thdDb (const double* x, const double* y, int length, int bin) noexcept
     return 20.0f * std::log10 (h) - 20.0 * std::log10 (f);
 }
 
-double layoutEnergy (const double* s, int length) noexcept
+double residualEnergy (const double* s, int length) noexcept
 {
-    double sum = 0.0;
-    for (int i = 0; i < length; ++i)
-        sum += s[i] * s[i];
+    const int half = length / 2;
+    double sum = 0.5 * (s[0] * s[0] + s[half] * s[half]);
+    for (int i = 1; i < length; ++i)
+        if (i != half)
+            sum += s[i] * s[i];
     return sum;
 }
 
@@ -69,8 +74,8 @@ double thdPlusNoiseDb (const double* rx, const double* ry, const double* x, cons
     if (! hasHarmonicSeries (length, bin))
         return 0.0;
 
-    const double ex = layoutEnergy (rx, length);
-    const double ey = ry != nullptr ? layoutEnergy (ry, length) : 0.0;
+    const double ex = residualEnergy (rx, length);
+    const double ey = ry != nullptr ? residualEnergy (ry, length) : 0.0;
     const bool useSecond = ry != nullptr && y != nullptr && ey != 0.0;
     const double e = std::sqrt (useSecond ? (ex + ey) * 0.5 : ex);
 

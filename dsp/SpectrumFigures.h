@@ -5,6 +5,9 @@
 // number of whole periods of the test tone in the transformed block. Where two
 // channels may enter, the second channel's array is null for a single channel.
 
+// What a figure reads that cannot be measured, as the sweep tables hold it.
+constexpr double notMeasuredDb = -500.0;
+
 // True when the tone has a harmonic series to measure: 0 < bin < N/2.
 bool hasHarmonicSeries (int length, int bin) noexcept;
 
@@ -19,11 +22,13 @@ double toneGainDb (const double* spectrum, int length, int bin, double playedAmp
 double harmonicEnergy (const double* spectrum, int length, int bin) noexcept;
 
 // Harmonics against the tone in dB. A silent second channel (no harmonic energy)
-// leaves the first alone; 0 when the tone is silent or the bin has no series.
+// leaves the first alone; 0 when the tone is silent or the bin has no series, and
+// notMeasuredDb when not even the second harmonic lies below N/2.
 double thdDb (const double* x, const double* y, int length, int bin) noexcept;
 
-// Sum of the squares of all length values, DC and Nyquist included.
-double layoutEnergy (const double* spectrum, int length) noexcept;
+// The energy of a spectrum as its bins' powers add up: bins 1 ... N/2 - 1 once each,
+// DC and Nyquist, which have no conjugate twin, at half weight.
+double residualEnergy (const double* spectrum, int length) noexcept;
 
 // Everything in the residual spectra (rx, ry: notch-filtered output) against the tone in
 // the plain spectra (x, y), in dB; y enters only with a residual ry that is not silent.

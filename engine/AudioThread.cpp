@@ -1,15 +1,17 @@
 #include "engine/AudioThread.h"
 
+#include "dsp/SpectrumFigures.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
-constexpr float notMeasuredDb = -500.0f;
-constexpr float defaultRampMinDb = -100.0f, defaultRampMaxDb = 0.0f, defaultRampStepDb = 1.0f;
+constexpr auto notMeasured = (float) notMeasuredDb;
 
 int channelCountOf (juce::AudioProcessor& p)
 {
@@ -31,9 +33,12 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
     const int numChannels = channelCountOf (*processor);
     allocatePassBuffers (numChannels);
 
-    storeRampRange ((float) dynamicResponseSettings.getDoubleValue ("dynamicResponseMin", defaultRampMinDb),
-                    (float) dynamicResponseSettings.getDoubleValue ("dynamicResponseMax", defaultRampMaxDb),
-                    (float) dynamicResponseSettings.getDoubleValue ("dynamicResponseStep", defaultRampStepDb));
+    // Read as stored: storeRampRange judges the three together.
+    auto rangeValue = [] (const char* key) {
+        return (float) dynamicResponseSettings.getDoubleValue (key, SettingLimits::defaultOf (key));
+    };
+    storeRampRange (rangeValue ("dynamicResponseMin"), rangeValue ("dynamicResponseMax"),
+                    rangeValue ("dynamicResponseStep"));
     for (auto& levels : rampOutputDb)
     {
         levels.resize ((size_t) numRampSteps.load());
@@ -41,32 +46,25 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
             levels[i] = rampMinDb.load() + (float) i * rampStepDb.load();
     }
 
-    const float defaultTimes[3] = { 1.0f, 2.0f, 1.0f };
-    const float defaultLevels[3] = { -20.0f, 0.0f, -20.0f };
-    if (auto* settings = appProperties != nullptr ? appProperties->getUserSettings() : nullptr)
+    // Without a settings store every read gives its default.
+    auto* settings = appProperties != nullptr ? appProperties->getUserSettings() : nullptr;
+    const char* timeKeys[3] = { "att_rel_t1", "att_rel_t2", "att_rel_t3" };
+    const char* levelKeys[3] = { "att_rel_dB1", "att_rel_dB2", "att_rel_dB3" };
+    for (int s = 0; s < 3; ++s)
     {
-        const char* timeKeys[3] = { "att_rel_t1", "att_rel_t2", "att_rel_t3" };
-        const char* levelKeys[3] = { "att_rel_dB1", "att_rel_dB2", "att_rel_dB3" };
-        for (int s = 0; s < 3; ++s)
-        {
-            attRelTimes[s] = (float) settings->getDoubleValue (timeKeys[s], defaultTimes[s]);
-            attRelLevels[s] = (float) settings->getDoubleValue (levelKeys[s], defaultLevels[s]);
-        }
-        const float harmonicDb = (float) settings->getDoubleValue ("harm_sig_amp", 0.0);
-        sineAmplitude = std::pow (10.0, harmonicDb * 0.05);
-        linearAmplitude = std::pow (10.0, settings->getDoubleValue ("lin_sig_amp", 0.0) * 0.05);
+        attRelTimes[s] = (float) SettingLimits::read (settings, timeKeys[s]);
+        attRelLevels[s] = (float) SettingLimits::read (settings, levelKeys[s]);
+    }
+    const float harmonicDb = (float) SettingLimits::read (settings, "harm_sig_amp");
+    sineAmplitude = std::pow (10.0, harmonicDb * 0.05);
+    linearAmplitude = std::pow (10.0, SettingLimits::read (settings, "lin_sig_amp") * 0.05);
+    if (settings != nullptr)
+    {
         const int defaultPeriods = (int) ((double) (n * 1000) / (double) sampleRate);
         numSinePeriods = clampedSinePeriods (settings->getIntValue ("numofsineperiods", defaultPeriods));
     }
     else
     {
-        for (int s = 0; s < 3; ++s)
-        {
-            attRelTimes[s] = defaultTimes[s];
-            attRelLevels[s] = defaultLevels[s];
-        }
-        sineAmplitude = 1.0;
-        linearAmplitude = 1.0;
         numSinePeriods = clampedSinePeriods ((int) ((float) n * 1000.0f / sampleRate));
     }
 
@@ -123,7 +121,7 @@ int AudioThread::attRelPeriodSamples() const noexcept
     // end; the recording must be exactly that long or it slides by a sample per period.
     const double end = (double) (attRelTimes[0].load() + attRelLeadInSeconds + attRelTimes[1].load()
                                  + attRelTimes[2].load());
-    if (! (end > samplePeriod))
+    if (! (end > samplePeriod) || ! (end / samplePeriod < (double) std::numeric_limits<int>::max()))
         return 1;
     auto n = (int) std::ceil (end / samplePeriod);
     while (n > 1 && (double) (n - 1) * samplePeriod >= end)
@@ -135,13 +133,21 @@ int AudioThread::attRelPeriodSamples() const noexcept
 
 void AudioThread::storeRampRange (float minDb, float maxDb, float stepDb)
 {
-    // A step of 0 or a range upside down would give an endless or negative step count.
-    if (! (std::isfinite (minDb) && std::isfinite (maxDb) && std::isfinite (stepDb))
-        || stepDb <= 0.0f || maxDb <= minDb)
+    // A range without steps (no number, a step of 0, upside down) falls back whole;
+    // a usable one is kept to the limits, which bound the step count.
+    const bool usable = std::isfinite (minDb) && std::isfinite (maxDb) && std::isfinite (stepDb) && stepDb > 0.0f
+                        && maxDb > minDb;
+    if (usable)
     {
-        minDb = defaultRampMinDb;
-        maxDb = defaultRampMaxDb;
-        stepDb = defaultRampStepDb;
+        minDb = SettingLimits::sanitise ("dynamicResponseMin", minDb);
+        maxDb = SettingLimits::sanitise ("dynamicResponseMax", maxDb);
+        stepDb = SettingLimits::sanitise ("dynamicResponseStep", stepDb);
+    }
+    if (! usable || maxDb <= minDb)
+    {
+        minDb = (float) SettingLimits::defaultOf ("dynamicResponseMin");
+        maxDb = (float) SettingLimits::defaultOf ("dynamicResponseMax");
+        stepDb = (float) SettingLimits::defaultOf ("dynamicResponseStep");
     }
     rampMinDb = minDb;
     rampMaxDb = maxDb;
@@ -188,12 +194,13 @@ void AudioThread::setAnalysisSubMode (int subMode)
 void AudioThread::setAttackRelease (float t1, float t2, float t3, float dB1, float dB2, float dB3)
 {
     whileStopped ([=] {
-        attRelTimes[0] = t1;
-        attRelTimes[1] = t2;
-        attRelTimes[2] = t3;
-        attRelLevels[0] = dB1;
-        attRelLevels[1] = dB2;
-        attRelLevels[2] = dB3;
+        // Kept to lengths whose recording fits in memory and levels that are numbers.
+        attRelTimes[0] = SettingLimits::sanitise ("att_rel_t1", t1);
+        attRelTimes[1] = SettingLimits::sanitise ("att_rel_t2", t2);
+        attRelTimes[2] = SettingLimits::sanitise ("att_rel_t3", t3);
+        attRelLevels[0] = SettingLimits::sanitise ("att_rel_dB1", dB1);
+        attRelLevels[1] = SettingLimits::sanitise ("att_rel_dB2", dB2);
+        attRelLevels[2] = SettingLimits::sanitise ("att_rel_dB3", dB3);
         {
             const juce::ScopedLock sl (resultLock);
             attRelRecording.setSize (getNumChannels(), attRelPeriodSamples());
@@ -215,8 +222,16 @@ void AudioThread::setDynamicResponseRange (float minDb, float maxDb, float stepD
     });
 }
 
-void AudioThread::setSweepParameters (double durationSeconds, double startHz, double endHz)
+bool AudioThread::setSweepParameters (double durationSeconds, double startHz, double endHz)
 {
+    // A period without samples would leave empty capture buffers for the capture step and
+    // the deconvolution to index into, and a sweep needs a start and an end above 0 Hz.
+    const auto positiveAndFinite = [] (double v) { return v > 0.0 && std::isfinite (v); };
+    if (! positiveAndFinite (durationSeconds) || ! positiveAndFinite (startHz) || ! positiveAndFinite (endHz)
+        || (double) sampleRate * durationSeconds < 1.0 || (double) sampleRate * durationSeconds > (double) (1 << 30))
+        return false;
+
+    jassert (sweepLeasedIndex < 0);
     whileStopped ([=] {
         sweepDurationSeconds = durationSeconds;
         sweepStartHz = startHz;
@@ -236,6 +251,7 @@ void AudioThread::setSweepParameters (double durationSeconds, double startHz, do
             for (int b = 0; b < 3; ++b)
                 sweepCaptureBuffers[c][b] = std::move (fresh[c][b]);
     });
+    return true;
 }
 
 void AudioThread::setNumSinePeriods (int periods)
@@ -263,9 +279,9 @@ void AudioThread::rebuildSweepTables()
             if (! ((double) sampleRate * 0.5 > (double) f))
                 break;
             sweepFrequencies.add (f);
-            sweepThdDb.add (notMeasuredDb);
-            sweepGainDb[0].add (notMeasuredDb);
-            sweepGainDb[1].add (notMeasuredDb);
+            sweepThdDb.add (notMeasured);
+            sweepGainDb[0].add (notMeasured);
+            sweepGainDb[1].add (notMeasured);
             k = k < 10 ? k + 1 : (int) (k * 1.101);
         }
         sweepSpectra.assign ((size_t) sweepFrequencies.size(), std::vector<double> ((size_t) analysisLength / 2, 0.0));
@@ -300,6 +316,31 @@ const double* AudioThread::getSweepResponse() const
     return latestSweepResponse[0];
 }
 
+AudioThread::SweepCaptureLease::SweepCaptureLease (AudioThread& t) : thread (t)
+{
+    if (! thread.isThreadRunning())
+        return;
+
+    const juce::ScopedLock sl (thread.resultLock);
+    for (int b = 0; b < 3; ++b)
+    {
+        if (thread.latestSweepResponse[0] != nullptr && thread.sweepCaptureBuffers[0][b].get() == thread.latestSweepResponse[0])
+        {
+            thread.sweepLeasedIndex = b;
+            captures[0] = thread.sweepCaptureBuffers[0][b].get();
+            captures[1] = thread.sweepCaptureBuffers[1][b].get();
+        }
+    }
+}
+
+AudioThread::SweepCaptureLease::~SweepCaptureLease()
+{
+    if (captures[0] == nullptr)
+        return;
+    const juce::ScopedLock sl (thread.resultLock);
+    thread.sweepLeasedIndex = -1;
+}
+
 //==============================================================================
 void AudioThread::run()
 {
@@ -332,9 +373,13 @@ void AudioThread::beginRun()
         const juce::ScopedLock sl (resultLock);
         sweepIndex = 0;
     }
-    sweepCaptureIndex = 0;
-    latestSweepResponse[0] = nullptr;
-    latestSweepResponse[1] = nullptr;
+    {
+        const juce::ScopedLock sl (resultLock);
+        sweepCaptureIndex = sweepLeasedIndex == 0 ? 1 : 0;
+        latestSweepResponse[0] = nullptr;
+        latestSweepResponse[1] = nullptr;
+    }
+    sweepCaptureFilled = 0;
     sweepCaptureArmed = true;
     rampLevelDb = rampMinDb.load();
     outputLevelDb[0] = outputLevelDb[1] = rampLevelDb;

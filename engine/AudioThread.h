@@ -68,7 +68,9 @@ public:
     // Stop, store, restart; no change message.
     void setAttackRelease (float t1, float t2, float t3, float dB1, float dB2, float dB3);
     void setDynamicResponseRange (float minDb, float maxDb, float stepDb);
-    void setSweepParameters (double durationSeconds, double startHz, double endHz);
+    // Refused (false, the previous sweep kept) unless the period is at least one sample
+    // long and both frequencies are positive and finite.
+    bool setSweepParameters (double durationSeconds, double startHz, double endHz);
     // Runs on, under resultLock. Clamped to 1 ... N/2 - 1.
     void setNumSinePeriods (int periods);
 
@@ -76,7 +78,28 @@ public:
     int getNumInputChannels() const;
     void getImdBins (int& low, int& high) const;
     // Channel 1 of the last published sweep capture; null when the thread is not running.
+    // The capture step may write into it again two publications later: a reader that
+    // takes longer holds it with a SweepCaptureLease instead.
     const double* getSweepResponse() const;
+
+    // Holds the latest published sweep capture while it lives: the capture step fills the
+    // other two buffers meanwhile and never this one. data() is null when the thread is
+    // not running or has published nothing yet. Message thread, like setSweepParameters,
+    // which must not run while a lease lives.
+    class SweepCaptureLease
+    {
+    public:
+        explicit SweepCaptureLease (AudioThread& thread);
+        ~SweepCaptureLease();
+
+        const double* data (int channel = 0) const noexcept { return captures[channel == 0 ? 0 : 1]; }
+
+    private:
+        AudioThread& thread;
+        const double* captures[2] = { nullptr, nullptr };
+
+        JUCE_DECLARE_NON_COPYABLE (SweepCaptureLease)
+    };
 
     // Evaluations, each under resultLock. The returned arrays belong to the thread and
     // are overwritten by the next call: read them while holding resultLock.
@@ -158,9 +181,17 @@ public:
     std::unique_ptr<double[]> sweepCaptureBuffers[2][3];
     int sweepCaptureIndex = 0;
     bool sweepCaptureArmed = true;
+    // Positions of the buffer being filled written in this run since its period began; a
+    // capture is published only when all of them were.
+    int sweepCaptureFilled = 0;
+    // The buffer a SweepCaptureLease holds, -1 for none; resultLock.
+    int sweepLeasedIndex = -1;
+    std::atomic<int> sweepPublications { 0 };
 
-    int analysisKind = AnalysisKind::linearResponse;
-    int analysisSubMode = AnalysisSubMode::impulse;
+    // Written on the message thread with the thread stopped, read by evaluations on the
+    // render thread (the tone's bin) at any time.
+    std::atomic<int> analysisKind { AnalysisKind::linearResponse };
+    std::atomic<int> analysisSubMode { AnalysisSubMode::impulse };
 
     juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<double>, juce::dsp::IIR::Coefficients<double>> notchFilter;
 
@@ -190,6 +221,7 @@ private:
     void levelRampStep (int numMainChannels);
     void recordAttackRelease();
     void captureSweep();
+    void publishSweepCapture();
     void filterNotched (int numMainChannels);
     void pace (double passStartMs);
     bool exitRequested() const;

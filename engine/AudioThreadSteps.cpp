@@ -160,6 +160,21 @@ void AudioThread::recordAttackRelease()
     attRelWritePos = end;
 }
 
+void AudioThread::publishSweepCapture()
+{
+    const juce::ScopedLock sl (resultLock);
+    sweepPublishing = true;
+    latestSweepResponse[0] = sweepCaptureBuffers[0][sweepCaptureIndex].get();
+    latestSweepResponse[1] = sweepCaptureBuffers[1][sweepCaptureIndex].get();
+    sweepPublishing = false;
+    ++sweepPublications;
+
+    // The next buffer to fill: neither the one just published nor one a reader holds.
+    do
+        sweepCaptureIndex = (sweepCaptureIndex + 1) % 3;
+    while (sweepCaptureIndex == sweepLeasedIndex);
+}
+
 void AudioThread::captureSweep()
 {
     const int period = sweepPeriodSamples();
@@ -186,16 +201,15 @@ void AudioThread::captureSweep()
         if (stereo)
             sweepCaptureBuffers[1][sweepCaptureIndex][(size_t) w] = right[j];
 
+        ++sweepCaptureFilled;
+
         if (w + 1 == period)
         {
-            if (sweepCaptureArmed)
-            {
-                sweepPublishing = true;
-                latestSweepResponse[0] = sweepCaptureBuffers[0][sweepCaptureIndex].get();
-                latestSweepResponse[1] = sweepCaptureBuffers[1][sweepCaptureIndex].get();
-                sweepPublishing = false;
-                sweepCaptureIndex = (sweepCaptureIndex + 1) % 3;
-            }
+            // After a start with latency the first period began before this run: its
+            // buffer still holds the previous run's samples and is not published.
+            if (sweepCaptureArmed && sweepCaptureFilled >= period)
+                publishSweepCapture();
+            sweepCaptureFilled = 0;
             w = 0;
         }
         else

@@ -6,15 +6,15 @@ LiveUpdateLabel::LiveUpdateLabel (const juce::String& name, const juce::String& 
 {
 }
 
-void LiveUpdateLabel::editorShown (juce::TextEditor* editor)
+void LiveUpdateLabel::editorShown (juce::TextEditor* shownEditor)
 {
-    juce::Label::editorShown (editor);
+    juce::Label::editorShown (shownEditor);
     // TextEditor keeps a ListenerList, which ignores a listener added twice.
-    editor->addListener (&editorListener);
+    shownEditor->addListener (&editorListener);
 }
 
-void LiveUpdateLabel::editorAboutToBeHidden (juce::TextEditor* editor)
+void LiveUpdateLabel::editorAboutToBeHidden (juce::TextEditor* hiddenEditor)
 {
-    editor->removeListener (&editorListener);
-    juce::Label::editorAboutToBeHidden (editor);
+    hiddenEditor->removeListener (&editorListener);
+    juce::Label::editorAboutToBeHidden (hiddenEditor);
 }

@@ -10,8 +10,8 @@ public:
     LiveUpdateLabel (const juce::String& name, const juce::String& text, juce::TextEditor::Listener& editorListener);
 
 protected:
-    void editorShown (juce::TextEditor* editor) override;
-    void editorAboutToBeHidden (juce::TextEditor* editor) override;
+    void editorShown (juce::TextEditor* shownEditor) override;
+    void editorAboutToBeHidden (juce::TextEditor* hiddenEditor) override;
 
 private:
     juce::TextEditor::Listener& editorListener;

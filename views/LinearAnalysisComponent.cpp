@@ -2,6 +2,7 @@
 
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
 #include "views/LinearCurveMaths.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
@@ -28,12 +29,9 @@ std::unique_ptr<juce::Drawable> makeSwitchImage (bool on)
 
 float readLinearRange()
 {
-    if (appProperties == nullptr)
-        return 10.0f;
-
-    const auto value = (float) appProperties->getUserSettings()->getDoubleValue ("linear_range", 10.0);
     // A zero, negative or unreadable range would divide by zero or turn the axis over.
-    return std::isfinite (value) && value > 0.0f ? value : 10.0f;
+    return (float) SettingLimits::read (appProperties != nullptr ? appProperties->getUserSettings() : nullptr,
+                                        "linear_range");
 }
 } // namespace
 
@@ -133,7 +131,7 @@ int LinearAnalysisComponent::getNumPoints (AudioThread* source)
 
 int LinearAnalysisComponent::buildSourceCurves (AudioThread& source)
 {
-    const int channels = getMainOutputChannels (&source);
+    const int channels = getCapturedChannels (source);
     const int n = source.analysisLength;
     prepareCurveCache (channels, getNumPoints (&source));
 
@@ -321,24 +319,13 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
 {
     const float s = uiScale;
     const auto p = plotBounds;
-    const auto bottom = (float) p.getBottom();
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const bool inside = p.contains ((int) mouseX, (int) mouseY);
     callAsyncWhileAlive ([this, inside] { showReadout (inside); });
 
     const auto grid = Maths::frequencyGrid (sampleRate);
-    for (int i = 0; i < grid.count; ++i)
-    {
-        const float hz = grid.hz[(size_t) i];
-        const float x = Maths::gridLineX (hz, xmin, xmax, p, zoomTransform);
-        if (x < (float) p.getX() || x >= (float) p.getRight())
-            continue;
-
-        g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
-        g.drawText (juce::String ((int) hz) + " Hz", truncated (x - 30.0f * s), truncated (bottom + 5.0f * s),
-                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centred, true);
-    }
+    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (getPlotBracketPath());

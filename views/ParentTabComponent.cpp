@@ -62,6 +62,11 @@ void ParentTabComponent::attach (AudioThread*& field, AudioThread* thread)
     }
     else if (! hasAnySource())
     {
+        // Hidden first, so that its OpenGL context is torn down while the window is
+        // still reachable: taken off the window with its context attached, the
+        // context leaves its X window on the screen and its repaint hook in the
+        // window, which the next expose calls.
+        graph->setVisible (false);
         removeChildComponent (graph.get());
     }
 

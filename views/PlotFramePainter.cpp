@@ -1,5 +1,6 @@
 #include "views/PlotFramePainter.h"
 
+#include "views/LinearCurveMaths.h"
 #include "views/ViewColours.h"
 
 void PlotFramePainter::paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> p)
@@ -17,4 +18,21 @@ void PlotFramePainter::paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int
 {
     g.setColour (textColour);
     g.drawText ("Please load a plugin to start with the analysis", plot, juce::Justification::centred, true);
+}
+
+void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, const float* hz, int count, float xmin, float xmax,
+                                          juce::Rectangle<int> p, const juce::AffineTransform& zoom)
+{
+    const float s = uiScale;
+    const auto bottom = (float) p.getBottom();
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = LinearCurveMaths::gridLineX (hz[i], xmin, xmax, p, zoom);
+        if (x < (float) p.getX() || x >= (float) p.getRight())
+            continue;
+
+        g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
+        g.drawText (juce::String ((int) hz[i]) + " Hz", (int) (x - 30.0f * s), (int) (bottom + 5.0f * s),
+                    (int) (60.0f * s), (int) (11.0f * s), juce::Justification::centred, true);
+    }
 }

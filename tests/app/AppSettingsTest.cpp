@@ -78,8 +78,12 @@ TEST_F (SettingsFolder, EmptyStoreGivesEveryDefault)
     {
         SCOPED_TRACE (row.key);
         EXPECT_FALSE (user->containsKey (row.key));
-        EXPECT_EQ (AppSettings::defaultValue (row.key).toString(), row.expected.toString());
-        EXPECT_EQ (AppSettings::defaultValue (row.key).isVoid(), row.expected.isVoid());
+        const auto got = AppSettings::defaultValue (row.key);
+        if (row.expected.isInt() || row.expected.isDouble())
+            EXPECT_DOUBLE_EQ ((double) got, (double) row.expected);
+        else
+            EXPECT_EQ (got.toString(), row.expected.toString());
+        EXPECT_EQ (got.isVoid(), row.expected.isVoid());
     }
     EXPECT_EQ (AppSettings::readSampleRate (user), 44100.0f);
     EXPECT_EQ (AppSettings::readQuality (user), 1);
@@ -114,8 +118,8 @@ TEST (AppSettingsStartValues, AreKeptToTheirRange)
         { "speed", "5", 4 },
         { "scale", "2", 2 },                 { "scale", "0", 1 },
         { "scale", "-1.5", 1 },              { "scale", "nan", 1 },
-        { "scale", "inf", 1 },               { "scale", "0.01", AppSettings::minimumScale },
-        { "scale", "1e30", AppSettings::maximumScale },
+        { "scale", "inf", 1 },               { "scale", "0.01", 0.5 },
+        { "scale", "1e30", 10 },
         { "backgroundcolour", "7", 7 },
     };
     for (const auto& c : cases)

@@ -5,12 +5,36 @@
 #include "app/AppSettings.h"
 #include "app/KestromApplication.h"
 #include "app/MainContentComponent.h"
+#include "engine/ProcessWide.h"
+#include "views/ParentTabComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "support/IgnoreXErrors.h"
 
 namespace apptest
 {
 using testsupport::ignoreXErrorsAsTheApplicationDoes;
+
+// Writes settings as a previous run, or a hand, would have left them.
+inline void storeSettings (const std::map<juce::String, juce::String>& values)
+{
+    auto store = AppSettings::createStore();
+    for (const auto& [key, value] : values)
+        store->getUserSettings()->setValue (key, value);
+    ASSERT_TRUE (store->saveIfNeeded());
+}
+
+// The settings file as it is on the disk now.
+inline std::unique_ptr<juce::PropertiesFile> readSettingsFile()
+{
+    return std::make_unique<juce::PropertiesFile> (AppSettings::storeOptions());
+}
 
 inline void runMessages (int ms)
 {
@@ -33,5 +57,41 @@ inline int countPixelsNear (const juce::Image& image, juce::Colour colour, int t
                 ++count;
         }
     return count;
+}
+
+struct AxisPoint
+{
+    float x, y;
+};
+
+// Curve c of the source in the tab's axis units, built as a frame builds it.
+inline std::vector<AxisPoint> curveInAxes (ParentTabComponent& tab, AudioThread* source, int c)
+{
+    std::vector<AxisPoint> points;
+    const juce::ScopedLock gl (graphLock);
+    int channels = 0;
+    const auto& curves = tab.buildCurves (channels, source);
+    if (c >= channels)
+        return points;
+    for (size_t p = 0; p + 1 < curves[(size_t) c].size(); p += 2)
+    {
+        float x = curves[(size_t) c][p], y = curves[(size_t) c][p + 1];
+        tab.mapToAxes (x, y);
+        points.push_back ({ x, y });
+    }
+    return points;
+}
+
+// Waits for the source's first curve and returns it; empty when none came.
+inline std::vector<AxisPoint> waitForCurve (ParentTabComponent& tab, AudioThread* source, int c = 0)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        auto points = curveInAxes (tab, source, c);
+        if (! points.empty() && std::isfinite (points[points.size() / 2].y) && points[points.size() / 2].y > -200)
+            return points;
+        runMessages (20);
+    }
+    return {};
 }
 } // namespace apptest

@@ -1,8 +1,10 @@
 #include "AppWindowSupport.h"
+#include "ScriptedPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "support/FixturePlugins.h"
 #include "support/ProcessorDefaults.h"
+#include "views/HammersteinAnalysisComponent.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
@@ -12,6 +14,9 @@
 #include <cmath>
 #include <functional>
 #include <map>
+
+using apptest::readSettingsFile;
+using apptest::storeSettings;
 
 namespace
 {
@@ -27,20 +32,6 @@ struct Screen : ::testing::Test
     {
         screen.reset();
         AppSettings::makerFolder().deleteRecursively();
-    }
-
-    // Writes settings as a previous run would have left them.
-    static void storeSettings (const std::map<juce::String, juce::String>& values)
-    {
-        auto store = AppSettings::createStore();
-        for (const auto& [key, value] : values)
-            store->getUserSettings()->setValue (key, value);
-        ASSERT_TRUE (store->saveIfNeeded());
-    }
-
-    static std::unique_ptr<juce::PropertiesFile> readSettingsFile()
-    {
-        return std::make_unique<juce::PropertiesFile> (AppSettings::storeOptions());
     }
 
     MainContentComponent& start()
@@ -71,6 +62,26 @@ struct Screen : ::testing::Test
     }
 
     std::unique_ptr<MainContentComponent> screen;
+};
+
+// Notes, for every thread the screen hands it, whether its kernel timer was running.
+class InstrumentedHammersteinTab : public HammersteinAnalysisComponent
+{
+public:
+    void setAudioThread1 (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setAudioThread1 (thread); }
+    void setAudioThread2 (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setAudioThread2 (thread); }
+    void setHardwareThread (AudioThread* thread) override { note (thread); HammersteinAnalysisComponent::setHardwareThread (thread); }
+
+    int attached = 0, attachedWhileTicking = 0;
+
+private:
+    void note (AudioThread* thread)
+    {
+        if (thread == nullptr)
+            return;
+        ++attached;
+        attachedWhileTicking += isTimerRunning() ? 1 : 0;
+    }
 };
 
 const juce::StringArray tabNames { "LinearAnalysis", "HarmonicAnalysis", "Hammerstein",
@@ -326,6 +337,41 @@ TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
     s.unloadPlugin (2);
     EXPECT_EQ (s.audioThread2, nullptr);
     EXPECT_EQ (s.pluginNameLabel.getText(), "");
+}
+
+// Every way a source's thread is replaced stops the Hammerstein tab's timer first and
+// starts it at 1000 ms afterwards.
+TEST_F (Screen, HammersteinTimerIsStoppedDuringEverySwap)
+{
+    auto& s = start();
+    const auto colour = s.tabs.getTabBackgroundColour (2);
+    auto instrumented = std::make_unique<InstrumentedHammersteinTab>();
+    auto* tab = instrumented.get();
+    s.tabs.removeTab (2);
+    s.tabs.addTab ("Hammerstein", colour, tab, false, 2);
+    s.hammersteinTab = std::move (instrumented);
+    ASSERT_EQ (s.getTab (2), tab);
+    ASSERT_TRUE (tab->isTimerRunning());
+
+    const std::function<void()> swaps[] = {
+        [&] { load (1, "FixtureGain"); },
+        [&] { load (2, "FixturePolynomial"); },
+        [&] { load (1, "FixtureTanh"); }, // replaces slot 1's plug-in and thread
+        [&] { ASSERT_TRUE (s.audioThread2->stopThread (5000)); s.createAudioThreadForSource (2, false); },
+        [&] { s.updateSampleRateOfSources(); },
+    };
+    int expected = 0;
+    for (const auto& swap : swaps)
+    {
+        swap();
+        expected += &swap == &swaps[4] ? 2 : 1;
+        EXPECT_EQ (tab->attached, expected);
+        EXPECT_EQ (tab->attachedWhileTicking, 0);
+        EXPECT_TRUE (tab->isTimerRunning());
+        EXPECT_EQ (tab->getTimerInterval(), 1000);
+    }
+    EXPECT_EQ (tab->getAudioThread1(), s.audioThread1.get());
+    EXPECT_EQ (tab->getAudioThread2(), s.audioThread2.get());
 }
 
 TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffWithoutTouchingTheTab)
@@ -622,4 +668,93 @@ TEST_F (Screen, StoredValuesReachEveryNewThread)
         EXPECT_NEAR (t.attRelRecording.getNumSamples(), period * t.sampleRate, 1.0);
         screen.reset();
     }
+}
+
+namespace
+{
+// Puts a plain file where the settings folder is, so that no save can succeed,
+// whoever runs the test; the folder comes back when the object goes.
+struct SettingsFolderBlocked
+{
+    SettingsFolderBlocked()
+    {
+        EXPECT_TRUE (folder.moveFileTo (away));
+        EXPECT_TRUE (folder.replaceWithText ("not a folder"));
+    }
+    ~SettingsFolderBlocked()
+    {
+        folder.deleteFile();
+        away.moveFileTo (folder);
+    }
+    const juce::File folder = AppSettings::makerFolder();
+    const juce::File away = folder.getSiblingFile ("Xelb-away");
+};
+} // namespace
+
+TEST_F (Screen, RememberedPluginsStayUnloadedWhenTheirRemovalCannotBeSaved)
+{
+    auto gain = fixture ("FixtureGain");
+    const auto xml = gain.description.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    storeSettings ({ { "LoadedPlugin1Desc", xml }, { "LoadedPlugin2Desc", xml } });
+
+    // The reload runs once the screen is built; by then the settings can no longer be saved.
+    screen = std::make_unique<MainContentComponent>();
+    auto* prompter = new apptest::ScriptedPrompter();
+    screen->prompter.reset (prompter);
+    {
+        SettingsFolderBlocked blocked;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+        // A plug-in that ended the process would otherwise be loaded at every start.
+        EXPECT_EQ (screen->pluginInstance1, nullptr);
+        EXPECT_EQ (screen->pluginInstance2, nullptr);
+        EXPECT_EQ (screen->audioThread1, nullptr);
+        ASSERT_EQ (prompter->prompts.size(), 1u);
+        const auto& alert = prompter->prompts[0];
+        EXPECT_EQ (alert.kind, "message");
+        EXPECT_EQ (alert.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (alert.title, "Settings could not be saved");
+        EXPECT_TRUE (alert.message.contains (AppSettings::settingsFile().getFullPathName())) << alert.message;
+        EXPECT_TRUE (alert.message.contains ("not loaded")) << alert.message;
+        screen.reset();
+    }
+    // Still remembered for a start that can save.
+    auto stored = readSettingsFile();
+    EXPECT_TRUE (stored->getValue ("LoadedPlugin1Desc").contains ("FixtureGain"));
+    auto& s = start();
+    EXPECT_NE (s.pluginInstance1, nullptr);
+    EXPECT_NE (s.pluginInstance2, nullptr);
+}
+
+TEST_F (Screen, UnreadableSettingsFileIsKeptBesideTheNewOneAndLogged)
+{
+    const auto file = AppSettings::settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    // Cut off in the middle of a write.
+    const juce::String garbage = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"scale\" val=\"1.5\"";
+    ASSERT_TRUE (file.replaceWithText (garbage));
+    const auto original = file.loadFileAsString();
+
+    auto& s = start();
+    // The screen starts from the defaults and writes a fresh file.
+    EXPECT_EQ (s.getWidth(), 1000);
+    const auto kept = file.getSiblingFile (file.getFileName() + ".corrupt");
+    ASSERT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (kept.loadFileAsString(), original);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (readSettingsFile()->isValidFile());
+    const auto logText = AppSettings::logFile().loadFileAsString();
+    EXPECT_TRUE (logText.contains (kept.getFullPathName())) << logText;
+    screen.reset();
+
+    // A second unreadable file does not replace the first one kept.
+    ASSERT_TRUE (file.replaceWithText ("second"));
+    start();
+    EXPECT_EQ (kept.loadFileAsString(), original);
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.corrupt").size(), 2);
+    screen.reset();
+
+    // A readable file is left alone.
+    start();
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.corrupt").size(), 2);
 }

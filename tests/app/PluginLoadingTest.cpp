@@ -2,6 +2,7 @@
 // actions, on the screen of the running program's main window.
 #include "AppWindowSupport.h"
 #include "ScriptedPrompter.h"
+#include "support/XScreen.h"
 
 #include "app/PluginWindow.h"
 #include "engine/AudioThread.h"
@@ -18,6 +19,9 @@
 #include <thread>
 
 using apptest::countPixelsNear;
+using apptest::curveInAxes;
+using apptest::waitForCurve;
+using apptest::readSettingsFile;
 using apptest::runMessages;
 using apptest::ScriptedPrompter;
 
@@ -28,29 +32,6 @@ struct ChangeCounter : juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
-
-struct AxisPoint
-{
-    float x, y;
-};
-
-// Curve c of the source in the tab's axis units, built as a frame builds it.
-std::vector<AxisPoint> curveInAxes (ParentTabComponent& tab, AudioThread* source, int c)
-{
-    std::vector<AxisPoint> points;
-    const juce::ScopedLock gl (graphLock);
-    int channels = 0;
-    const auto& curves = tab.buildCurves (channels, source);
-    if (c >= channels)
-        return points;
-    for (size_t p = 0; p + 1 < curves[(size_t) c].size(); p += 2)
-    {
-        float x = curves[(size_t) c][p], y = curves[(size_t) c][p + 1];
-        tab.mapToAxes (x, y);
-        points.push_back ({ x, y });
-    }
-    return points;
-}
 
 struct Loading : ::testing::Test
 {
@@ -112,24 +93,6 @@ struct Loading : ::testing::Test
         prompter->files.push_back (file);
         loadButton.triggerClick();
         runMessages (50);
-    }
-
-    static std::unique_ptr<juce::PropertiesFile> readSettingsFile()
-    {
-        return std::make_unique<juce::PropertiesFile> (AppSettings::storeOptions());
-    }
-
-    // Waits for the source's first curve and returns it.
-    static std::vector<AxisPoint> waitForCurve (ParentTabComponent& tab, AudioThread* source, int c = 0)
-    {
-        for (int i = 0; i < 200; ++i)
-        {
-            auto points = curveInAxes (tab, source, c);
-            if (! points.empty() && std::isfinite (points[points.size() / 2].y) && points[points.size() / 2].y > -200)
-                return points;
-            runMessages (20);
-        }
-        return {};
     }
 
     // A frame of the current tab's graph that shows the colour, within a few seconds; invalid if none did.
@@ -769,4 +732,80 @@ TEST_F (Loading, ThirdPartyVst2IsMeasuredFlatAtItsDefaults)
         }
     }
     EXPECT_GT (checked, 1000);
+}
+
+// Every change of a slot takes the graph off its tab or puts it back; the window
+// lives on through the expose that follows each one (uncovering, a plug-in window
+// closing), for plug-ins with and without their own editor, with the other slot
+// empty and full, several times in a row. Run per kind of tab.
+void replaceAndReloadWithExposes (Loading& t, int tabIndex)
+{
+    auto& s = *t.screen;
+    std::vector<juce::File> plugins { testsupport::vst3Fixture ("FixtureGain"), testsupport::vst2Fixture ("FixtureTanh") };
+    const juce::File ownEditor ("/usr/lib/vst/3BandEQ-vst.so");
+    if (ownEditor.existsAsFile())
+        plugins.push_back (ownEditor);
+    const auto gain = Loading::vst3 ("FixtureGain");
+
+    auto expose = [&] {
+        apptest::exposeWindow (t.window->getWindowHandle());
+        runMessages (60);
+    };
+
+    s.tabs.setCurrentTabIndex (tabIndex);
+    for (int slot : { 1, 2 })
+    {
+        for (bool otherFull : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "slot " << slot << (otherFull ? ", other slot full" : ", other slot empty"));
+            s.unloadPlugin (1);
+            s.unloadPlugin (2);
+            expose();
+            if (otherFull)
+                s.loadPlugin (&gain, slot == 1 ? 2 : 1);
+            auto& load = slot == 1 ? s.loadButton1 : s.loadButton2;
+            auto& unload = slot == 1 ? s.unloadButton1 : s.unloadButton2;
+            auto& instance = slot == 1 ? s.pluginInstance1 : s.pluginInstance2;
+
+            for (int round = 0; round < 2; ++round)
+            {
+                for (const auto& file : plugins)
+                {
+                    // The slow one with its own editor once per case.
+                    if (round > 0 && file == ownEditor)
+                        continue;
+                    t.loadFromFile (load, file); // replaces what the slot holds
+                    ASSERT_NE (instance, nullptr) << t.prompter->messages();
+                    expose();
+                }
+                unload.triggerClick();
+                expose();
+                t.loadFromFile (load, plugins[0]);
+                ASSERT_NE (instance, nullptr) << t.prompter->messages();
+                expose();
+            }
+            EXPECT_TRUE (t.prompter->messages().isEmpty()) << t.prompter->messages();
+        }
+    }
+    // Still measuring and drawing after all that.
+    s.tabs.setCurrentTabIndex (0);
+    ASSERT_TRUE (t.waitForGraphColour (OpenGLGraph::curveColour (1, 1, 2)).isValid());
+}
+
+TEST_F (Loading, ReplacingAndReloadingSurvivesTheNextExposeOnTheLinearTab)
+{
+    start();
+    replaceAndReloadWithExposes (*this, 0);
+}
+
+TEST_F (Loading, ReplacingAndReloadingSurvivesTheNextExposeOnATabWithoutCurves)
+{
+    start();
+    replaceAndReloadWithExposes (*this, 1);
+}
+
+TEST_F (Loading, ReplacingAndReloadingSurvivesTheNextExposeOnThePerformanceTab)
+{
+    start();
+    replaceAndReloadWithExposes (*this, 5);
 }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace hammerstein_test
@@ -66,25 +65,8 @@ struct Kernels
 
 inline Kernels kernelsFromCapture (const double* capture, const SweepParameters& p, int highestOrder)
 {
-    std::unique_ptr<double[]> ir (deconvolveSweep (capture, p.amplitude, p.durationSeconds, p.startHz, p.endHz,
-                                                   p.sampleRate));
-
-    juce::Array<std::complex<double>*> harmonics;
-    for (int n = 1; n <= highestOrder; ++n)
-        harmonics.add (extractHarmonicSpectrum (ir.get(), n, p.startHz, p.endHz, p.sampleRate, p.durationSeconds));
-
-    const int bins = hammersteinWindowLength / 2;
-    std::unique_ptr<juce::Array<std::complex<double>*>> kernels (harmonicsToHammersteinKernels (harmonics, bins));
-
-    Kernels result { p.sampleRate, {} };
-    for (auto* kernel : *kernels)
-    {
-        result.orders.emplace_back (kernel, kernel + bins);
-        delete[] kernel;
-    }
-    for (auto* harmonic : harmonics)
-        delete[] harmonic;
-    return result;
+    return { p.sampleRate, kernelsOfSweepCapture (capture, p.amplitude, p.durationSeconds, p.startHz, p.endHz,
+                                                  p.sampleRate, highestOrder) };
 }
 
 inline double db (double gain)

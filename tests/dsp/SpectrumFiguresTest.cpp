@@ -99,8 +99,9 @@ TEST (SpectrumFigures, ThdOfOneChannel)
         { "higher harmonics up to Nyquist", spectrumOf ({ { 30, 1.0 }, { 60, 0.1 }, { 90, 0.1 }, { 120, 0.1 } }), 30,
           dB (std::sqrt (0.03)) },
         { "other bins are not harmonics", spectrumOf ({ { 5, 1.0 }, { 7, 0.1 }, { 0, 0.1 } }), 5, minusInfinity },
-        { "Nyquist is not counted", spectrumOf ({ { n / 4, 1.0 }, { n / 2, 0.1 } }), n / 4, minusInfinity },
-        { "no harmonic below N/2", spectrumOf ({ { 100, 1.0 }, { 56, 0.1 } }), 100, minusInfinity },
+        { "Nyquist is not counted", spectrumOf ({ { n / 4 - 1, 1.0 }, { n / 2, 0.1 } }), n / 4 - 1, minusInfinity },
+        { "no harmonic below N/2: not measured", spectrumOf ({ { n / 4, 1.0 }, { n / 2, 0.1 } }), n / 4, notMeasuredDb },
+        { "far above N/4: not measured", spectrumOf ({ { 100, 1.0 }, { 56, 0.1 } }), 100, notMeasuredDb },
         { "DC has no series", spectrumOf ({ { 0, 1.0 }, { 5, 0.1 } }), 0, 0.0 },
         { "a bin at N/2 has no series", spectrumOf ({ { n / 2, 1.0 } }), n / 2, 0.0 },
         { "a silent tone", spectrumOf ({ { 10, 0.1 } }), 5, 0.0 },
@@ -154,9 +155,11 @@ TEST (SpectrumFigures, ThdPlusNoiseComparesEveryResidualValueWithTheTone)
     const Case cases[] = {
         { "a residual sine", spectrumOf ({ { 5, 0.01 } }), {}, nullptr, 3, -40.0 },
         { "residual sines add as energies", spectrumOf ({ { 5, 0.03 }, { 40, 0.04 } }), {}, nullptr, 3, dB (0.05) },
-        // DC and Nyquist count once with magnitude N d, twice a sine's N d / 2.
-        { "DC", spectrumOf ({ { 0, 0.01 } }), {}, nullptr, 3, dB (0.02) },
-        { "Nyquist", spectrumOf ({ { n / 2, 0.01 } }), {}, nullptr, 3, dB (0.02) },
+        // DC d has magnitude N d, twice a sine's N d / 2, and the power d^2 of a sine of
+        // peak sqrt (2) d: with half the weight of a bin it reads sqrt (2) d against the tone.
+        { "DC", spectrumOf ({ { 0, 0.01 } }), {}, nullptr, 3, dB (0.01 * std::sqrt (2.0)) },
+        { "Nyquist", spectrumOf ({ { n / 2, 0.01 } }), {}, nullptr, 3, dB (0.01 * std::sqrt (2.0)) },
+        { "DC beside a residual sine", spectrumOf ({ { 0, 0.01 }, { 5, 0.01 } }), {}, nullptr, 3, dB (std::sqrt (3e-4)) },
         { "a silent residual", silence, {}, nullptr, 3, minusInfinity },
         { "two channels", spectrumOf ({ { 5, 0.01 } }), spectrumOf ({ { 5, 0.03 } }), &halfTone, 3,
           dB (std::sqrt ((1e-4 + 9e-4) / 2) / 0.75) },

@@ -69,7 +69,7 @@ TEST (DeconvolveSweep, AWireGivesAnImpulseAtIndexZero)
 
     int peak = 0;
     for (int i = 0; i < defaults.length(); ++i)
-        if (std::abs (ir[i]) > std::abs (ir[peak]))
+        if (std::abs (ir[(size_t) i]) > std::abs (ir[(size_t) peak]))
             peak = i;
     EXPECT_EQ (peak, 0);
     EXPECT_NEAR (ir[0], 1.0, 0.01);
@@ -88,7 +88,7 @@ TEST (DeconvolveSweep, SilenceGivesSilenceInEveryOrder)
     {
         const auto spectrum = extract (response, order, defaults);
         for (int k = 0; k < hammersteinWindowLength / 2; ++k)
-            ASSERT_EQ (std::abs (spectrum[k]), 0.0) << "order " << order << " bin " << k;
+            ASSERT_EQ (std::abs (spectrum[(size_t) k]), 0.0) << "order " << order << " bin " << k;
     }
 }
 
@@ -115,7 +115,7 @@ void expectImpulseAtWindowCentre (const SweepSetup& s, int order)
     {
         const double phase = twoPi * k * (W / 2 + 1) / W + twoPi * k * frac / W - syncPhase;
         const auto expected = blackmanWindow (W / 2 + 1) * std::polar (1.0, phase);
-        worst = std::max (worst, std::abs (spectrum[k] - expected));
+        worst = std::max (worst, std::abs (spectrum[(size_t) k] - expected));
     }
     EXPECT_LT (worst, 1e-9);
 }

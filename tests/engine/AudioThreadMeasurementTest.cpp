@@ -139,13 +139,14 @@ TEST_P (LayoutTest, SquareTermGivesItsClosedFormThdWhereverTheToneAndWhateverIts
                 rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 2);
 
                 // The tone is A, the second harmonic a A^2 / 2 and DC a A^2 / 2, which
-                // the notch passes; of the harmonic it leaves |H (2 f0)|.
+                // the notch passes; of the harmonic it leaves |H (2 f0)|. DC counts as the
+                // power it has: half that of a sine of the same magnitude.
                 const double aA = d.a * d.amplitude;
                 const double f0 = periods * 44100.0 / 16384.0;
                 const double h2 = reference::notchMagnitude (2.0 * f0, f0, 44100.0, 5.0);
                 EXPECT_NEAR (rig.thread->getThdDb(), 20.0 * std::log10 (aA / 2.0), tolDb);
                 EXPECT_NEAR (rig.thread->getThdPlusNoiseDb(),
-                             20.0 * std::log10 (aA) + 10.0 * std::log10 (1.0 + h2 * h2 / 4.0), tolDb);
+                             20.0 * std::log10 (aA) + 10.0 * std::log10 (0.5 + h2 * h2 / 4.0), tolDb);
             }
 }
 
@@ -191,7 +192,7 @@ TEST_P (LayoutTest, DelayGivesAnExactImpulseResponse)
     const juce::ScopedLock sl (rig.thread->resultLock);
     for (int c = 0; c < GetParam().channels; ++c)
         for (int i = 0; i < rig.thread->analysisLength; ++i)
-            ASSERT_EQ (rig.thread->outputCapture[c][i], i == fixture::delaySamples ? 0.75 : 0.0) << "channel " << c << " sample " << i;
+            ASSERT_EQ (rig.thread->outputCapture[c][(size_t) i], i == fixture::delaySamples ? 0.75 : 0.0) << "channel " << c << " sample " << i;
 }
 
 TEST_P (LayoutTest, RampOfHalfGainIsTheLevelMinusSixDecibels)
@@ -210,7 +211,7 @@ TEST_P (LayoutTest, RampOfHalfGainIsTheLevelMinusSixDecibels)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, LayoutTest, ::testing::ValuesIn (allLayouts),
-                          [] (const auto& info) { return layoutName (info.param); });
+                          [] (const auto& test) { return layoutName (test.param); });
 
 //==============================================================================
 TEST (AudioThreadMeasurement, WireThdPlusNoiseIsAtTheDoubleFloorFromTheSecondPass)
@@ -277,7 +278,9 @@ TEST (AudioThreadMeasurement, SweepTablesPerLength)
         EXPECT_EQ ((int) t.sweepSpectra[0].size(), c.length / 2);
         EXPECT_NEAR (t.sweepFrequencies[0], 2 * 44100.0 / c.length, 1e-3);
         if (c.lastHz > 0)
+        {
             EXPECT_NEAR (t.sweepFrequencies.getLast(), c.lastHz, 0.01);
+        }
         for (int i = 0; i < c.count; ++i)
         {
             EXPECT_EQ (t.sweepThdDb[i], -500.0f);
@@ -321,4 +324,44 @@ TEST (AudioThreadMeasurement, FrequencySweepStepsEveryTenPassesAt44100AndEveryPa
         EXPECT_NEAR (t.sweepGainDb[0][1], -6.0206, tolDb);
         EXPECT_NEAR (t.sweepSpectra[1][2], 0.5, 1e-9);
     }
+}
+
+TEST (AudioThreadMeasurement, SweepPointsWithoutAHarmonicBelowNyquistAreNotMeasured)
+{
+    // At 32000 Hz the sweep steps every pass; its top points lie above fs/4.
+    EngineRig::Options o;
+    o.kind = fixture::Kind::tanhShaper;
+    o.sampleRate = 32000.0f;
+    EngineRig rig (o);
+    rig.thread->setAnalysisSubMode (AnalysisSubMode::frequencySweep);
+    auto& t = *rig.thread;
+    const int count = t.sweepFrequencies.size();
+    rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::frequencySweep, count);
+
+    int notMeasured = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int k0 = (int) ((float) t.analysisLength * t.sweepFrequencies[i] / t.sampleRate);
+        SCOPED_TRACE (t.sweepFrequencies[i]);
+        if (2 * k0 >= t.analysisLength / 2)
+        {
+            EXPECT_EQ (t.sweepThdDb[i], -500.0f);
+            ++notMeasured;
+        }
+        else if (3 * k0 < t.analysisLength / 2)
+        {
+            EXPECT_GT (t.sweepThdDb[i], -200.0f);
+        }
+        // The fundamental is measured wherever the tone lies.
+        EXPECT_GT (t.sweepGainDb[0][i], -10.0f);
+    }
+    EXPECT_GT (notMeasured, 0);
+
+    // A single tone above fs/4 reads "not measured" as well, below it a figure.
+    t.setNumSinePeriods (t.analysisLength / 4);
+    rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+    EXPECT_EQ (t.getThdDb(), -500.0);
+    t.setNumSinePeriods (t.analysisLength / 4 - 1);
+    rig.morePasses (1);
+    EXPECT_LT (t.getThdDb(), -200.0); // only even harmonics below N/2: tanh has none
 }

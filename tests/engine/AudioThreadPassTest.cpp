@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 TEST (AudioThreadPass, ProcessesInBlocksOf1024OverAllChannels)
 {
     struct Case
@@ -234,14 +237,15 @@ TEST (AudioThreadPass, SweepCaptureStartsAtSweepPositionZeroDespiteLatency)
         ASSERT_EQ (period, 65536);
 
         rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
-        // With latency the last positions of the period complete a capture at once.
-        EXPECT_EQ (t.latestSweepResponse[0].load() != nullptr, withLatency);
+        // With latency the last positions of the period complete at once, but the rest
+        // of that period was not written in this run: nothing is published.
+        EXPECT_EQ (t.latestSweepResponse[0].load(), nullptr);
 
         // Wraps after passes 4 and 8; the capture completing after the second is published.
         rig.morePasses (withLatency ? 8 : 7);
         const double* capture = t.latestSweepResponse[0];
         ASSERT_NE (capture, nullptr);
-        EXPECT_EQ (capture, t.sweepCaptureBuffers[0][withLatency ? 1 : 0].get());
+        EXPECT_EQ (capture, t.sweepCaptureBuffers[0][0].get());
         for (int w = 0; w < period; ++w)
         {
             const double v = sweepSample (0.5, w * (1.0 / 48000.0), 20.0, 20000.0, duration);
@@ -253,12 +257,82 @@ TEST (AudioThreadPass, SweepCaptureStartsAtSweepPositionZeroDespiteLatency)
 
 TEST (AudioThreadPass, SweepResponseIsNullWhenStopped)
 {
+    EngineRig rig ({});
+    auto& t = *rig.thread;
+    t.setSweepParameters (65536.0 / 44100.0, 20.0, 20000.0);
+    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 8);
+    EXPECT_NE (t.latestSweepResponse[0].load(), nullptr);
+    EXPECT_EQ (t.getSweepResponse(), nullptr);
+    const AudioThread::SweepCaptureLease lease (t);
+    EXPECT_EQ (lease.data(), nullptr);
+}
+
+// After a restart with latency the period in progress began before the run; its buffer
+// holds the previous run's samples until it has been filled again.
+TEST (AudioThreadPass, FirstCaptureOfARunHoldsOnlyThatRun)
+{
     EngineRig::Options o;
-    o.kind = fixture::Kind::delay; // with latency the first pass already publishes
+    o.kind = fixture::Kind::delay;
     EngineRig rig (o);
-    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
-    EXPECT_NE (rig.thread->latestSweepResponse[0].load(), nullptr);
-    EXPECT_EQ (rig.thread->getSweepResponse(), nullptr);
+    auto& t = *rig.thread;
+    const double duration = 65536.0 / 44100.0;
+    t.setSweepParameters (duration, 20.0, 20000.0);
+    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 9);
+    ASSERT_NE (t.latestSweepResponse[0].load(), nullptr);
+
+    t.sineAmplitude = 0.25;
+    for (int passes = 1; passes <= 9; ++passes)
+    {
+        if (passes == 1)
+            rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
+        else
+            rig.morePasses (1);
+        const double* capture = t.latestSweepResponse[0];
+        if (passes < 9)
+        {
+            ASSERT_EQ (capture, nullptr) << "after " << passes << " passes";
+            continue;
+        }
+        ASSERT_NE (capture, nullptr);
+        for (int w = 0; w < 65536; ++w)
+            ASSERT_EQ (capture[w], sweepSample (0.25, w * (1.0 / 44100.0), 20.0, 20000.0, duration)) << "position " << w;
+    }
+}
+
+// A capture under a lease is not written into while the thread publishes on.
+TEST (AudioThreadPass, LeasedCaptureIsNotRewritten)
+{
+    EngineRig rig ({});
+    rig.processor->recordCalls = false;
+    auto& t = *rig.thread;
+    const double duration = 65536.0 / 44100.0;
+    t.setSweepParameters (duration, 20.0, 20000.0);
+    t.analysisSpeed = AnalysisSpeed::ultra;
+    t.setAnalysisKind (AnalysisKind::hammersteinSweep);
+    ASSERT_TRUE (t.startThread());
+
+    auto publishedAtLeast = [&t] (int count) {
+        for (int i = 0; i < 20000 && t.sweepPublications < count; ++i)
+            juce::Thread::sleep (1);
+        return t.sweepPublications >= count;
+    };
+    ASSERT_TRUE (publishedAtLeast (1));
+
+    {
+        const AudioThread::SweepCaptureLease lease (t);
+        ASSERT_NE (lease.data(), nullptr);
+        const std::vector<double> held (lease.data(), lease.data() + 65536);
+        EXPECT_EQ (held[30000], sweepSample (1.0, 30000 * (1.0 / 44100.0), 20.0, 20000.0, duration));
+
+        // Every later capture is played at a quarter of the level.
+        t.sineAmplitude = 0.25;
+        ASSERT_TRUE (publishedAtLeast (t.sweepPublications + 5));
+        EXPECT_EQ (t.getSweepResponse()[30000], sweepSample (0.25, 30000 * (1.0 / 44100.0), 20.0, 20000.0, duration));
+        EXPECT_TRUE (std::equal (held.begin(), held.end(), lease.data()));
+    }
+
+    t.stopThread (5000);
+    EXPECT_EQ (t.sweepLeasedIndex, -1);
 }
 
 TEST (AudioThreadPass, PauseAfterAPassBySpeed)
@@ -320,10 +394,10 @@ TEST (AudioThreadPass, NoiseDiffersPerChannelAndPass)
     int sameAcrossChannels = 0, sameAcrossPasses = 0;
     for (int i = 0; i < t.analysisLength; ++i)
     {
-        const double x = t.outputCapture[0][i];
+        const double x = t.outputCapture[0][(size_t) i];
         ASSERT_GE (x, -1.0);
         ASSERT_LT (x, 1.0);
-        sameAcrossChannels += x == t.outputCapture[1][i];
+        sameAcrossChannels += x == t.outputCapture[1][(size_t) i];
         sameAcrossPasses += x == first[(size_t) i];
     }
     EXPECT_LT (sameAcrossChannels, 10);
@@ -353,7 +427,7 @@ TEST (AudioThreadPass, RunningThreadMeasuresAndPublishes)
     }));
     EXPECT_NEAR (t.getFundamentalGainDb (0), 0.0, 0.01);
 
-    // A kind change restarts the run; with latency the first pass already publishes.
+    // A kind change restarts the run, which publishes a capture of its own.
     t.setAnalysisKind (AnalysisKind::hammersteinSweep);
     ASSERT_TRUE (waitFor ([&] { return t.getSweepResponse() != nullptr; }));
     EXPECT_TRUE (t.isThreadRunning());

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 
 namespace
@@ -84,7 +86,9 @@ TEST (AudioThreadSetters, StopRestartAndChangeMessages)
         rig.thread->addChangeListener (&counters);
         rig.thread->addListener (&counters);
         if (c.running)
+        {
             ASSERT_TRUE (rig.thread->startThread());
+        }
 
         c.call (*rig.thread);
         dispatchMessages();
@@ -126,6 +130,36 @@ TEST (AudioThreadSetters, ValuesAreStoredWhetherRunningOrNot)
         EXPECT_EQ (t.isThreadRunning(), running);
         EXPECT_EQ (t.getSweepResponse() == nullptr, true) << "no capture published yet, or stopped";
     }
+}
+
+// A sweep without samples, or without a start and an end above 0 Hz, is refused and the
+// previous one kept, buffers and all.
+TEST (AudioThreadSetters, SweepWithoutSamplesOrFrequenciesIsRefused)
+{
+    EngineRig rig ({});
+    auto& t = *rig.thread;
+    ASSERT_TRUE (t.setSweepParameters (2.0, 10.0, 10000.0));
+    const double* buffer = t.sweepCaptureBuffers[0][0].get();
+
+    struct Case { double duration, startHz, endHz; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto c : { Case { 0.0, 20.0, 20000.0 }, Case { -1.0, 20.0, 20000.0 }, Case { nan, 20.0, 20000.0 },
+                          Case { inf, 20.0, 20000.0 }, Case { 1.0e-6, 20.0, 20000.0 }, Case { 1.0, 0.0, 20000.0 },
+                          Case { 1.0, 20.0, -5.0 }, Case { 1.0, nan, 20000.0 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.duration << " s, " << c.startHz << " ... " << c.endHz << " Hz");
+        EXPECT_FALSE (t.setSweepParameters (c.duration, c.startHz, c.endHz));
+        EXPECT_EQ (t.sweepDurationSeconds, 2.0);
+        EXPECT_EQ (t.sweepStartHz, 10.0);
+        EXPECT_EQ (t.sweepEndHz, 10000.0);
+        EXPECT_EQ (t.sweepCaptureBuffers[0][0].get(), buffer);
+    }
+
+    // A few samples are a sweep still.
+    EXPECT_TRUE (t.setSweepParameters (4.0 / 44100.0, 20.0, 20000.0));
+    rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 2);
+    EXPECT_NE (t.latestSweepResponse[0].load(), nullptr);
 }
 
 TEST (AudioThreadSetters, DefaultsWithoutSettings)
@@ -313,4 +347,110 @@ TEST (AudioThreadSetters, ResizesWaitForResultLock)
         EXPECT_EQ (seenWhileHeld, before);
         EXPECT_NE (c.observe (t), before);
     }
+}
+
+namespace
+{
+// What a stored value may look like in a file edited by hand or written by another program.
+const char* const unusableTexts[] = { "nan", "inf", "-inf", "-1", "0", "1e308", "abc", "1e5", "1e4", "1e-9", "-1e10" };
+
+// Every buffer and figure of a thread stays bounded and finite, so a pass runs and ends.
+void expectUsable (AudioThread& t)
+{
+    for (int s = 0; s < 3; ++s)
+    {
+        EXPECT_TRUE (std::isfinite (t.attRelTimes[s].load()));
+        EXPECT_GT (t.attRelTimes[s].load(), 0.0f);
+        EXPECT_LE (t.attRelTimes[s].load(), 10.0f);
+        EXPECT_TRUE (std::isfinite (t.attRelLevels[s].load()));
+    }
+    // Three segments of at most 10 s each and the 2 s lead-in.
+    EXPECT_LE (t.attRelRecording.getNumSamples(), (int) (32.0 * t.sampleRate) + 1);
+    for (auto amplitude : { t.linearAmplitude.load(), t.sineAmplitude.load() })
+    {
+        EXPECT_TRUE (std::isfinite (amplitude));
+        EXPECT_GE (amplitude, std::pow (10.0, -50.0 / 20.0) - 1e-12);
+        EXPECT_LE (amplitude, 10.0 + 1e-9);
+    }
+    EXPECT_GE (t.numRampSteps.load(), 1);
+    EXPECT_LE (t.numRampSteps.load(), 3001);
+    EXPECT_EQ (t.rampOutputDb[0].size(), (size_t) t.numRampSteps.load());
+    for (auto v : { t.rampMinDb.load(), t.rampMaxDb.load(), t.rampStepDb.load() })
+        EXPECT_TRUE (std::isfinite (v));
+    EXPECT_GE (t.numSinePeriods.load(), 1);
+    EXPECT_LT (t.numSinePeriods.load(), t.analysisLength / 2);
+}
+} // namespace
+
+TEST (AudioThreadSetters, UnusableStoredValuesFallBackToTheirDefaultOrAreClamped)
+{
+    const char* const userKeys[] = { "att_rel_t1", "att_rel_t2", "att_rel_t3", "att_rel_dB1", "att_rel_dB2",
+                                     "att_rel_dB3", "harm_sig_amp", "lin_sig_amp", "numofsineperiods" };
+    const char* const rangeKeys[] = { "dynamicResponseMin", "dynamicResponseMax", "dynamicResponseStep" };
+    for (const char* text : unusableTexts)
+    {
+        for (const char* key : userKeys)
+        {
+            SCOPED_TRACE (juce::String (key) + " = " + text);
+            ScopedUserSettings user ("EngineUnusableTest");
+            user.settings().setValue (key, text);
+            EngineRig rig ({});
+            expectUsable (*rig.thread);
+            // The owner hands the same start values on before the first start.
+            auto& t = *rig.thread;
+            t.setAttackRelease (t.attRelTimes[0], t.attRelTimes[1], t.attRelTimes[2], t.attRelLevels[0],
+                                t.attRelLevels[1], t.attRelLevels[2]);
+            expectUsable (t);
+            rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::impulse, 1);
+            EXPECT_TRUE (std::isfinite (t.getSpectrum (0)[1]));
+        }
+        for (const char* key : rangeKeys)
+        {
+            SCOPED_TRACE (juce::String (key) + " = " + text);
+            dynamicResponseSettings.setValue (key, text);
+            EngineRig rig ({});
+            expectUsable (*rig.thread);
+            dynamicResponseSettings.clear();
+        }
+    }
+}
+
+TEST (AudioThreadSetters, SettersKeepValuesThatWouldHangOrExhaustMemoryUsable)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EngineRig rig ({});
+    auto& t = *rig.thread;
+
+    // Segment lengths that once looped for ever or asked for gigabytes.
+    for (float time : { inf, -inf, nan, 1e30f, 1e5f, 1e4f, 0.0f, -1.0f })
+    {
+        SCOPED_TRACE (time);
+        t.setAttackRelease (time, time, time, nan, inf, -inf);
+        expectUsable (t);
+    }
+    t.setAttackRelease (1e4f, 0.5f, 1.0f, -20.0f, 0.0f, -20.0f);
+    EXPECT_EQ (t.attRelTimes[0].load(), 10.0f); // clamped
+    EXPECT_EQ (t.attRelTimes[1].load(), 0.5f);
+    t.setAttackRelease (-3.0f, 2.0f, 1.0f, 500.0f, 0.0f, -20.0f);
+    EXPECT_EQ (t.attRelTimes[0].load(), 1.0f);   // no length at all: the default
+    EXPECT_EQ (t.attRelLevels[0].load(), 100.0f); // clamped
+
+    // Ranges whose step count overflowed, with a step too small to finish.
+    struct Range
+    {
+        float minDb, maxDb, stepDb;
+    };
+    for (const auto& r : { Range { -1e10f, 0.0f, 1.0f }, Range { -100.0f, 0.0f, 1e-9f }, Range { -inf, inf, 1.0f },
+                           Range { nan, 0.0f, 1.0f }, Range { -100.0f, 1e30f, 1.0f } })
+    {
+        SCOPED_TRACE (testing::Message() << r.minDb << " " << r.maxDb << " " << r.stepDb);
+        EXPECT_NO_THROW (t.setDynamicResponseRange (r.minDb, r.maxDb, r.stepDb));
+        expectUsable (t);
+    }
+    t.setDynamicResponseRange (-100.0f, 0.0f, 1e-9f);
+    EXPECT_FLOAT_EQ (t.rampStepDb.load(), 0.1f);
+    EXPECT_EQ (t.numRampSteps.load(), 1001);
+    rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 2);
+    rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::attackRelease, 2);
 }

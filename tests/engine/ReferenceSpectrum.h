@@ -61,8 +61,8 @@ struct Distortion
     double thdDb, thdPlusNoiseDb;
 };
 
-// THD over the harmonics below N/2; THD+N as everything a notch at the tone leaves in
-// steady state (DC and Nyquist included), both against the tone's magnitude.
+// THD over the harmonics below N/2; THD+N as the power of everything a notch at the tone
+// leaves in steady state (DC and Nyquist included), both against the tone's.
 inline Distortion distortionOf (const std::vector<double>& y, int periods, double sampleRate, double notchQ)
 {
     const auto spectrum = dft (y);
@@ -76,7 +76,9 @@ inline Distortion distortionOf (const std::vector<double>& y, int periods, doubl
     for (int k = 0; k <= n / 2; ++k)
     {
         const double h = notchMagnitude (k * sampleRate / n, f0, sampleRate, notchQ);
-        residual += h * h * std::norm (spectrum[(size_t) k]);
+        // DC and Nyquist have no conjugate twin: half a bin's power.
+        const double weight = k == 0 || k == n / 2 ? 0.5 : 1.0;
+        residual += weight * h * h * std::norm (spectrum[(size_t) k]);
     }
     const double tone = std::abs (spectrum[(size_t) periods]);
     return { 10.0 * std::log10 (harmonics) - 20.0 * std::log10 (tone),

@@ -30,7 +30,9 @@ TEST (SpectrumLayout, EngineSpectraMatchADirectDftAtEveryLength)
             const double tol = 1e-9 * length;
             EXPECT_NEAR (f[k], sum.real(), tol) << "bin " << k;
             if (k > 0 && k < half)
+            {
                 EXPECT_NEAR (f[half + k], -sum.imag(), tol) << "bin " << k;
+            }
         }
     }
 }

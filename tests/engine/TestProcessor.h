@@ -21,7 +21,7 @@ public:
     };
 
     // shaper, when given, replaces the effect's own curve for every channel.
-    TestProcessor (fixture::Kind kind, int numInputs, int numOutputs, bool doublePrecision,
+    TestProcessor (fixture::Kind kind, int numInputs, int numOutputs, bool useDoublePrecision,
                    std::function<double (double)> shaper = {})
         : ProcessorDefaults (makeBuses (numInputs, numOutputs)),
           effect (kind),
@@ -30,7 +30,7 @@ public:
         effect.prepare (44100.0);
         if (kind == fixture::Kind::delay)
             setLatencySamples (fixture::delaySamples);
-        if (doublePrecision)
+        if (useDoublePrecision)
             setProcessingPrecision (juce::AudioProcessor::doublePrecision);
     }
 

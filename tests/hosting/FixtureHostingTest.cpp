@@ -155,7 +155,7 @@ TEST_P (FixtureParameters, ParameterChangesReachTheProcessing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Fixtures, FixtureParameters, testing::Values (Format::vst3, Format::vst2),
-                          [] (const auto& info) { return info.param == Format::vst3 ? "Vst3" : "Vst2"; });
+                          [] (const auto& test) { return test.param == Format::vst3 ? "Vst3" : "Vst2"; });
 
 // Suite name used by the valgrind run of the VST2 path.
 class Vst2Fixtures : public testing::Test

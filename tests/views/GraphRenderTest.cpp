@@ -166,7 +166,7 @@ TEST_F (GraphOnScreen, ContextIsCompatibilityProfile)
     ASSERT_TRUE (pumpUntil ([&] { return done.load(); }));
 
     EXPECT_FALSE (version.isEmpty());
-    EXPECT_EQ (profileMask & juce::gl::GL_CONTEXT_CORE_PROFILE_BIT, 0) << version;
+    EXPECT_EQ (profileMask & (GLint) juce::gl::GL_CONTEXT_CORE_PROFILE_BIT, 0) << version;
 }
 
 TEST_F (GraphOnScreen, FlatCurvesLieOnTheirRowsInTheChannelColours)

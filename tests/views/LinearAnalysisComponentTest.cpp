@@ -317,6 +317,21 @@ TEST (LinearAnalysisComponent, ThreeOutputsYieldTwoCurves)
     EXPECT_EQ (channels, 0);
 }
 
+TEST (LinearAnalysisComponent, MonoInputStereoOutputYieldsOneCurve)
+{
+    // The engine captures channel 2 only from a second input; a flat -300 dB line is no curve.
+    OneSourceTab t ("FixtureMonoToStereo");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+    for (int view : { 0, 1, 2 })
+    {
+        showView (t.tab, view);
+        int channels = 0;
+        const auto points = curveInAxes (t.tab, t.source.get(), 0, channels);
+        EXPECT_EQ (channels, 1) << "view " << view;
+        EXPECT_FALSE (points.empty());
+    }
+}
+
 TEST (LinearAnalysisComponent, ExportOfAStereoMagnitudeCurve)
 {
     OneSourceTab t ("FixtureParameterGain");

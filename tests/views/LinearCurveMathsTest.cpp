@@ -110,9 +110,9 @@ TEST (LinearCurveMaths, PhaseRemovesTheReportedLatency)
 
     for (int j = 1; j <= 8191; ++j)
     {
-        EXPECT_NEAR (compensated[(size_t) 2 * (j - 1) + 1], 0.0f, 1e-5f) << j;
+        EXPECT_NEAR (compensated[(size_t) (2 * (j - 1) + 1)], 0.0f, 1e-5f) << j;
         const double expected = std::remainder (-2.0 * pi * j * delay / n, 2.0 * pi) / pi;
-        const double got = raw[(size_t) 2 * (j - 1) + 1];
+        const double got = raw[(size_t) (2 * (j - 1) + 1)];
         // +-1 is the same phase
         EXPECT_NEAR (std::remainder (got - expected, 2.0), 0.0, 1e-5) << j;
     }

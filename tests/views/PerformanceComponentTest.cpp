@@ -48,13 +48,13 @@ TEST (PerformanceComponent, OneCurveOfTwoHundredTimedPoints)
     EXPECT_EQ (tab.getNumPoints (source.get()), 200);
     ASSERT_EQ (curves[0].size(), 400u);
     for (int i = 0; i < 200; ++i)
-        EXPECT_NEAR (curves[0][(size_t) 2 * i], 2.0 * i / 199.0 - 1.0, 1e-6);
+        EXPECT_NEAR (curves[0][(size_t) (2 * i)], 2.0 * i / 199.0 - 1.0, 1e-6);
 
     // Before any shared range, the curve is scaled on its own times: inside the plot.
     for (int i = 0; i < 200; ++i)
     {
-        EXPECT_GE (curves[0][(size_t) 2 * i + 1], -1.0f);
-        EXPECT_LE (curves[0][(size_t) 2 * i + 1], 1.0f);
+        EXPECT_GE (curves[0][(size_t) (2 * i + 1)], -1.0f);
+        EXPECT_LE (curves[0][(size_t) (2 * i + 1)], 1.0f);
     }
 
     tab.buildCurves (channels, nullptr);
@@ -132,7 +132,7 @@ TEST (PerformanceComponent, TimeAxisIsSharedByThePluginSlots)
             const auto& curve = tab.buildCurves (channels, source)[0];
             for (int i = 0; i < 200; ++i)
             {
-                const float y = curve[(size_t) 2 * i + 1];
+                const float y = curve[(size_t) (2 * i + 1)];
                 float ignored = 0.0f, ms = y;
                 tab.mapToAxes (ignored, ms);
                 ASSERT_NEAR (ms, source->processingTimesMs[i], 1e-4) << i;

@@ -80,8 +80,8 @@ TEST (PerformanceCurveMaths, CurveOfTwoHundredPoints)
     EXPECT_EQ (curve[398], 1.0f);
     for (int i = 0; i < 200; ++i)
     {
-        EXPECT_NEAR (curve[(size_t) 2 * i], 2.0 * i / 199.0 - 1.0, 1e-6);
-        EXPECT_NEAR (P::yToMilliseconds (curve[(size_t) 2 * i + 1], range), times[(size_t) i], 1e-5) << i;
+        EXPECT_NEAR (curve[(size_t) (2 * i)], 2.0 * i / 199.0 - 1.0, 1e-6);
+        EXPECT_NEAR (P::yToMilliseconds (curve[(size_t) (2 * i + 1)], range), times[(size_t) i], 1e-5) << i;
     }
     // 10 % margins: the extremes sit inside the plot, not on its edges.
     EXPECT_NEAR (curve[1], -1.0 + 2.0 * 0.2 / 2.4, 1e-6);

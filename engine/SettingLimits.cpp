@@ -1,0 +1,81 @@
+#include "engine/SettingLimits.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace
+{
+constexpr double anyInt = (double) std::numeric_limits<int>::max();
+
+// Ranges: the screen's start values as the settings window offers them; amplitudes
+// as the tabs' sliders reach; attack-and-release segments short enough that one
+// recording stays a few hundred MB at the highest sample rate; ramp levels and
+// steps that give a few thousand steps at most.
+const std::map<juce::String, SettingLimits::Limits>& table()
+{
+    static const std::map<juce::String, SettingLimits::Limits> rows {
+        //  key                     default    low       high     clamp  positive
+        { "samplerate",          { 44100.0,   10.0,     1.0e6,   false, false } },
+        { "quality",             { 1.0,       1.0,      3.0,     false, false } },
+        { "speed",               { 4.0,       1.0,      4.0,     false, false } },
+        { "backgroundcolour",    { 1.0,       -anyInt,  anyInt,  false, false } },
+        { "scale",               { 1.0,       0.5,      10.0,    true,  true } },
+        { "lin_sig_amp",         { 0.0,       -50.0,    20.0,    true,  false } },
+        { "harm_sig_amp",        { 0.0,       -50.0,    20.0,    true,  false } },
+        { "att_rel_t1",          { 1.0,       0.001,    10.0,    true,  true } },
+        { "att_rel_t2",          { 2.0,       0.001,    10.0,    true,  true } },
+        { "att_rel_t3",          { 1.0,       0.001,    10.0,    true,  true } },
+        { "att_rel_dB1",         { -20.0,     -200.0,   100.0,   true,  false } },
+        { "att_rel_dB2",         { 0.0,       -200.0,   100.0,   true,  false } },
+        { "att_rel_dB3",         { -20.0,     -200.0,   100.0,   true,  false } },
+        { "dynamicResponseMin",  { -100.0,    -200.0,   100.0,   true,  false } },
+        { "dynamicResponseMax",  { 0.0,       -200.0,   100.0,   true,  false } },
+        { "dynamicResponseStep", { 1.0,       0.1,      100.0,   true,  true } },
+        { "linear_range",        { 10.0,      0.1,      1000.0,  true,  true } },
+    };
+    return rows;
+}
+} // namespace
+
+const SettingLimits::Limits* SettingLimits::find (const juce::String& key)
+{
+    const auto& rows = table();
+    const auto found = rows.find (key);
+    return found != rows.end() ? &found->second : nullptr;
+}
+
+double SettingLimits::defaultOf (const juce::String& key)
+{
+    const auto* limits = find (key);
+    return limits != nullptr ? limits->defaultValue : 0.0;
+}
+
+double SettingLimits::sanitise (const juce::String& key, double value)
+{
+    const auto* limits = find (key);
+    if (limits == nullptr)
+        return value;
+    if (! std::isfinite (value) || (limits->positive && value <= 0.0))
+        return limits->defaultValue;
+    if (value >= limits->low && value <= limits->high)
+        return value;
+    return limits->clamp ? juce::jlimit (limits->low, limits->high, value) : limits->defaultValue;
+}
+
+float SettingLimits::sanitise (const juce::String& key, float value)
+{
+    return (float) sanitise (key, (double) value);
+}
+
+double SettingLimits::read (const juce::PropertySet* settings, const juce::String& key)
+{
+    const double fallback = defaultOf (key);
+    return sanitise (key, settings != nullptr ? settings->getDoubleValue (key, fallback) : fallback);
+}
+
+int SettingLimits::readInt (const juce::PropertySet* settings, const juce::String& key)
+{
+    const auto fallback = (int) defaultOf (key);
+    return (int) sanitise (key, (double) (settings != nullptr ? settings->getIntValue (key, fallback) : fallback));
+}

@@ -1,0 +1,265 @@
+#include "views/HammersteinAnalysisComponent.h"
+
+#include "dsp/HammersteinConversion.h"
+#include "dsp/SweepAnalysis.h" // hammersteinWindowLength
+#include "engine/AudioThread.h"
+#include "views/HammersteinCurveMaths.h"
+#include "views/PlotFramePainter.h"
+#include "views/ViewColours.h"
+
+namespace
+{
+using Maths = HammersteinCurveMaths;
+} // namespace
+
+std::atomic<int> HammersteinAnalysisComponent::chosenOrder { HammersteinCurveMaths::defaultOrder };
+
+HammersteinAnalysisComponent::HammersteinAnalysisComponent()
+    : highestOrder (chosenOrder.load())
+{
+    Maths::fillPointPositions (pointPositions);
+
+    readoutLabel.setSize (100, 12);
+    readoutLabel.setFont (juce::Font (12.0f));
+    readoutLabel.setColour (juce::Label::textColourId, textColour);
+    readoutLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (readoutLabel);
+
+    analysisKind = AnalysisKind::hammersteinSweep;
+    startTimer (tickIntervalMs);
+
+    for (int n = Maths::lowestChoosableOrder; n <= Maths::highestChoosableOrder; ++n)
+        orderCombo.addItem ("Order: " + juce::String (n), n);
+    orderCombo.setColour (juce::ComboBox::backgroundColourId, transparentColour);
+    orderCombo.setColour (juce::ComboBox::textColourId, accentColour);
+    orderCombo.setSelectedId (highestOrder.load(), juce::dontSendNotification);
+    addAndMakeVisible (orderCombo);
+}
+
+HammersteinAnalysisComponent::~HammersteinAnalysisComponent()
+{
+    stopTimer();
+    // Nothing may build curves from this tab while its members go away.
+    graph->stopRendering();
+}
+
+//==============================================================================
+int HammersteinAnalysisComponent::sourceIndexOf (const AudioThread& source) const noexcept
+{
+    for (int i = 0; i < numSources; ++i)
+        if (getSource (i) == &source)
+            return i;
+    return -1;
+}
+
+void HammersteinAnalysisComponent::dropKernels (int sourceIndex)
+{
+    const juce::ScopedLock sl (kernelLock);
+    kernels[(size_t) sourceIndex] = {};
+}
+
+// The kernels go first, so that no frame ever pairs a new thread (perhaps at the address
+// of the old one) with the old thread's kernels.
+void HammersteinAnalysisComponent::setAudioThread1 (AudioThread* thread)
+{
+    dropKernels (slot1Source);
+    ParentTabComponent::setAudioThread1 (thread);
+}
+
+void HammersteinAnalysisComponent::setAudioThread2 (AudioThread* thread)
+{
+    dropKernels (slot2Source);
+    ParentTabComponent::setAudioThread2 (thread);
+}
+
+void HammersteinAnalysisComponent::setHardwareThread (AudioThread* thread)
+{
+    dropKernels (hardwareSource);
+    ParentTabComponent::setHardwareThread (thread);
+}
+
+//==============================================================================
+void HammersteinAnalysisComponent::timerCallback()
+{
+    if (! hasAnySource())
+        return;
+
+    const int chosen = Maths::validOrder (orderCombo.getSelectedId());
+    if (chosen != highestOrder.load())
+    {
+        {
+            const juce::ScopedLock sl (kernelLock);
+            highestOrder = chosen;
+        }
+        chosenOrder = chosen;
+        repaint();
+    }
+
+    const int K = highestOrder.load();
+    for (int i = 0; i < numSources; ++i)
+    {
+        auto* source = getSource (i);
+        // A source without a capture yet must not hold up the ones after it.
+        SourceKernels fresh;
+        if (source == nullptr || ! measureKernels (*source, K, fresh))
+            continue;
+
+        const juce::ScopedLock sl (kernelLock);
+        if (getSource (i) == source)
+            std::swap (kernels[(size_t) i], fresh);
+    }
+}
+
+bool HammersteinAnalysisComponent::measureKernels (AudioThread& source, int K, SourceKernels& into)
+{
+    const double duration = source.sweepDurationSeconds;
+    const double startHz = source.sweepStartHz;
+    const double endHz = source.sweepEndHz;
+    const double rate = (double) source.sampleRate;
+    const int length = (int) (rate * duration);
+    // The transforms need a power of two, and the windows must fit into the response.
+    if (! juce::isPowerOfTwo (length) || length < hammersteinWindowLength)
+        return false;
+
+    // Not written into by the analysis thread while it is worked on.
+    const AudioThread::SweepCaptureLease capture (source);
+    if (capture.data() == nullptr)
+        return false;
+
+    into.thread = &source;
+    into.orders = kernelsOfSweepCapture (capture.data(), source.sineAmplitude.load(), duration, startHz, endHz, rate, K);
+    return true;
+}
+
+//==============================================================================
+int HammersteinAnalysisComponent::getNumPoints (AudioThread* source)
+{
+    return source == nullptr ? 0 : Maths::numPoints();
+}
+
+int HammersteinAnalysisComponent::buildSourceCurves (AudioThread& source)
+{
+    const int K = highestOrder.load();
+    const int index = sourceIndexOf (source);
+    if (index < 0)
+        return 0;
+
+    const juce::ScopedLock sl (kernelLock);
+    const auto& entry = kernels[(size_t) index];
+    // Only the K orders of one tick, measured from this very thread.
+    if (entry.thread != &source || (int) entry.orders.size() != K)
+        return 0;
+
+    prepareCurveCache (K, Maths::numPoints());
+    for (int m = 0; m < K; ++m)
+        Maths::fillKernelCurve (curveCache[(size_t) m].data(), entry.orders[(size_t) m].data(), pointPositions);
+    return K;
+}
+
+void HammersteinAnalysisComponent::mapToAxes (float& x, float& y)
+{
+    if (! hasAnySource())
+        return;
+
+    x = Maths::xToFrequency (x, sampleRate);
+    y = Maths::yToDb (y);
+}
+
+//==============================================================================
+void HammersteinAnalysisComponent::mouseMove (const juce::MouseEvent& event)
+{
+    const auto position = event.getEventRelativeTo (this).getPosition();
+    mouseX = (float) position.x;
+    mouseY = (float) position.y;
+    if (! hasAnySource())
+        return;
+
+    const auto unzoomed = juce::Point<float> (mouseX, mouseY).transformedBy (zoomTransform.inverted());
+    const auto ends = mappedAxisEnds();
+    mouseLevelDb = Maths::readoutDb (unzoomed.y, ends.ymin, ends.ymax, plotBounds);
+    mouseFrequencyHz = Maths::readoutFrequency (unzoomed.x, ends.xmin, ends.xmax, plotBounds);
+}
+
+void HammersteinAnalysisComponent::showReadout (bool insidePlot)
+{
+    if (! insidePlot)
+    {
+        readoutLabel.setVisible (false);
+        return;
+    }
+
+    readoutLabel.setTopLeftPosition ((int) mouseX - 60, (int) mouseY - 12);
+    readoutLabel.setVisible (true);
+    readoutLabel.setText (Maths::readoutText (mouseLevelDb, mouseFrequencyHz), juce::dontSendNotification);
+}
+
+void HammersteinAnalysisComponent::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock pl (paintLock);
+    if (! paintingEnabled)
+        return;
+
+    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
+    if (! hasAnySource())
+    {
+        PlotFramePainter::paintNoSourceHint (g, plotBounds);
+        return;
+    }
+
+    paintGrid (g);
+
+    const bool inside = plotBounds.contains (getMouseXYRelative());
+    callAsyncWhileAlive ([this, inside] { showReadout (inside); });
+
+    paintLegend (g);
+}
+
+void HammersteinAnalysisComponent::paintGrid (juce::Graphics& g)
+{
+    const float s = uiScale;
+    const auto p = plotBounds;
+    const auto bottom = (float) p.getBottom();
+    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+
+    const auto grid = Maths::frequencyGrid (sampleRate);
+    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform);
+
+    for (int k = 0; k <= 8; ++k)
+    {
+        const auto line = Maths::levelLine (k, ymin, ymax, p, zoomTransform);
+        if (line.y < (float) p.getY() || line.y >= bottom)
+            continue;
+
+        g.drawText (juce::String (line.db, 1) + " dB", truncated ((float) p.getX() - 63.0f * s),
+                    truncated (line.y - 6.0f * s), truncated (60.0f * s), truncated (11.0f * s),
+                    juce::Justification::centredRight, true);
+        if (k >= 1 && k <= 7)
+            g.drawHorizontalLine ((int) line.y, (float) p.getX(), (float) p.getRight());
+    }
+}
+
+void HammersteinAnalysisComponent::paintLegend (juce::Graphics& g)
+{
+    const std::array<bool, numSources> present { audioThread1 != nullptr, audioThread2 != nullptr,
+                                                 hardwareThread != nullptr };
+    for (const auto& row : Maths::legendRows (plotBounds, highestOrder.load(), present, &OpenGLGraph::curveColour))
+    {
+        for (int i = 0; i < row.numLines; ++i)
+        {
+            g.setColour (row.lineColours[(size_t) i]);
+            g.drawLine (row.lineX0, row.lineY[(size_t) i], row.lineX1, row.lineY[(size_t) i]);
+        }
+        g.setColour (row.textColour);
+        g.drawText (row.text, row.textBox, juce::Justification::centred, true);
+    }
+}
+
+//==============================================================================
+void HammersteinAnalysisComponent::resized()
+{
+    ParentTabComponent::resized();
+
+    const float s = uiScale;
+    orderCombo.setBounds (truncated ((float) getWidth() - 100.0f * s), truncated (5.0f * s), truncated (85.0f * s),
+                          truncated (20.0f * s));
+}

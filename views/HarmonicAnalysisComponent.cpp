@@ -1,0 +1,536 @@
+#include "views/HarmonicAnalysisComponent.h"
+
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "views/LinearCurveMaths.h"
+#include "views/PlotFramePainter.h"
+#include "views/ViewColours.h"
+
+#include <cmath>
+
+namespace
+{
+using Maths = HarmonicCurveMaths;
+
+// An on/off switch: a rounded frame with the knob at the left (off) or the right (on).
+std::unique_ptr<juce::Drawable> makeSwitchImage (bool on)
+{
+    const juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
+                             "<rect x=\"2\" y=\"6\" width=\"20\" height=\"12\" rx=\"2\" ry=\"2\" fill=\"none\" "
+                             "stroke=\"#000000\" stroke-width=\"1.5\"/>"
+                             "<rect x=\""
+                             + juce::String (on ? 13 : 4) + "\" y=\"8\" width=\"7\" height=\"8\" rx=\"1\" fill=\"#000000\"/></svg>";
+    auto drawable = juce::Drawable::createFromSVG (*juce::parseXML (svg));
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colours::black, juce::Colour (0xff999999));
+    return drawable;
+}
+
+void setUpSlider (juce::Slider& slider, const juce::String& suffix, double lo, double hi, int decimals, double value)
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 15);
+    slider.setTextValueSuffix (suffix);
+    slider.setRange (lo, hi, 0.0);
+    slider.setNumDecimalPlacesToDisplay (decimals);
+    slider.setValue (value, juce::dontSendNotification);
+    slider.setColour (juce::Slider::textBoxTextColourId, textColour);
+}
+
+const char* const sourceTags[] = { "SW1", "SW2", "HW" };
+} // namespace
+
+HarmonicAnalysisComponent::HarmonicAnalysisComponent()
+    : savedSets (4)
+{
+    analysisKind = AnalysisKind::sineTone;
+    analysisSubMode = AnalysisSubMode::singleTone;
+
+    const auto off = makeSwitchImage (false);
+    const auto on = makeSwitchImage (true);
+    for (auto [button, name] : { std::pair { &rampOrAttRekButton, "rampOrAttRek" }, std::pair { &sweepButton, "sweep" },
+                                 std::pair { &oneDtwoDButton, "oneDtwoD" } })
+    {
+        *button = std::make_unique<juce::DrawableButton> (name, juce::DrawableButton::ImageOnButtonBackground);
+        auto& b = **button;
+        b.setImages (off.get(), nullptr, nullptr, nullptr, on.get());
+        b.setClickingTogglesState (true);
+        b.setColour (juce::DrawableButton::backgroundColourId, transparentColour);
+        b.setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
+        b.addListener (this);
+        addChildComponent (b);
+    }
+    rampOrAttRekButton->setVisible (true);
+    sweepButton->setVisible (true);
+
+    setUpSlider (amplitudeSlider, "dB", -50.0, 20.0, 2, 0.0);
+    setUpSlider (frequencySlider, "Hz", 20.0, 20000.0, 1, 1000.0);
+    frequencySlider.setSkewFactorFromMidPoint (632.0);
+    for (auto* slider : { &amplitudeSlider, &frequencySlider })
+    {
+        slider->addListener (this);
+        addAndMakeVisible (slider);
+    }
+
+    readoutLabel.setFont (juce::Font (12.0f));
+    readoutLabel.setSize (100, 12);
+    readoutLabel.setColour (juce::Label::textColourId, textColour);
+    readoutLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (readoutLabel);
+
+    storeButton.setButtonText ("Store");
+    storeButton.setColour (juce::TextButton::textColourOffId, accentColour);
+    storeButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
+    storeButton.setColour (juce::TextButton::buttonColourId, transparentColour);
+    storeButton.setClickingTogglesState (true);
+    storeButton.addListener (this);
+    addAndMakeVisible (storeButton);
+
+    storedGraphsList.setColour (juce::ListBox::backgroundColourId, transparentColour);
+    storedGraphsList.setModel (listModel.get());
+    storedGraphsList.setRowHeight (18);
+    storedGraphsList.updateContent();
+    addAndMakeVisible (storedGraphsList);
+    storedGraphsList.addMouseListener (this, false);
+}
+
+HarmonicAnalysisComponent::~HarmonicAnalysisComponent()
+{
+    stopTimer();
+    storedGraphsList.removeMouseListener (this);
+    // Nothing may build curves from this tab while its members go away.
+    graph->stopRendering();
+}
+
+bool HarmonicAnalysisComponent::isSweep() const noexcept
+{
+    return analysisSubMode.load() == AnalysisSubMode::frequencySweep;
+}
+
+HarmonicAnalysisComponent::SwitchState HarmonicAnalysisComponent::stateFor (bool firstOn, bool sweepOn) noexcept
+{
+    // The two-tone signal has no level or frequency of its own; the sweep chooses its
+    // frequencies but plays them at the amplitude slider's level.
+    SwitchState state {};
+    state.subMode = sweepOn ? AnalysisSubMode::frequencySweep
+                            : (firstOn ? AnalysisSubMode::imdTwoTone : AnalysisSubMode::singleTone);
+    state.view = 2 * (sweepOn ? 1 : 0) + (firstOn ? 1 : 0);
+    state.amplitudeShown = sweepOn || ! firstOn;
+    state.frequencyShown = ! sweepOn && ! firstOn;
+    state.imageSwitchShown = sweepOn;
+    return state;
+}
+
+//==============================================================================
+void HarmonicAnalysisComponent::updateControlsFromThread()
+{
+    auto* source = getFirstSource();
+    if (source == nullptr)
+        return;
+
+    amplitudeSlider.setValue (20.0 * std::log10 (source->sineAmplitude.load() + 1e-15), juce::dontSendNotification);
+    frequencySlider.setValue (frequencyOfSinePeriods (source->numSinePeriods.load(), sampleRate, analysisLength),
+                              juce::dontSendNotification);
+}
+
+int HarmonicAnalysisComponent::getNumPoints (AudioThread* source)
+{
+    if (source == nullptr)
+        return 0;
+    if (isSweep())
+    {
+        const juce::ScopedLock sl (source->resultLock);
+        return source->sweepFrequencies.size();
+    }
+    // The source's own length, so that a curve never reads past the source's arrays.
+    return Maths::numBins (source->analysisLength);
+}
+
+void HarmonicAnalysisComponent::mapToAxes (float& x, float& y)
+{
+    // The axes follow the tab's rate even without a source.
+    x = Maths::xToFrequency (x, sampleRate);
+    y = Maths::yToDb (y, Maths::levelRange (isSweep(), fundamentalView.load() != 0));
+}
+
+int HarmonicAnalysisComponent::buildSourceCurves (AudioThread& source)
+{
+    const juce::ScopedLock pl (paintLock);
+    // The sweep image replaces the plot.
+    if (imageView.load())
+        return 0;
+
+    const auto range = Maths::levelRange (isSweep(), fundamentalView.load() != 0);
+    if (isSweep())
+        return buildSweepCurves (source, range);
+
+    const int channels = getCapturedChannels (source);
+    const int n = source.analysisLength;
+    Maths::fillBinPositions (binPositions, n, source.sampleRate);
+    prepareCurveCache (channels, Maths::numBins (n));
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const SourceReadLock read (source);
+        Maths::fillSpectrumCurve (curveCache[(size_t) c].data(), source.getSpectrum (c), binPositions, n, range,
+                                  c == 0 ? 1e-10f : 1e-15f);
+    }
+    return channels;
+}
+
+int HarmonicAnalysisComponent::buildSweepCurves (AudioThread& source, Maths::DbRange range)
+{
+    const bool gain = fundamentalView.load() != 0;
+    const int channels = gain ? getCapturedChannels (source) : 1;
+    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+
+    while (source.sweepTableBusy.load())
+        juce::Thread::sleep (1);
+
+    // Sizes and values under one lock: a point the tables lack is left out.
+    const SourceReadLock read (source);
+    int n = source.sweepFrequencies.size();
+    for (int c = 0; c < channels; ++c)
+        n = juce::jmin (n, gain ? source.sweepGainDb[c].size() : source.sweepThdDb.size());
+    prepareCurveCache (channels, n);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto& values = gain ? source.sweepGainDb[c] : source.sweepThdDb;
+        Maths::fillSweepCurve (curveCache[(size_t) c].data(), source.sweepFrequencies.begin(), values.begin(), n, xmin,
+                               xmax, range);
+    }
+    return channels;
+}
+
+//==============================================================================
+void HarmonicAnalysisComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &frequencySlider)
+    {
+        applySineFrequency (frequencySlider);
+        return;
+    }
+    if (slider != &amplitudeSlider)
+        return;
+
+    const double db = amplitudeSlider.getValue();
+    const double amplitude = std::pow (10.0, db * 0.05);
+    forEachSource ([amplitude] (AudioThread& t) { t.sineAmplitude = amplitude; });
+
+    if (appProperties != nullptr)
+        appProperties->getUserSettings()->setValue ("harm_sig_amp", db);
+}
+
+void HarmonicAnalysisComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &storeButton)
+        storeGraphsOfAllSources();
+    else if (button == oneDtwoDButton.get())
+        imageSwitchChanged();
+    else if (button == rampOrAttRekButton.get() || button == sweepButton.get())
+        switchesChanged();
+}
+
+void HarmonicAnalysisComponent::switchesChanged()
+{
+    const bool firstOn = rampOrAttRekButton->getToggleState();
+    const bool sweepOn = sweepButton->getToggleState();
+    const auto state = stateFor (firstOn, sweepOn);
+
+    const bool wasDrawing = graph->pauseDrawing();
+    fundamentalView = firstOn ? 1 : 0;
+
+    if (state.view != currentView)
+    {
+        switchStoredGraphView (savedSets, currentView, false, currentView);
+        switchStoredGraphView (savedSets, state.view, true, currentView);
+        graph->pauseDrawing();
+    }
+
+    amplitudeSlider.setVisible (state.amplitudeShown);
+    frequencySlider.setVisible (state.frequencyShown);
+    oneDtwoDButton->setVisible (state.imageSwitchShown);
+    // The image shows the sweep only: leaving the sweep leaves the image too.
+    if (! sweepOn && oneDtwoDButton->getToggleState())
+    {
+        oneDtwoDButton->setToggleState (false, juce::dontSendNotification);
+        imageSwitchChanged();
+    }
+
+    if (analysisSubMode.load() != state.subMode)
+    {
+        analysisSubMode = state.subMode;
+        forEachSource ([subMode = state.subMode] (AudioThread& t) { t.setAnalysisSubMode (subMode); });
+    }
+
+    storedGraphsList.updateContent();
+    graph->setDrawingEnabled (wasDrawing);
+    repaint();
+}
+
+void HarmonicAnalysisComponent::imageSwitchChanged()
+{
+    const bool on = oneDtwoDButton->getToggleState();
+    imageView = on;
+    graph->setVisible (! on);
+    if (on)
+        startTimer (30);
+    else
+        stopTimer();
+    repaint();
+}
+
+void HarmonicAnalysisComponent::timerCallback()
+{
+    repaint();
+}
+
+//==============================================================================
+void HarmonicAnalysisComponent::mouseMove (const juce::MouseEvent& event)
+{
+    const auto position = event.getEventRelativeTo (this).getPosition();
+    mouseX = (float) position.x;
+    mouseY = (float) position.y;
+
+    const auto unzoomed = juce::Point<float> (mouseX, mouseY).transformedBy (zoomTransform.inverted());
+    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+    mouseLevelDb = Maths::readoutDb (unzoomed.y, plotBounds, { ymin, ymax });
+    mouseFrequencyHz = Maths::readoutFrequency (unzoomed.x, plotBounds, xmin, xmax);
+}
+
+void HarmonicAnalysisComponent::showReadout (bool insidePlot)
+{
+    if (! insidePlot)
+    {
+        readoutLabel.setVisible (false);
+        return;
+    }
+
+    readoutLabel.setBounds ((int) mouseX - 60, (int) mouseY - 12, readoutLabel.getWidth(), readoutLabel.getHeight());
+    readoutLabel.setVisible (true);
+    readoutLabel.setText (Maths::mouseReadoutText (mouseLevelDb, mouseFrequencyHz), juce::dontSendNotification);
+}
+
+juce::StringArray HarmonicAnalysisComponent::readoutTexts (int sourceIndex)
+{
+    const juce::ScopedLock swap (threadSwapLock);
+    auto* source = getSource (sourceIndex);
+    const int subMode = analysisSubMode.load();
+    if (source == nullptr || subMode == AnalysisSubMode::frequencySweep)
+        return {};
+
+    const juce::String tag = sourceTags[sourceIndex];
+    const int n = source->analysisLength;
+    const bool stereo = source->getNumInputChannels() >= 2;
+    const juce::ScopedLock sl (source->resultLock);
+
+    if (subMode == AnalysisSubMode::imdTwoTone)
+    {
+        int lo = 0, hi = 0;
+        source->getImdBins (lo, hi);
+        const double* x1 = source->getSpectrum (0);
+        const double* x2 = stereo ? source->getSpectrum (1) : nullptr;
+        return { Maths::imdText (tag, Maths::imdPercent (x1, x2, n, lo, hi)) };
+    }
+
+    const bool tone = Maths::hasTone (source->getSpectrum (0), n, source->numSinePeriods.load());
+    return { Maths::thdText (tag, source->getThdDb(), tone),
+             Maths::thdPlusNoiseText (tag, source->getThdPlusNoiseDb(), tone) };
+}
+
+//==============================================================================
+void HarmonicAnalysisComponent::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock pl (paintLock);
+    if (! paintingEnabled)
+        return;
+
+    if (imageView.load() && hasAnySource())
+    {
+        g.fillAll (backgroundColour);
+        paintSweepImage (g, *getFirstSource());
+        return;
+    }
+
+    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
+    paintCaptions (g);
+
+    if (! hasAnySource())
+    {
+        PlotFramePainter::paintNoSourceHint (g, plotBounds);
+        return;
+    }
+
+    paintGrid (g);
+    paintReadouts (g);
+}
+
+void HarmonicAnalysisComponent::paintCaptions (juce::Graphics& g)
+{
+    const float s = uiScale;
+    g.setColour (textColour);
+    const auto caption = [&g, s] (const juce::String& text, float x, const juce::Component& row)
+    {
+        g.drawText (text, truncated (x), row.getY(), truncated (30.0f * s), row.getHeight(),
+                    juce::Justification::centred, true);
+    };
+    const auto& first = *rampOrAttRekButton;
+    const auto& sweep = *sweepButton;
+    const auto texts = captionTexts (isSweep());
+    caption (texts[0], (float) first.getX() - 30.0f * s, first);
+    caption (texts[1], (float) first.getRight(), first);
+    caption (texts[2], (float) sweep.getX() - 30.0f * s, sweep);
+    caption (texts[3], (float) sweep.getRight(), sweep);
+}
+
+juce::StringArray HarmonicAnalysisComponent::captionTexts (bool sweep)
+{
+    return { "THD", sweep ? "Fund." : "IMD", "Single", "Sweep" };
+}
+
+void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)
+{
+    const float s = uiScale;
+    const auto p = plotBounds;
+    const auto bottom = (float) p.getBottom();
+    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+    g.setColour (accentColour);
+
+    for (const float hz : Maths::frequencyGrid (sampleRate))
+    {
+        const float x = LinearCurveMaths::gridLineX (hz, xmin, xmax, p, zoomTransform);
+        if (x < (float) p.getX() || x >= (float) p.getRight())
+            continue;
+
+        g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
+        g.drawText (juce::String ((int) hz) + " Hz", truncated (x - 30.0f * s), truncated (bottom + 5.0f * s),
+                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centred, true);
+    }
+
+    for (int k = 0; k <= 8; ++k)
+    {
+        const auto y = (float) p.getY() + (float) k / 8.0f * (float) p.getHeight();
+        const float value = Maths::levelGridValue (k, p, zoomTransform, { ymin, ymax });
+        g.drawText (juce::String (value, 1) + " dB", truncated ((float) p.getX() - 63.0f * s), truncated (y - 6.0f * s),
+                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centredRight, true);
+        if (k >= 1 && k <= 7)
+            g.drawHorizontalLine ((int) y, (float) p.getX(), (float) p.getRight());
+    }
+
+    const bool inside = p.contains ((int) mouseX, (int) mouseY);
+    callAsyncWhileAlive ([this, inside] { showReadout (inside); });
+}
+
+void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
+{
+    if (isSweep())
+        return;
+
+    const juce::ScopedLock swap (threadSwapLock);
+    const bool twoTones = analysisSubMode.load() == AnalysisSubMode::imdTwoTone;
+
+    for (int i = 0; i < numSources; ++i)
+    {
+        if (getSource (i) == nullptr)
+            continue;
+
+        const auto box = readoutBox (i);
+        const auto texts = readoutTexts (i);
+        g.setColour (accentColour);
+        g.fillRoundedRectangle (box.toFloat(), 5.0f);
+        g.setColour (backgroundColour);
+
+        if (twoTones)
+        {
+            g.setFont (11.0f);
+            g.drawText (texts[0], box, juce::Justification::centred, true);
+        }
+        else
+        {
+            g.setFont (12.0f);
+            g.drawText (texts[0], box.withHeight (20), juce::Justification::centred, true);
+            g.drawText (texts[1], box.withTrimmedTop (20), juce::Justification::centred, true);
+        }
+    }
+}
+
+juce::Rectangle<int> HarmonicAnalysisComponent::readoutBox (int sourceIndex) const
+{
+    int slotsBefore = 0;
+    for (int i = 0; i < juce::jmin (sourceIndex, (int) hardwareSource); ++i)
+        if (getSource (i) != nullptr)
+            ++slotsBefore;
+    return { plotBounds.getRight() - 128, plotBounds.getY() + 10 + 45 * slotsBefore, 120, 40 };
+}
+
+void HarmonicAnalysisComponent::paintSweepImage (juce::Graphics& g, AudioThread& source)
+{
+    const int n = source.analysisLength;
+    const int rows = Maths::sweepImageRows;
+    {
+        if (source.sweepTableBusy.load())
+            return;
+        const SourceReadLock read (source);
+        const auto& spectra = source.sweepSpectra;
+        imageRows.resize (spectra.size());
+        imageColumns.resize (spectra.size());
+        // Only the columns whose spectrum changed since the last paint are worked out again.
+        for (size_t j = 0; j < spectra.size(); ++j)
+        {
+            if (imageRows[j] == spectra[j] && (int) imageColumns[j].size() == rows)
+                continue;
+            imageRows[j] = spectra[j];
+            imageColumns[j].assign ((size_t) rows, 0);
+            if ((int) imageRows[j].size() >= Maths::numBins (n))
+                Maths::sweepImageColumn (imageRows[j].data(), source.sampleRate, n, splineWork, imageColumns[j].data(),
+                                         rows);
+        }
+    }
+
+    const int columns = (int) imageColumns.size();
+    if (columns == 0)
+        return;
+
+    juce::Image image (juce::Image::RGB, columns, rows, false);
+    for (int j = 0; j < columns; ++j)
+        for (int r = 0; r < rows; ++r)
+        {
+            const auto v = imageColumns[(size_t) j][(size_t) r];
+            image.setPixelAt (j, rows - 1 - r, juce::Colour ((juce::uint8) 0, v, v));
+        }
+
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (image, plotBounds.getX(), plotBounds.getY(), plotBounds.getWidth(), plotBounds.getHeight(), 0, 0,
+                 columns, rows);
+}
+
+//==============================================================================
+void HarmonicAnalysisComponent::resized()
+{
+    ParentTabComponent::resized();
+
+    const float s = uiScale;
+    const auto p = plotBounds;
+    const int switchWidth = truncated (40.0f * s);
+    const int switchHeight = truncated (18.0f * s);
+
+    rampOrAttRekButton->setBounds (truncated ((float) getWidth() - 100.0f * s), truncated (5.0f * s), switchWidth,
+                                   switchHeight);
+    const auto first = rampOrAttRekButton->getBounds();
+    sweepButton->setBounds (first.getX(), first.getBottom() + 5, switchWidth, switchHeight);
+    oneDtwoDButton->setBounds (truncated ((float) first.getX() - 2.0f * (float) sliderTextBoxWidth * s), first.getY(),
+                               switchWidth, switchHeight);
+
+    const float sliderX = (float) first.getX() - (float) sliderTextBoxWidth * s - (float) (sliderWidth + 5) * s;
+    const int width = truncated ((float) sliderWidth * s);
+    frequencySlider.setBounds (truncated (sliderX), first.getY(), width, switchHeight);
+    amplitudeSlider.setBounds (truncated (sliderX), sweepButton->getY(), width, switchHeight);
+    for (auto* slider : { &frequencySlider, &amplitudeSlider })
+        slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, truncated ((float) sliderTextBoxWidth * s),
+                                 switchHeight);
+
+    storeButton.setBounds (truncated ((float) p.getX() + 5.0f * s), truncated ((float) p.getY() + 5.0f * s),
+                           truncated (60.0f * s), truncated (16.0f * s));
+    storedGraphsList.setBounds (p.getRight() - 200, p.getY() + 60, 200, 300);
+}
