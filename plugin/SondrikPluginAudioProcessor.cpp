@@ -87,13 +87,13 @@ void SondrikPluginAudioProcessor::prepareProcessingInstances (double hostRate, i
             prepareProcessingInstance (*instance, osFactor * hostRate, osFactor * hostBlockSize);
 }
 
-void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginInstance& instance, double sampleRate,
-                                                             int blockSize)
+void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginInstance& instance, double rate,
+                                                             int samplesPerBlock)
 {
     instance.releaseResources();
     if (instance.supportsDoublePrecisionProcessing() && isUsingDoublePrecision())
         instance.setProcessingPrecision (doublePrecision);
-    instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
 
     bool allMatched = true;
     for (const bool isInput : { true, false })
@@ -113,7 +113,7 @@ void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginIn
     else
         instance.disableNonMainBuses();
 
-    instance.prepareToPlay (sampleRate, blockSize);
+    instance.prepareToPlay (rate, samplesPerBlock);
 }
 
 void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)

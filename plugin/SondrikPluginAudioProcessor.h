@@ -50,7 +50,7 @@ public:
 
     // Prepares a processing instance for the given rate and block size, with the
     // processor's bus layout where the instance takes it.
-    void prepareProcessingInstance (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
+    void prepareProcessingInstance (juce::AudioPluginInstance& instance, double rate, int samplesPerBlock);
 
     // Rate and block size for processing instances made before the host has
     // prepared the processor: an instance is never prepared at 0 Hz or 0 samples.

@@ -162,7 +162,9 @@ TEST (PluginIdentity, Vst2EffectDescribesAStereoEffectWithOneProgram)
     ASSERT_NE (vstMain, nullptr);
     // "main" is for x86 hosts only.
     if (sizeof (void*) == 8)
+    {
         EXPECT_EQ (dlsym (library.handle, "main"), nullptr);
+    }
 
     auto* effect = vstMain (hostCallback);
     ASSERT_NE (effect, nullptr);

@@ -161,4 +161,4 @@ TEST_P (BuiltPlugins, ShowAnEditorOf1000By750ThatCanBeOpenedAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, BuiltPlugins, ::testing::ValuesIn (builtFiles),
-                          [] (const auto& info) { return std::string (info.param.format) == "VST3" ? "Vst3" : "Vst2"; });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.format) == "VST3" ? "Vst3" : "Vst2"; });

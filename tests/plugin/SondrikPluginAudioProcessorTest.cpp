@@ -18,7 +18,6 @@
 #include <limits>
 #include <thread>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
