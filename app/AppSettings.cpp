@@ -88,7 +88,11 @@ int AppSettings::defaultSinePeriods (int analysisLength, double sampleRate)
 
 float AppSettings::readSampleRate (juce::PropertySet* settings)
 {
-    return (float) SettingLimits::read (settings, "samplerate");
+    const double rate = SettingLimits::read (settings, "samplerate");
+    for (const int offered : sampleRates)
+        if (rate == (double) offered)
+            return (float) offered;
+    return (float) SettingLimits::defaultOf ("samplerate");
 }
 
 int AppSettings::readQuality (juce::PropertySet* settings)

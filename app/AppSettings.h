@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <memory>
 
 class AppSettings
@@ -41,6 +42,10 @@ public:
 
     // "numofsineperiods": the whole-period tone at or just below 1000 Hz.
     static int defaultSinePeriods (int analysisLength, double sampleRate);
+
+    // The analysis rates the settings window offers, in its order. Only these are
+    // taken from the settings: the views' axes are not made for other rates.
+    static constexpr std::array<int, 8> sampleRates { 11025, 22050, 44100, 48000, 88200, 96000, 192000, 384000 };
 
     // Start values, read from the user settings (null: no store, defaults).
     // Each is kept to the range the rest of the system can use (SettingLimits).

@@ -4,6 +4,7 @@
 #include "app/DialogPrompter.h"
 #include "app/PlaceholderTab.h"
 #include "app/PluginWindow.h"
+#include "app/SettingsWindow.h"
 #include "app/ToolbarIcons.h"
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
@@ -41,6 +42,7 @@ MainContentComponent::MainContentComponent (const ScreenEdition& screenEdition)
         const auto savedState = settings->getXmlValue ("AudioSettings");
         deviceManager.initialise (2, 2, savedState.get(), true, {}, nullptr);
     }
+    createSettings (edition.followsHost ? SettingsComponent::Edition::plugin : SettingsComponent::Edition::application);
 
     createSlotButtons();
     if (edition.followsHost)
@@ -210,8 +212,6 @@ void MainContentComponent::createToolbar()
     pluginListButton = makeToolbarButton ("pluginList", "Show plugin list browser", pluginListImage.get());
     writeTextFileImage = ToolbarIcons::writeTextFile();
     writeTextFileButton = makeToolbarButton ("writeTextFile", "Write data to text file", writeTextFileImage.get());
-    // The settings window is not part of the program yet.
-    settingsButton->setEnabled (false);
 }
 
 void MainContentComponent::createLabels()
@@ -263,6 +263,7 @@ MainContentComponent::~MainContentComponent()
 {
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
+    settingsComponent->removeChangeListener (this);
 
     for (int slot = 1; slot <= 2; ++slot)
     {
@@ -460,6 +461,10 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         if (current != nullptr)
             current->showHardwareThread = ! hideHardwareButton.getToggleState();
     }
+    else if (button == settingsButton.get())
+    {
+        showSettingsWindow();
+    }
     else if (button == cameraButton.get())
     {
         saveScreenshot();
@@ -495,6 +500,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
         const bool attackRelease = audioThread1->analysisKind == AnalysisKind::dynamicsTest
                                    && audioThread1->analysisSubMode == AnalysisSubMode::attackRelease;
         startTimer (attackRelease ? 1000 : 100);
+    }
+    else if (source == settingsComponent.get())
+    {
+        applySettingsChange();
     }
     else if (source == &knownPluginList)
     {
@@ -558,7 +567,7 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     auto read = [settings] (const char* key) { return (float) SettingLimits::read (settings, key); };
     thread->setAttackRelease (read ("att_rel_t1"), read ("att_rel_t2"), read ("att_rel_t3"),
                               read ("att_rel_dB1"), read ("att_rel_dB2"), read ("att_rel_dB3"));
-    thread->analysisSpeed = AppSettings::readSpeed (settings);
+    thread->analysisSpeed = currentSpeed();
 
     for (int i = 0; i < numTabs; ++i)
     {
@@ -594,6 +603,9 @@ void MainContentComponent::updateSampleRateOfSources()
             createAudioThreadForSource (slot, false);
         }
     }
+    // The hardware source last.
+    if (hardwareThread != nullptr && stopLeavingThread (hardwareThread, nullptr, "hardware"))
+        createAudioThreadForSource (0, true);
 }
 
 void MainContentComponent::unloadPlugin (int slot)

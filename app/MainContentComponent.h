@@ -5,12 +5,12 @@
 #include "app/MyLookAndFeel.h"
 #include "app/MyTabbedComponent.h"
 #include "app/ScreenEdition.h"
+#include "app/SettingsComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <memory>
 
 class AudioThread;
@@ -24,6 +24,7 @@ class PerformanceComponent;
 class UpdateSplasher;
 class PlaceholderTab;
 class ParentTabComponent;
+class SettingsWindow;
 
 class MainContentComponent : public juce::Component,
                              public juce::Timer,
@@ -70,6 +71,12 @@ public:
     // Asks for a file name and writes the current tab's curves there as text.
     void exportCurvesToTextFile();
 
+    // A new settings window, at (150, 150), showing the screen's settings component.
+    void showSettingsWindow();
+    // The settings component's change message: new rate, length or speed re-create
+    // every present source; the background only repaints.
+    void applySettingsChange();
+
     // "png" added to a name without an extension.
     static juce::File withPngExtension (const juce::File& chosen);
 
@@ -99,14 +106,12 @@ public:
     int getPluginSerial (int slot) const { return slot == 1 ? pluginSerial1 : pluginSerial2; }
     bool getPlay1Or2() const;
     void setPlay1Or2 (bool slot2Plays);
+    // The settings component's oversampling factor, read under its lock.
     int getOsFactor() const;
     void setOsFactor (int factor);
     // Restarts the analysis at the oversampling factor times the host's rate.
     // Message thread only: it stops and re-creates the analysis threads.
     void setHostSampleRate (float rate);
-    // The analysis rate after a settings change that chose the given rate: the
-    // plug-in edition ignores it and follows the host.
-    float analysisRateForSettings (float chosenRate) const;
 
     //==========================================================================
     // Reached by the loading code, the plug-in edition and the tests.
@@ -152,8 +157,10 @@ public:
     std::unique_ptr<juce::Drawable> playSwitchOffImage, playSwitchOnImage;
     std::unique_ptr<juce::DrawableButton> playSwitch;
     int pluginSerial1 = 0, pluginSerial2 = 0, lastPluginSerial = 0;
-    // The oversampling factor until the settings component holds it.
-    std::atomic<int> oversamplingFactor { 1 };
+    // Both go before the device manager, which the audio set-up window uses.
+    std::unique_ptr<SettingsComponent> settingsComponent;
+    // Shows settingsComponent without owning it; replaced on each opening.
+    std::unique_ptr<SettingsWindow> settingsWindow;
 
 private:
     // The parts the constructor builds, in its order.
@@ -161,6 +168,7 @@ private:
     juce::PropertiesFile* openProcessWideState();
     void releaseProcessWideState();
     void readAnalysisSettings (juce::PropertiesFile* settings);
+    void createSettings (SettingsComponent::Edition edition);
     void createSlotButtons();
     void createHardwareButtons();
     void createPlaySwitch();
@@ -185,6 +193,8 @@ private:
     void paintPlayLabels (juce::Graphics& g);
     // Puts the Play switch on the screen while both slots hold a plug-in, else takes it off.
     void updatePlaySwitch();
+    // The speed every new thread takes: the settings component's.
+    int currentSpeed() const;
     // Stops a thread that is leaving. One that does not stop in time may still run
     // after JUCE gave up on it: it is logged and kept (never deleted) with its
     // processor, and false is returned.

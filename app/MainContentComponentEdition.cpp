@@ -2,6 +2,7 @@
 // the analysis rate taken from the host, and what its processor asks of the screen.
 #include "app/MainContentComponent.h"
 
+#include "app/SettingsComponent.h"
 #include "app/ToolbarIcons.h"
 #include "views/ViewColours.h"
 
@@ -74,18 +75,12 @@ void MainContentComponent::setPlay1Or2 (bool slot2Plays)
 
 int MainContentComponent::getOsFactor() const
 {
-    return oversamplingFactor.load();
+    return settingsComponent->getOsFactor();
 }
 
 void MainContentComponent::setOsFactor (int factor)
 {
-    if (factor == 1 || factor == 2 || factor == 4 || factor == 8 || factor == 16)
-        oversamplingFactor.store (factor);
-}
-
-float MainContentComponent::analysisRateForSettings (float chosenRate) const
-{
-    return edition.followsHost ? (float) getOsFactor() * hostSampleRate : chosenRate;
+    settingsComponent->setOsFactor (factor);
 }
 
 void MainContentComponent::setHostSampleRate (float rate)

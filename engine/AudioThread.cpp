@@ -452,6 +452,8 @@ void AudioThread::pace (double passStartMs)
     // The real-time length of one pass.
     const float budget = (float) analysisLength / sampleRate * 1000.0f;
     const int ms = pauseMs (analysisSpeed, juce::Time::getMillisecondCounterHiRes() - passStartMs, budget);
+    // A real-time pause at a low rate and a long length outlasts the stop limit
+    // (5944 ms at 11025 Hz, N = 65536); stopThread's notify ends the wait at once.
     if (ms >= 0)
-        juce::Thread::sleep (ms);
+        wait (ms);
 }

@@ -107,10 +107,17 @@ TEST (AppSettingsStartValues, AreKeptToTheirRange)
         double expected;
     };
     const Case cases[] = {
-        { "samplerate", "5", 44100 },        { "samplerate", "10", 10 },
-        { "samplerate", "1000000", 1000000 }, { "samplerate", "2000000", 44100 },
+        // Only the rates the settings window offers.
+        { "samplerate", "11025", 11025 },    { "samplerate", "22050", 22050 },
+        { "samplerate", "44100", 44100 },    { "samplerate", "48000", 48000 },
+        { "samplerate", "88200", 88200 },    { "samplerate", "96000", 96000 },
+        { "samplerate", "192000", 192000 },  { "samplerate", "384000", 384000 },
+        { "samplerate", "48000.0", 48000 },  { "samplerate", "48000.5", 44100 },
+        { "samplerate", "5", 44100 },        { "samplerate", "10", 44100 },
+        { "samplerate", "40", 44100 },       { "samplerate", "50000", 44100 },
+        { "samplerate", "1000000", 44100 },  { "samplerate", "2000000", 44100 },
+        { "samplerate", "0", 44100 },        { "samplerate", "-44100", 44100 },
         { "samplerate", "abc", 44100 },      { "samplerate", "nan", 44100 },
-        { "samplerate", "48000", 48000 },
         { "quality", "2", 2 },               { "quality", "3", 3 },
         { "quality", "0", 1 },               { "quality", "4", 1 },
         { "quality", "-7", 1 },              { "quality", "x", 1 },

@@ -41,6 +41,13 @@ inline void runMessages (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+// Counts the change messages a broadcaster delivers.
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
 // Pixels of the image within tolerance of the colour, ignoring nearly transparent ones
 // (a smoothed line on a transparent frame is partly transparent).
 inline int countPixelsNear (const juce::Image& image, juce::Colour colour, int tolerance = 12)

@@ -382,6 +382,34 @@ TEST (AudioThreadPass, RealTimePacesARunningThreadAndUltraDoesNot)
     }
 }
 
+TEST (AudioThreadPass, StopDuringTheLongestPauseReturnsAtOnce)
+{
+    // The lowest rate with the longest length at real time: about 5.9 s of pause after
+    // each pass, longer than the 5000 ms a stop waits before it kills the thread.
+    EngineRig::Options o;
+    o.sampleRate = 11025.0f;
+    o.analysisLength = 65536;
+    EngineRig rig (o);
+    auto& t = *rig.thread;
+    t.analysisSpeed = AnalysisSpeed::realtime;
+    ASSERT_GT (AudioThread::pauseMs (t.analysisSpeed, 0.0, 65536.0f / 11025.0f * 1000.0f), 5000);
+    ASSERT_TRUE (t.startThread());
+
+    // Stop once the first pass is done and the pause has begun.
+    const int callsPerPass = t.analysisLength / t.blockSize;
+    for (int i = 0; i < 5000 && rig.processor->numCalls() < callsPerPass; ++i)
+        juce::Thread::sleep (1);
+    ASSERT_EQ (rig.processor->numCalls(), callsPerPass);
+    juce::Thread::sleep (200);
+
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (t.stopThread (5000));
+    // "At once" with room for a loaded machine; a pause that cannot be woken takes
+    // the whole limit and then kills the thread.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
+    EXPECT_EQ (rig.processor->numCalls(), callsPerPass);
+}
+
 TEST (AudioThreadPass, NoiseDiffersPerChannelAndPass)
 {
     EngineRig rig ({});

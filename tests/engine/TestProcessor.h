@@ -48,6 +48,12 @@ public:
         return std::move (calls);
     }
 
+    int numCalls()
+    {
+        const juce::ScopedLock sl (callLock);
+        return (int) calls.size();
+    }
+
     bool recordCalls = true;
 
     // When set, replaces the shaper and the effect: y = channelEffect (c, x) sample by

@@ -205,8 +205,8 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
 
 INSTANTIATE_TEST_SUITE_P (EveryKey, EveryStoredValue,
                           ::testing::Combine (::testing::ValuesIn (everyKey), ::testing::ValuesIn (unusableTexts)),
-                          [] (const ::testing::TestParamInfo<EveryStoredValue::ParamType>& info) {
-                              return std::string (std::get<0> (info.param)) + "_" + std::get<1> (info.param).name;
+                          [] (const ::testing::TestParamInfo<EveryStoredValue::ParamType>& test) {
+                              return std::string (std::get<0> (test.param)) + "_" + std::get<1> (test.param).name;
                           });
 
 // Ending the session from outside (logout, a service manager) goes the way of a

@@ -1,0 +1,64 @@
+// The analyser screen's settings: the component, the window that shows it, and
+// applying a change of rate, quality, speed or background.
+#include "app/MainContentComponent.h"
+
+#include "app/AppSettings.h"
+#include "app/SettingsComponent.h"
+#include "app/SettingsWindow.h"
+#include "engine/AudioThread.h"
+#include "views/ParentTabComponent.h"
+#include "views/ViewColours.h"
+
+void MainContentComponent::createSettings (SettingsComponent::Edition edition)
+{
+    settingsComponent = std::make_unique<SettingsComponent> (&deviceManager, edition);
+    settingsComponent->addChangeListener (this);
+    settingsComponent->setSize (300, 300);
+}
+
+void MainContentComponent::showSettingsWindow()
+{
+    settingsWindow.reset();
+    settingsWindow = std::make_unique<SettingsWindow>();
+    settingsWindow->setContentNonOwned (settingsComponent.get(), true);
+    settingsWindow->setTopLeftPosition (150, 150);
+    settingsWindow->setVisible (true);
+}
+
+int MainContentComponent::currentSpeed() const
+{
+    return settingsComponent != nullptr ? settingsComponent->getSpeed()
+                                        : AppSettings::readSpeed (userSettings());
+}
+
+void MainContentComponent::applySettingsChange()
+{
+    auto& settings = *settingsComponent;
+    const float rate = settings.getEdition() == SettingsComponent::Edition::plugin
+                           ? (float) settings.getOsFactor() * hostSampleRate
+                           : settings.getSampleRate();
+    const int length = AppSettings::analysisLengthForQuality (settings.getQuality());
+    const int speed = settings.getSpeed();
+
+    // Only rate, length and speed need new threads; re-creating them for a new
+    // background would throw away a sweep's or a ramp's progress.
+    bool speedDiffers = false;
+    for (auto* thread : { audioThread1.get(), audioThread2.get(), hardwareThread.get() })
+        speedDiffers = speedDiffers || (thread != nullptr && thread->analysisSpeed != speed);
+    const bool analysisChanged = rate != analysisSampleRate || length != analysisLength || speedDiffers;
+
+    if (analysisChanged)
+    {
+        auto* current = tabs.getCurrentAnalysisTab();
+        setCurrentTabDrawing (current, false);
+        analysisSampleRate = rate;
+        analysisLength = length;
+        updateSampleRateOfSources();
+        setCurrentTabDrawing (current, true);
+    }
+
+    backgroundColour = ViewColours::backgroundForSetting (settings.getBackgroundColour());
+    repaint();
+    if (analysisChanged)
+        sendChangeMessage();
+}

@@ -1,0 +1,219 @@
+// The analyser screen's settings icon and its reaction to a settings change.
+#include "AppWindowSupport.h"
+
+#include "app/SettingsWindow.h"
+#include "engine/AudioThread.h"
+#include "support/ProcessorDefaults.h"
+#include "views/LinearAnalysisComponent.h"
+#include "views/LinearCurveMaths.h"
+#include "views/ViewColours.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using apptest::ChangeCounter;
+using apptest::runMessages;
+
+namespace
+{
+// A pass-through plug-in that notes, in one list shared by all of them, when it is
+// prepared: the screen prepares a source's processor as it makes the source's thread.
+class RecordingInstance : public testsupport::ProcessorDefaults<juce::AudioPluginInstance>
+{
+public:
+    RecordingInstance (juce::String nameToUse, std::vector<juce::String>& preparedLog)
+        : ProcessorDefaults (BusesProperties()
+                                 .withInput ("in", juce::AudioChannelSet::stereo())
+                                 .withOutput ("out", juce::AudioChannelSet::stereo())),
+          name (std::move (nameToUse)), log (preparedLog)
+    {
+    }
+    void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = name; }
+    const juce::String getName() const override { return name; }
+    void prepareToPlay (double, int) override { log.push_back (name); }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override {}
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+
+private:
+    const juce::String name;
+    std::vector<juce::String>& log;
+};
+
+struct ScreenSettings : ::testing::Test
+{
+    void SetUp() override
+    {
+        AppSettings::makerFolder().deleteRecursively();
+        apptest::ignoreXErrorsAsTheApplicationDoes();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        AppSettings::makerFolder().deleteRecursively();
+    }
+
+    // The screen with a plug-in in each slot, its start-up messages handled.
+    MainContentComponent& startWithBothSlots()
+    {
+        screen = std::make_unique<MainContentComponent>();
+        for (int slot = 1; slot <= 2; ++slot)
+        {
+            juce::PluginDescription description;
+            description.name = description.descriptiveName = "Recording" + juce::String (slot);
+            description.fileOrIdentifier = "/nowhere/" + description.name;
+            screen->putPluginInSlot (std::make_unique<RecordingInstance> (description.name, prepared), description,
+                                     slot);
+        }
+        runMessages (100);
+        prepared.clear();
+        screen->addChangeListener (&screenMessages);
+        return *screen;
+    }
+
+    std::vector<juce::String> prepared;
+    ChangeCounter screenMessages;
+    std::unique_ptr<MainContentComponent> screen;
+};
+
+int settingsWindowsOnDesktop()
+{
+    int count = 0;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        count += dynamic_cast<SettingsWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr;
+    return count;
+}
+} // namespace
+
+TEST_F (ScreenSettings, IconOpensOneWindowAt150)
+{
+    auto& s = startWithBothSlots();
+    EXPECT_TRUE (s.settingsButton->isEnabled());
+    ASSERT_NE (s.settingsComponent, nullptr);
+    EXPECT_EQ (s.settingsComponent->getBounds().getWidth(), 300);
+    EXPECT_EQ (s.settingsComponent->getBounds().getHeight(), 300);
+    EXPECT_EQ (s.settingsComponent->getEdition(), SettingsComponent::Edition::application);
+
+    for (int click = 0; click < 2; ++click)
+    {
+        SCOPED_TRACE (click);
+        s.settingsButton->triggerClick();
+        runMessages (50);
+        ASSERT_NE (s.settingsWindow, nullptr);
+        EXPECT_EQ (s.settingsWindow->getPosition(), juce::Point<int> (150, 150));
+        EXPECT_TRUE (s.settingsWindow->isVisible());
+        EXPECT_EQ (s.settingsWindow->getContentComponent(), s.settingsComponent.get());
+        // The window fits the component.
+        EXPECT_EQ (s.settingsWindow->getContentComponent()->getWidth(), 300);
+        EXPECT_EQ (settingsWindowsOnDesktop(), 1);
+    }
+    // Closing hides the window; the component stays the screen's.
+    s.settingsWindow->closeButtonPressed();
+    EXPECT_EQ (settingsWindowsOnDesktop(), 0);
+    s.settingsWindow.reset();
+    EXPECT_EQ (s.settingsComponent->getParentComponent(), nullptr);
+    EXPECT_EQ (prepared.size(), 0u);
+}
+
+TEST_F (ScreenSettings, AChangeRecreatesEverySourceInOrderAtTheNewRateAndLength)
+{
+    auto& s = startWithBothSlots();
+    struct Case
+    {
+        juce::ComboBox SettingsComponent::*box;
+        int id;
+        float rate;
+        int length, speed;
+    };
+    const Case cases[] = {
+        { &SettingsComponent::sampleRateBox, 6, 96000, 16384, 4 },
+        { &SettingsComponent::qualityBox, 2, 96000, 32768, 4 },
+        { &SettingsComponent::speedBox, 2, 96000, 32768, 2 },
+        { &SettingsComponent::sampleRateBox, 7, 192000, 32768, 2 },
+        { &SettingsComponent::qualityBox, 1, 192000, 16384, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((s.settingsComponent.get()->*c.box).getItemText (c.id - 1));
+        auto* old1 = s.audioThread1.get();
+        auto* old2 = s.audioThread2.get();
+        prepared.clear();
+        screenMessages.count = 0;
+
+        (s.settingsComponent.get()->*c.box).setSelectedId (c.id);
+        runMessages (100);
+
+        EXPECT_EQ (prepared, (std::vector<juce::String> { "Recording1", "Recording2" }));
+        EXPECT_EQ (s.analysisSampleRate, c.rate);
+        EXPECT_EQ (s.analysisLength, c.length);
+        EXPECT_NE (s.audioThread1.get(), old1);
+        EXPECT_NE (s.audioThread2.get(), old2);
+        for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
+        {
+            ASSERT_NE (thread, nullptr);
+            EXPECT_TRUE (thread->isThreadRunning());
+            EXPECT_EQ (thread->sampleRate, c.rate);
+            EXPECT_EQ (thread->analysisLength, c.length);
+            EXPECT_EQ (thread->analysisSpeed, c.speed);
+        }
+        for (int i = 0; i < MainContentComponent::numTabs; ++i)
+        {
+            EXPECT_EQ (s.getTab (i)->getAudioThread1(), s.audioThread1.get());
+            EXPECT_EQ (s.getTab (i)->getAudioThread2(), s.audioThread2.get());
+        }
+        // The Linear tab's frequency axis: from the new length's lowest bin to the new
+        // rate's half.
+        float left = -1.0f, right = 1.0f, y = 0.0f;
+        s.linearTab->mapToAxes (left, y);
+        s.linearTab->mapToAxes (right, y);
+        EXPECT_NEAR (left, LinearCurveMaths::lowestFrequency (c.rate, c.length), 1e-3);
+        EXPECT_NEAR (right, c.rate / 2.0f, 0.5f);
+        // The plug-in edition's processor learns of it.
+        EXPECT_EQ (screenMessages.count, 1);
+    }
+}
+
+TEST_F (ScreenSettings, ABackgroundChangeRepaintsAndRecreatesNothing)
+{
+    auto& s = startWithBothSlots();
+    auto* thread1 = s.audioThread1.get();
+    auto* thread2 = s.audioThread2.get();
+    struct Case
+    {
+        juce::TextButton SettingsComponent::*button;
+        juce::uint32 colour;
+    };
+    for (const auto& c : { Case { &SettingsComponent::greyButton, 0xff555555 },
+                           Case { &SettingsComponent::blackButton, 0xff000000 },
+                           Case { &SettingsComponent::blueButton, 0xff32435f } })
+    {
+        SCOPED_TRACE ((s.settingsComponent.get()->*c.button).getButtonText());
+        (s.settingsComponent.get()->*c.button).triggerClick();
+        runMessages (100);
+        EXPECT_EQ (backgroundColour.getARGB(), c.colour);
+        EXPECT_EQ (s.audioThread1.get(), thread1);
+        EXPECT_EQ (s.audioThread2.get(), thread2);
+        EXPECT_TRUE (thread1->isThreadRunning());
+        EXPECT_EQ (prepared.size(), 0u);
+        EXPECT_EQ (screenMessages.count, 0);
+        // The screen shows it.
+        const auto image = s.createComponentSnapshot ({ 900, 5, 10, 10 });
+        EXPECT_EQ (image.getPixelAt (5, 5).getARGB(), c.colour);
+    }
+}
+
+TEST_F (ScreenSettings, StartUpSelectionsRecreateNothing)
+{
+    // The settings component's start-up selections arrive once the message loop runs;
+    // they carry the values the screen already uses.
+    screen = std::make_unique<MainContentComponent>();
+    juce::PluginDescription description;
+    description.name = "Recording1";
+    screen->putPluginInSlot (std::make_unique<RecordingInstance> ("Recording1", prepared), description, 1);
+    auto* thread = screen->audioThread1.get();
+    prepared.clear();
+    runMessages (100);
+    EXPECT_EQ (screen->audioThread1.get(), thread);
+    EXPECT_EQ (prepared.size(), 0u);
+}
