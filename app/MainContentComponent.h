@@ -168,7 +168,7 @@ private:
     juce::PropertiesFile* openProcessWideState();
     void releaseProcessWideState();
     void readAnalysisSettings (juce::PropertiesFile* settings);
-    void createSettings (SettingsComponent::Edition edition);
+    void createSettings (SettingsComponent::Edition settingsEdition);
     void createSlotButtons();
     void createHardwareButtons();
     void createPlaySwitch();
