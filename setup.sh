@@ -14,7 +14,7 @@ PACKAGES=(
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils mesa-utils libgl1-mesa-dri imagemagick fonts-dejavu-core
-  dpf-plugins-vst valgrind
+  dpf-plugins-vst valgrind ardour
 )
 
 missing=()

@@ -28,22 +28,27 @@ juce::PropertiesFile* MainContentComponent::userSettings()
     return appProperties != nullptr ? appProperties->getUserSettings() : nullptr;
 }
 
-MainContentComponent::MainContentComponent()
-    : prompter (std::make_unique<DialogPrompter>())
+MainContentComponent::MainContentComponent (const ScreenEdition& screenEdition)
+    : edition (screenEdition),
+      prompter (std::make_unique<DialogPrompter>())
 {
     auto* settings = openProcessWideState();
     setLookAndFeel (&lookAndFeel);
     readAnalysisSettings (settings);
 
+    if (edition.opensAudioDevice)
     {
         // Without a usable device (or any sound card) the screen starts all the same.
         const auto savedState = settings->getXmlValue ("AudioSettings");
         deviceManager.initialise (2, 2, savedState.get(), true, {}, nullptr);
     }
-    createSettings (SettingsComponent::Edition::application);
+    createSettings (edition.followsHost ? SettingsComponent::Edition::plugin : SettingsComponent::Edition::application);
 
     createSlotButtons();
-    createHardwareButtons();
+    if (edition.followsHost)
+        createPlaySwitch();
+    if (edition.hasHardwareSource)
+        createHardwareButtons();
 
     addAndMakeVisible (tabs);
 
@@ -68,7 +73,7 @@ MainContentComponent::MainContentComponent()
     setInitialSize (settings);
 
     // Loading can open alerts; none may run inside a half-built screen.
-    if (AppSettings::readLoadLastPlugins (settings))
+    if (edition.remembersPlugins && AppSettings::readLoadLastPlugins (settings))
     {
         juce::Component::SafePointer<MainContentComponent> safeThis (this);
         juce::MessageManager::callAsync ([safeThis] {
@@ -80,8 +85,16 @@ MainContentComponent::MainContentComponent()
     updateSplasher = std::make_unique<UpdateSplasher> ("Sondrik", AppSettings::version);
 }
 
+namespace
+{
+// Screens alive in this process: several plug-in instances in one host share the
+// settings store and the log, which go with the last screen.
+int screensAlive = 0;
+} // namespace
+
 juce::PropertiesFile* MainContentComponent::openProcessWideState()
 {
+    ++screensAlive;
     if (scanLogger == nullptr)
         scanLogger = AppSettings::createLog().release();
     if (appProperties == nullptr)
@@ -100,6 +113,16 @@ juce::PropertiesFile* MainContentComponent::openProcessWideState()
     if (auto xml = settings->createXml ("userSettings"))
         dynamicResponseSettings.restoreFromXml (*xml);
     return settings;
+}
+
+void MainContentComponent::releaseProcessWideState()
+{
+    if (--screensAlive > 0)
+        return;
+    delete appProperties;
+    appProperties = nullptr;
+    delete scanLogger;
+    scanLogger = nullptr;
 }
 
 void MainContentComponent::readAnalysisSettings (juce::PropertiesFile* settings)
@@ -254,24 +277,27 @@ MainContentComponent::~MainContentComponent()
 
     if (auto* settings = userSettings())
     {
-        const auto deviceState = deviceManager.createStateXml();
-        settings->setValue ("AudioSettings", deviceState.get());
-        for (int slot = 1; slot <= 2; ++slot)
+        if (edition.opensAudioDevice)
         {
-            auto s = slotMembers (slot);
-            if (s.instance != nullptr)
-                settings->setValue (s.storedKey, s.description.createXml().get());
+            const auto deviceState = deviceManager.createStateXml();
+            settings->setValue ("AudioSettings", deviceState.get());
+        }
+        if (edition.remembersPlugins)
+        {
+            for (int slot = 1; slot <= 2; ++slot)
+            {
+                auto s = slotMembers (slot);
+                if (s.instance != nullptr)
+                    settings->setValue (s.storedKey, s.description.createXml().get());
+            }
         }
         appProperties->saveIfNeeded();
     }
-    delete appProperties;
-    appProperties = nullptr;
 
     pluginWindow1.reset();
     pluginWindow2.reset();
 
-    delete scanLogger;
-    scanLogger = nullptr;
+    releaseProcessWideState();
     // The remaining members go in reverse order: tabs before the threads they
     // point to, threads before the plug-in instances.
 }
@@ -338,6 +364,8 @@ void MainContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
     g.setColour (textColour);
+    if (edition.followsHost)
+        paintPlayLabels (g);
 }
 
 void MainContentComponent::resized()
@@ -356,9 +384,14 @@ void MainContentComponent::resized()
     };
     placeSlot (loadButton1, hideButton1, unloadButton1);
     placeSlot (loadButton2, hideButton2, unloadButton2);
-    useHardwareButton.setBounds (slot);
-    hideHardwareButton.setBounds (useHardwareButton.getRight() + 3, slot.getY(), buttonHeight, buttonHeight);
-    adjustLatencyButton.setBounds (hideHardwareButton.getRight() + 3, useHardwareButton.getY(), 90, 20);
+    if (edition.hasHardwareSource)
+    {
+        useHardwareButton.setBounds (slot);
+        hideHardwareButton.setBounds (useHardwareButton.getRight() + 3, slot.getY(), buttonHeight, buttonHeight);
+        adjustLatencyButton.setBounds (hideHardwareButton.getRight() + 3, useHardwareButton.getY(), 90, 20);
+    }
+    if (edition.followsHost)
+        layoutPlaySwitch();
 
     tabs.setBounds (0, topRowHeight, getWidth(), getHeight() - topRowHeight);
     if (pluginListComponent != nullptr)
@@ -455,6 +488,11 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == writeTextFileButton.get())
     {
         exportCurvesToTextFile();
+    }
+    else if (button == playSwitch.get() && playSwitch != nullptr)
+    {
+        // The processor takes the new state from the switch.
+        sendChangeMessage();
     }
     else if (button == parallelOrMinusButton.get())
     {
@@ -594,6 +632,7 @@ void MainContentComponent::unloadPlugin (int slot)
         instance.reset();
     }
     resetSlot (slot);
+    updatePlaySwitch();
 
     setCurrentTabDrawing (current, true);
     sendChangeMessage();
@@ -605,9 +644,9 @@ MainContentComponent::SlotMembers MainContentComponent::slotMembers (int slot)
     jassert (slot == 1 || slot == 2);
     if (slot == 1)
         return { pluginInstance1, pluginDescription1, pluginWindow1, audioThread1, loadButton1, unloadButton1,
-                 hideButton1, &ParentTabComponent::setAudioThread1, "slot 1", "Load #1 (file)", "LoadedPlugin1Desc" };
+                 hideButton1, pluginSerial1, &ParentTabComponent::setAudioThread1, "slot 1", "Load #1 (file)", "LoadedPlugin1Desc" };
     return { pluginInstance2, pluginDescription2, pluginWindow2, audioThread2, loadButton2, unloadButton2,
-             hideButton2, &ParentTabComponent::setAudioThread2, "slot 2", "Load #2 (file)", "LoadedPlugin2Desc" };
+             hideButton2, pluginSerial2, &ParentTabComponent::setAudioThread2, "slot 2", "Load #2 (file)", "LoadedPlugin2Desc" };
 }
 
 bool MainContentComponent::stopSlotThread (int slot, bool detachFirst)
@@ -635,6 +674,7 @@ void MainContentComponent::resetSlot (int slot)
 {
     auto s = slotMembers (slot);
     s.description = juce::PluginDescription();
+    s.serial = 0;
     s.loadButton.setButtonText (s.loadText);
     updatePluginNameLabel();
 }

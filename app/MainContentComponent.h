@@ -4,6 +4,7 @@
 
 #include "app/MyLookAndFeel.h"
 #include "app/MyTabbedComponent.h"
+#include "app/ScreenEdition.h"
 #include "app/SettingsComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,7 +35,7 @@ class MainContentComponent : public juce::Component,
                              public juce::ChangeBroadcaster
 {
 public:
-    MainContentComponent();
+    explicit MainContentComponent (const ScreenEdition& screenEdition = ScreenEdition::application());
     ~MainContentComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -107,7 +108,28 @@ public:
     static constexpr int threadStopTimeoutMs = 5000;
 
     //==========================================================================
+    // The plug-in edition's side of the screen (MainContentComponentEdition.cpp).
+    juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
+    const juce::PluginDescription& getPluginDescription1() const { return pluginDescription1; }
+    const juce::PluginDescription& getPluginDescription2() const { return pluginDescription2; }
+    juce::AudioPluginInstance* getPluginInstance1() const { return pluginInstance1.get(); }
+    juce::AudioPluginInstance* getPluginInstance2() const { return pluginInstance2.get(); }
+    // A number that names the instance now in the slot: a new one for every plug-in
+    // put in the slot, 0 while it is empty. Unlike the instance's address it is
+    // never reused, so a new instance is never taken for an old one.
+    int getPluginSerial (int slot) const { return slot == 1 ? pluginSerial1 : pluginSerial2; }
+    bool getPlay1Or2() const;
+    void setPlay1Or2 (bool slot2Plays);
+    // The settings component's oversampling factor, read under its lock.
+    int getOsFactor() const;
+    void setOsFactor (int factor);
+    // Restarts the analysis at the oversampling factor times the host's rate.
+    // Message thread only: it stops and re-creates the analysis threads.
+    void setHostSampleRate (float rate);
+
+    //==========================================================================
     // Reached by the loading code, the plug-in edition and the tests.
+    const ScreenEdition edition;
     std::unique_ptr<juce::AudioPluginInstance> pluginInstance1, pluginInstance2;
     juce::PluginDescription pluginDescription1, pluginDescription2;
     std::unique_ptr<PluginWindow> pluginWindow1, pluginWindow2;
@@ -146,6 +168,11 @@ public:
     // Every file chooser, alert and question goes through it; tests put their own in.
     std::unique_ptr<UserPrompter> prompter;
     std::unique_ptr<UpdateSplasher> updateSplasher;
+    // The plug-in edition's Play switch, "plugin1Or2": off, slot 1 plays the host's
+    // audio; on, slot 2 does. A child only while both slots hold a plug-in.
+    std::unique_ptr<juce::Drawable> playSwitchOffImage, playSwitchOnImage;
+    std::unique_ptr<juce::DrawableButton> playSwitch;
+    int pluginSerial1 = 0, pluginSerial2 = 0, lastPluginSerial = 0;
     // Both go before the device manager, which the audio set-up window uses.
     std::unique_ptr<SettingsComponent> settingsComponent;
     // Shows settingsComponent without owning it; replaced on each opening.
@@ -155,10 +182,12 @@ private:
     // The parts the constructor builds, in its order.
     // The log, the settings store and the Dynamics tab's property set; the user settings.
     juce::PropertiesFile* openProcessWideState();
+    void releaseProcessWideState();
     void readAnalysisSettings (juce::PropertiesFile* settings);
-    void createSettings (SettingsComponent::Edition edition);
+    void createSettings (SettingsComponent::Edition settingsEdition);
     void createSlotButtons();
     void createHardwareButtons();
+    void createPlaySwitch();
     void createTabs();
     void createToolbar();
     void createLabels();
@@ -175,6 +204,11 @@ private:
     std::unique_ptr<juce::DrawableButton> makeToolbarButton (const juce::String& name, const juce::String& tooltip,
                                                              juce::Drawable* image);
     void setCurrentTabDrawing (ParentTabComponent* tab, bool enabled);
+    // The Play switch and its labels, where the application has its hardware controls.
+    void layoutPlaySwitch();
+    void paintPlayLabels (juce::Graphics& g);
+    // Puts the Play switch on the screen while both slots hold a plug-in, else takes it off.
+    void updatePlaySwitch();
     // The speed every new thread takes: the settings component's.
     int currentSpeed() const;
     // Stops a thread that is leaving. One that does not stop in time may still run
@@ -193,6 +227,7 @@ private:
         juce::TextButton& loadButton;
         juce::TextButton& unloadButton;
         juce::TextButton& hideButton;
+        int& serial;
         // The tabs' setter for this slot's thread.
         void (ParentTabComponent::*setTabThread) (AudioThread*);
         const char* name;      // in the log

@@ -14,6 +14,8 @@ void MainContentComponent::createPluginBrowser()
     owner.hidePluginBrowser = [this] { hidePluginBrowser(); };
     pluginListComponent = std::make_unique<CustomPluginListComponent> (
         std::move (owner), formatManager, knownPluginList, deadMansPedalFile, *appProperties->getUserSettings(), true);
+    if (! edition.scansWithOwnExecutable)
+        pluginListComponent->setWorkerExecutable ({});
 }
 
 void MainContentComponent::showPluginBrowser()

@@ -169,6 +169,7 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
     startTimer (100);
 
     s.description = description;
+    s.serial = ++lastPluginSerial;
     knownPluginList.addType (description);
     if (auto* settings = userSettings())
         settings->removeValue (s.storedKey);
@@ -176,6 +177,7 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
     createAudioThreadForSource (slot, false);
     openPluginWindow (slot, false);
     s.loadButton.setButtonText (member->getName());
+    updatePlaySwitch();
 
     sendChangeMessage();
     updatePluginNameLabel();

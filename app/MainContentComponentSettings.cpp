@@ -9,9 +9,9 @@
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
-void MainContentComponent::createSettings (SettingsComponent::Edition edition)
+void MainContentComponent::createSettings (SettingsComponent::Edition settingsEdition)
 {
-    settingsComponent = std::make_unique<SettingsComponent> (&deviceManager, edition);
+    settingsComponent = std::make_unique<SettingsComponent> (&deviceManager, settingsEdition);
     settingsComponent->addChangeListener (this);
     settingsComponent->setSize (300, 300);
 }

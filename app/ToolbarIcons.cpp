@@ -37,6 +37,14 @@ const char* writeTextFileSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" wid
 <g fill="#32435f"><rect x="28" y="38" width="46" height="6"/><rect x="28" y="52" width="46" height="6"/>
 <rect x="28" y="66" width="46" height="6"/><rect x="28" y="80" width="30" height="6"/></g></svg>)svg";
 
+const char* playSwitchOffSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">
+<rect x="2" y="6" width="20" height="12" rx="6" ry="6" fill="none" stroke="#000000" stroke-width="1.5"/>
+<circle cx="8" cy="12" r="4" fill="#000000"/></svg>)svg";
+
+const char* playSwitchOnSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">
+<rect x="2" y="6" width="20" height="12" rx="6" ry="6" fill="none" stroke="#000000" stroke-width="1.5"/>
+<circle cx="16" cy="12" r="4" fill="#000000"/></svg>)svg";
+
 std::unique_ptr<juce::Drawable> withGreyForBlack (std::unique_ptr<juce::Drawable> drawable)
 {
     if (drawable != nullptr)
@@ -50,6 +58,11 @@ std::unique_ptr<juce::Drawable> ToolbarIcons::camera() { return withGreyForBlack
 std::unique_ptr<juce::Drawable> ToolbarIcons::pluginWindow() { return withGreyForBlack (fromSvg (pluginWindowSvg)); }
 std::unique_ptr<juce::Drawable> ToolbarIcons::pluginList() { return withGreyForBlack (fromSvg (pluginListSvg)); }
 std::unique_ptr<juce::Drawable> ToolbarIcons::writeTextFile() { return fromSvg (writeTextFileSvg); }
+
+std::unique_ptr<juce::Drawable> ToolbarIcons::playSwitch (bool on)
+{
+    return withGreyForBlack (fromSvg (on ? playSwitchOnSvg : playSwitchOffSvg));
+}
 
 juce::MemoryBlock ToolbarIcons::parallelOrMinusPng (bool difference)
 {

@@ -18,4 +18,8 @@ public:
     static std::unique_ptr<juce::Drawable> parallel();
     static std::unique_ptr<juce::Drawable> difference();
     static juce::MemoryBlock parallelOrMinusPng (bool difference);
+
+    // The plug-in edition's Play switch, a slide switch in a 24 x 24 view box
+    // with its knob on the left (off) or on the right (on).
+    static std::unique_ptr<juce::Drawable> playSwitch (bool on);
 };

@@ -62,10 +62,7 @@ struct Loading : ::testing::Test
 
     static juce::PluginDescription probe (juce::AudioPluginFormat& format, const juce::File& file)
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, file.getFullPathName());
-        EXPECT_EQ (types.size(), 1) << file.getFullPathName();
-        return types.isEmpty() ? juce::PluginDescription() : *types[0];
+        return testsupport::describePlugin (format, file);
     }
 
     static juce::PluginDescription vst3 (const char* name)

@@ -3,6 +3,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace testsupport
@@ -19,13 +21,32 @@ inline juce::File vst2Fixture (const juce::String& name)
     return fixtureDir().getChildFile ("vst2").getChildFile (name + ".so");
 }
 
+// The first plug-in type in the file; empty when the file has none.
+inline juce::PluginDescription firstPluginType (juce::AudioPluginFormat& format, const juce::File& file,
+                                                int* numTypes = nullptr)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, file.getFullPathName());
+    if (numTypes != nullptr)
+        *numTypes = types.size();
+    return types.isEmpty() ? juce::PluginDescription() : *types[0];
+}
+
 // The description of a VST3 fixture's only plug-in type; empty when the file has none.
 inline juce::PluginDescription vst3Description (const juce::String& name)
 {
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, vst3Fixture (name).getFullPathName());
-    return types.isEmpty() ? juce::PluginDescription() : *types[0];
+    return firstPluginType (format, vst3Fixture (name));
+}
+
+// The one plug-in type in the file, or an empty description (a test failure) when
+// the file does not hold exactly one.
+inline juce::PluginDescription describePlugin (juce::AudioPluginFormat& format, const juce::File& file)
+{
+    int numTypes = 0;
+    auto description = firstPluginType (format, file, &numTypes);
+    EXPECT_EQ (numTypes, 1) << file.getFullPathName();
+    return description;
 }
 
 struct LoadResult

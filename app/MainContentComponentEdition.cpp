@@ -1,0 +1,98 @@
+// The analyser screen's parts that only the plug-in edition has: the Play switch,
+// the analysis rate taken from the host, and what its processor asks of the screen.
+#include "app/MainContentComponent.h"
+
+#include "app/SettingsComponent.h"
+#include "app/ToolbarIcons.h"
+#include "views/ViewColours.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const play1Text = "Play #1";
+const char* const play2Text = "Play #2";
+} // namespace
+
+void MainContentComponent::createPlaySwitch()
+{
+    playSwitchOffImage = ToolbarIcons::playSwitch (false);
+    playSwitchOnImage = ToolbarIcons::playSwitch (true);
+    playSwitch = std::make_unique<juce::DrawableButton> ("plugin1Or2", juce::DrawableButton::ImageFitted);
+    playSwitch->setImages (playSwitchOffImage.get(), nullptr, nullptr, nullptr, playSwitchOnImage.get());
+    playSwitch->setClickingTogglesState (true);
+    playSwitch->setColour (juce::DrawableButton::backgroundColourId, transparentColour);
+    playSwitch->setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
+    playSwitch->addListener (this);
+}
+
+void MainContentComponent::updatePlaySwitch()
+{
+    if (playSwitch == nullptr)
+        return;
+    if (pluginInstance1 != nullptr && pluginInstance2 != nullptr)
+        addAndMakeVisible (*playSwitch);
+    else
+        removeChildComponent (playSwitch.get());
+}
+
+void MainContentComponent::layoutPlaySwitch()
+{
+    if (playSwitch == nullptr)
+        return;
+    const int labelWidth = juce::Font (12.0f).getStringWidth (play1Text);
+    const int height = loadButton1.getHeight();
+    auto* image = playSwitch->getToggleState() ? playSwitchOnImage.get() : playSwitchOffImage.get();
+    const auto box = image->getDrawableBounds();
+    const int width = box.getHeight() > 0 ? juce::roundToInt ((float) height * box.getWidth() / box.getHeight())
+                                          : height;
+    playSwitch->setBounds (unloadButton2.getRight() + 20 + labelWidth, loadButton1.getY(), width, height);
+}
+
+void MainContentComponent::paintPlayLabels (juce::Graphics& g)
+{
+    if (playSwitch == nullptr || pluginInstance1 == nullptr || pluginInstance2 == nullptr)
+        return;
+    const auto& font = g.getCurrentFont();
+    const auto sw = playSwitch->getBounds();
+    const int width1 = (int) (font.getStringWidthFloat (play1Text) + 5.0f);
+    const int width2 = (int) (font.getStringWidthFloat (play2Text) + 5.0f);
+    const int y = unloadButton2.getY(), h = unloadButton2.getHeight();
+    g.drawText (play1Text, sw.getX() - width1, y, width1, h, juce::Justification::centred, true);
+    g.drawText (play2Text, sw.getRight() + 5, y, width2, h, juce::Justification::centred, true);
+}
+
+bool MainContentComponent::getPlay1Or2() const
+{
+    return playSwitch != nullptr && playSwitch->getToggleState();
+}
+
+void MainContentComponent::setPlay1Or2 (bool slot2Plays)
+{
+    if (playSwitch != nullptr)
+        playSwitch->setToggleState (slot2Plays, juce::dontSendNotification);
+}
+
+int MainContentComponent::getOsFactor() const
+{
+    return settingsComponent->getOsFactor();
+}
+
+void MainContentComponent::setOsFactor (int factor)
+{
+    settingsComponent->setOsFactor (factor);
+}
+
+void MainContentComponent::setHostSampleRate (float rate)
+{
+    // The analysis instances are prepared at this rate: never at none.
+    if (! std::isfinite (rate) || rate <= 0.0f)
+        return;
+    hostSampleRate = rate;
+    analysisSampleRate = (float) getOsFactor() * hostSampleRate;
+
+    auto* current = tabs.getCurrentAnalysisTab();
+    setCurrentTabDrawing (current, false);
+    updateSampleRateOfSources();
+    setCurrentTabDrawing (current, true);
+}

@@ -1,0 +1,22 @@
+// What the analyser screen does differently in the application and in the
+// plug-in edition. Every difference between the two screens is one field here.
+#pragma once
+
+struct ScreenEdition
+{
+    // Opens the audio device and keeps its state in the settings.
+    bool opensAudioDevice;
+    // External hardware can be measured (the hardware buttons are on the screen).
+    bool hasHardwareSource;
+    // The plug-ins of the last run come back at start and are stored at shutdown.
+    bool remembersPlugins;
+    // The Play switch is on the screen, and the analysis runs at the host's rate
+    // times the oversampling factor.
+    bool followsHost;
+    // Scans with its own executable as the worker. Inside a host that would be
+    // the host's executable, so the plug-in edition never does.
+    bool scansWithOwnExecutable;
+
+    static constexpr ScreenEdition application() { return { true, true, true, false, true }; }
+    static constexpr ScreenEdition plugin() { return { false, false, false, true, false }; }
+};

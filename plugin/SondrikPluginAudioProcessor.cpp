@@ -1,0 +1,323 @@
+#include "plugin/SondrikPluginAudioProcessor.h"
+
+#include "app/MainContentComponent.h"
+#include "app/UserPrompter.h"
+#include "plugin/SondrikPluginAudioProcessorEditor.h"
+
+#include <cmath>
+
+SondrikPluginAudioProcessor::SondrikPluginAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    mainContent = std::make_unique<MainContentComponent> (ScreenEdition::plugin());
+    mainContent->addChangeListener (this);
+}
+
+SondrikPluginAudioProcessor::~SondrikPluginAudioProcessor()
+{
+    cancelPendingUpdate();
+    // The screen goes first: it stops the analysis threads and deletes the
+    // analysis instances, which report to this processor.
+    mainContent->removeChangeListener (this);
+    mainContent.reset();
+}
+
+//==============================================================================
+const juce::String SondrikPluginAudioProcessor::getName() const { return "Sondrik"; }
+void SondrikPluginAudioProcessor::releaseResources() {}
+bool SondrikPluginAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double SondrikPluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool SondrikPluginAudioProcessor::acceptsMidi() const { return false; }
+bool SondrikPluginAudioProcessor::producesMidi() const { return false; }
+bool SondrikPluginAudioProcessor::isMidiEffect() const { return false; }
+bool SondrikPluginAudioProcessor::hasEditor() const { return true; }
+int SondrikPluginAudioProcessor::getNumPrograms() { return 1; }
+int SondrikPluginAudioProcessor::getCurrentProgram() { return 0; }
+void SondrikPluginAudioProcessor::setCurrentProgram (int) {}
+const juce::String SondrikPluginAudioProcessor::getProgramName (int) { return {}; }
+void SondrikPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorEditor* SondrikPluginAudioProcessor::createEditor()
+{
+    return new SondrikPluginAudioProcessorEditor (*this);
+}
+
+void SondrikPluginAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void SondrikPluginAudioProcessor::setStateInformation (const void*, int) {}
+
+//==============================================================================
+bool SondrikPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    return (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo())
+           && layouts.getMainInputChannelSet() == output;
+}
+
+void SondrikPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Some hosts prepare before they know their rate; nothing is prepared at none.
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
+        return;
+
+    lastBlockSize = maximumExpectedSamplesPerBlock;
+    prepareProcessingInstances (sampleRate, maximumExpectedSamplesPerBlock);
+
+    if (sampleRate != lastSampleRate)
+    {
+        // The host may prepare on any thread, while the screen and its analysis
+        // threads belong to the message thread.
+        pendingHostRate.store (sampleRate);
+        triggerAsyncUpdate();
+        lastSampleRate = sampleRate;
+    }
+}
+
+void SondrikPluginAudioProcessor::handleAsyncUpdate()
+{
+    if (mainContent != nullptr)
+        mainContent->setHostSampleRate ((float) pendingHostRate.load());
+}
+
+void SondrikPluginAudioProcessor::prepareProcessingInstances (double hostRate, int hostBlockSize)
+{
+    for (auto* instance : { processingInstance1.get(), processingInstance2.get() })
+        if (instance != nullptr)
+            prepareProcessingInstance (*instance, osFactor * hostRate, osFactor * hostBlockSize);
+}
+
+void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginInstance& instance, double rate,
+                                                             int samplesPerBlock)
+{
+    instance.releaseResources();
+    if (instance.supportsDoublePrecisionProcessing() && isUsingDoublePrecision())
+        instance.setProcessingPrecision (doublePrecision);
+    instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
+
+    bool allMatched = true;
+    for (const bool isInput : { true, false })
+    {
+        bool matched = true;
+        const int difference = getBusCount (isInput) - instance.getBusCount (isInput);
+        if (difference != 0)
+        {
+            matched = false;
+            for (int i = 0; i < std::abs (difference); ++i)
+                matched = (difference > 0 ? instance.addBus (isInput) : instance.removeBus (isInput)) || matched;
+        }
+        allMatched = allMatched && matched;
+    }
+    if (allMatched)
+        (void) instance.setBusesLayout (getBusesLayout());
+    else
+        instance.disableNonMainBuses();
+
+    instance.prepareToPlay (rate, samplesPerBlock);
+}
+
+void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    // The host's audio passes unchanged.
+}
+
+void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&)
+{
+    // The host's audio passes unchanged.
+}
+
+//==============================================================================
+SondrikPluginAudioProcessor::ProcessingSlot SondrikPluginAudioProcessor::processingSlot (int slot)
+{
+    jassert (slot == 1 || slot == 2);
+    if (slot == 1)
+        return { processingInstance1, mirroredInstance1, mirroredSerial1 };
+    return { processingInstance2, mirroredInstance2, mirroredSerial2 };
+}
+
+void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (mainContent == nullptr || source != mainContent.get())
+        return;
+
+    // Several broadcasts arrive as one message, so each slot is compared on its
+    // own. The serial, not the address, tells a new analysis instance from the
+    // one mirrored before: a new one may be made where the old one was.
+    bool slotChanged = false;
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        auto s = processingSlot (slot);
+        const int serial = mainContent->getPluginSerial (slot);
+        if (serial == 0)
+        {
+            if (s.instance != nullptr || s.mirroredSerial != 0)
+            {
+                dropSlot (slot);
+                slotChanged = true;
+            }
+        }
+        else if (serial != s.mirroredSerial)
+        {
+            mirrorSlot (slot);
+            slotChanged = true;
+        }
+    }
+
+    applyScreenChoices (! slotChanged);
+    if (slotChanged)
+        reportPlayingLatency();
+}
+
+void SondrikPluginAudioProcessor::dropSlot (int slot)
+{
+    auto s = processingSlot (slot);
+    std::unique_ptr<juce::AudioPluginInstance> leaving;
+    {
+        const juce::ScopedLock processing (getCallbackLock());
+        const juce::ScopedLock mirroring (mirrorLock);
+        leaving = std::move (s.instance);
+        s.mirrored = nullptr;
+        s.mirroredSerial = 0;
+    }
+}
+
+void SondrikPluginAudioProcessor::mirrorSlot (int slot)
+{
+    auto s = processingSlot (slot);
+    auto* analysis = slot == 1 ? mainContent->getPluginInstance1() : mainContent->getPluginInstance2();
+    const auto description = slot == 1 ? mainContent->getPluginDescription1() : mainContent->getPluginDescription2();
+    const int serial = mainContent->getPluginSerial (slot);
+    const double hostRate = lastSampleRate > 0.0 ? lastSampleRate : placeholderSampleRate;
+    const int hostBlockSize = lastBlockSize > 0 ? lastBlockSize : placeholderBlockSize;
+
+    // Made and prepared before the swap, so the host's audio thread waits only
+    // for the swap itself.
+    juce::String error;
+    auto created = mainContent->getFormatManager().createPluginInstance (description, hostRate, hostBlockSize, error);
+    if (created == nullptr)
+    {
+        if (s.mirroredSerial != 0)
+        {
+            juce::Component::SafePointer<MainContentComponent> screen (mainContent.get());
+            juce::MessageManager::callAsync ([screen, error] {
+                if (screen != nullptr)
+                    screen->prompter->showMessage (juce::MessageBoxIconType::WarningIcon,
+                                                   "Audio processing plugin could not be loaded", "Error: " + error);
+            });
+        }
+        return;
+    }
+
+    prepareProcessingInstance (*created, osFactor * hostRate, osFactor * hostBlockSize);
+    juce::MemoryBlock state;
+    analysis->getStateInformation (state);
+    created->setStateInformation (state.getData(), (int) state.getSize());
+
+    std::unique_ptr<juce::AudioPluginInstance> leaving;
+    {
+        const juce::ScopedLock processing (getCallbackLock());
+        const juce::ScopedLock mirroring (mirrorLock);
+        leaving = std::move (s.instance);
+        s.instance = std::move (created);
+        s.mirrored = analysis;
+        s.mirroredSerial = serial;
+    }
+    analysis->addListener (this);
+}
+
+void SondrikPluginAudioProcessor::applyScreenChoices (bool prepareAgain)
+{
+    const int factor = mainContent->getOsFactor();
+    const bool play = mainContent->getPlay1Or2();
+    const bool playChanged = play != play1Or2;
+
+    if (prepareAgain || factor != osFactor)
+    {
+        osFactor = factor;
+        suspendProcessing (true);
+        for (auto* instance : { processingInstance1.get(), processingInstance2.get() })
+            if (instance != nullptr)
+                instance->suspendProcessing (true);
+
+        if (lastBlockSize > 0)
+            prepareToPlay (lastSampleRate, lastBlockSize);
+        else
+            prepareProcessingInstances (placeholderSampleRate, placeholderBlockSize);
+
+        for (auto* instance : { processingInstance1.get(), processingInstance2.get() })
+            if (instance != nullptr)
+                instance->suspendProcessing (false);
+        play1Or2 = play;
+        suspendProcessing (false);
+    }
+    else
+    {
+        const juce::ScopedLock processing (getCallbackLock());
+        play1Or2 = play;
+    }
+
+    if (playChanged)
+        reportPlayingLatency();
+}
+
+juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingInstance() const
+{
+    if (processingInstance1 != nullptr && processingInstance2 != nullptr)
+        return play1Or2 ? processingInstance2.get() : processingInstance1.get();
+    return processingInstance1 != nullptr ? processingInstance1.get() : processingInstance2.get();
+}
+
+juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingMirror() const
+{
+    if (processingInstance1 != nullptr && processingInstance2 != nullptr)
+        return play1Or2 ? mirroredInstance2 : mirroredInstance1;
+    if (processingInstance1 != nullptr)
+        return mirroredInstance1;
+    return processingInstance2 != nullptr ? mirroredInstance2 : nullptr;
+}
+
+void SondrikPluginAudioProcessor::reportPlayingLatency()
+{
+    // With no processing instance the host's audio passes unchanged: no latency.
+    auto* playing = playingInstance();
+    setLatencySamples (playing != nullptr ? playing->getLatencySamples() : 0);
+}
+
+//==============================================================================
+void SondrikPluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex,
+                                                                  float newValue)
+{
+    const juce::ScopedLock mirroring (mirrorLock);
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        auto s = processingSlot (slot);
+        if (processor != s.mirrored || s.instance == nullptr)
+            continue;
+        const auto& parameters = s.instance->getParameters();
+        if (juce::isPositiveAndBelow (parameterIndex, parameters.size()))
+        {
+            parameters[parameterIndex]->setValue (newValue);
+            parameters[parameterIndex]->sendValueChangedMessageToListeners (newValue);
+        }
+    }
+}
+
+void SondrikPluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor* processor, const juce::AudioProcessorListener::ChangeDetails& details)
+{
+    if (! details.latencyChanged)
+        return;
+    int latency = -1;
+    {
+        const juce::ScopedLock mirroring (mirrorLock);
+        if (processor != nullptr && processor == playingMirror())
+            latency = processor->getLatencySamples();
+    }
+    if (latency >= 0)
+        setLatencySamples (latency);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SondrikPluginAudioProcessor();
+}

@@ -1,0 +1,465 @@
+// The plug-in edition's processor, editor and screen in this process, made the
+// way the plug-in wrappers make them, with real plug-in fixtures in the slots.
+#include "app/AppSettings.h"
+#include "app/MainContentComponent.h"
+#include "app/ScriptedPrompter.h"
+#include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
+#include "plugin/SondrikPluginAudioProcessor.h"
+#include "plugin/SondrikPluginAudioProcessorEditor.h"
+#include "support/FixturePlugins.h"
+#include "support/IgnoreXErrors.h"
+#include "support/MessageLoop.h"
+#include "views/LinearAnalysisComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+
+namespace
+{
+using testsupport::pump;
+using testsupport::pumpUntil;
+
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+struct Edition : ::testing::Test
+{
+    void SetUp() override
+    {
+        AppSettings::makerFolder().deleteRecursively();
+        testsupport::ignoreXErrorsAsTheApplicationDoes();
+        folder = juce::File::createTempFile ("edition");
+        folder.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        AppSettings::makerFolder().deleteRecursively();
+        folder.deleteRecursively();
+    }
+
+    SondrikPluginAudioProcessor& make()
+    {
+        processor.reset (dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+        screen = processor->getMainContent();
+        prompter = new apptest::ScriptedPrompter();
+        screen->prompter.reset (prompter);
+        pump (50);
+        return *processor;
+    }
+
+    static juce::PluginDescription vst3 (const char* name)
+    {
+        juce::VST3PluginFormat format;
+        return testsupport::describePlugin (format, testsupport::vst3Fixture (name));
+    }
+
+    // A VST2 fixture under another file name, which the test may take away.
+    juce::PluginDescription vst2Copy (const char* name, const char* copyName)
+    {
+        const auto copy = folder.getChildFile (copyName);
+        EXPECT_TRUE (testsupport::vst2Fixture (name).copyFileTo (copy));
+        juce::VSTPluginFormat format;
+        return testsupport::describePlugin (format, copy);
+    }
+
+    // The processor's change handling has run for everything the screen sent.
+    bool settled()
+    {
+        return pumpUntil ([this] {
+            return processor->mirroredSerial1 == screen->getPluginSerial (1)
+                   && processor->mirroredSerial2 == screen->getPluginSerial (2);
+        });
+    }
+
+    // The slot's first magnitude curve in the Linear tab, in dB.
+    std::vector<float> magnitudeCurve (AudioThread* source)
+    {
+        auto& tab = *screen->linearTab;
+        std::vector<float> levels;
+        pumpUntil ([&] {
+            levels.clear();
+            const juce::ScopedLock gl (graphLock);
+            int channels = 0;
+            const auto& curves = tab.buildCurves (channels, source);
+            for (size_t p = 0; channels > 0 && p + 1 < curves[0].size(); p += 2)
+            {
+                float x = curves[0][p], y = curves[0][p + 1];
+                tab.mapToAxes (x, y);
+                levels.push_back (y);
+            }
+            return ! levels.empty() && std::isfinite (levels[levels.size() / 2]) && levels[levels.size() / 2] > -200;
+        });
+        return levels;
+    }
+
+    std::unique_ptr<SondrikPluginAudioProcessor> processor;
+    MainContentComponent* screen = nullptr;
+    apptest::ScriptedPrompter* prompter = nullptr;
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (Edition, ProcessorAnswersTheHostAsAnEffectWithoutProgramsOrMidi)
+{
+    auto& p = make();
+    EXPECT_EQ (p.getName(), "Sondrik");
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (p.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_TRUE (p.getParameters().isEmpty());
+
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        const char* what;
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "stereo", Set::stereo(), Set::stereo(), true },
+        { "mono", Set::mono(), Set::mono(), true },
+        { "mono in, stereo out", Set::mono(), Set::stereo(), false },
+        { "stereo in, mono out", Set::stereo(), Set::mono(), false },
+        { "5.1", Set::create5point1(), Set::create5point1(), false },
+        { "stereo out, no input", Set::disabled(), Set::stereo(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted) << c.what;
+    }
+}
+
+TEST_F (Edition, ScreenHasNoHardwareSourceNoAudioDeviceAndAPlaySwitchOffScreen)
+{
+    make();
+    EXPECT_FALSE (screen->edition.hasHardwareSource);
+    for (auto* button : { &screen->useHardwareButton, &screen->adjustLatencyButton, &screen->hideHardwareButton })
+    {
+        EXPECT_EQ (button->getParentComponent(), nullptr);
+        EXPECT_TRUE (button->getButtonText().isEmpty());
+        EXPECT_TRUE (button->getBounds().isEmpty());
+    }
+    EXPECT_EQ (screen->deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_NE (screen->playSwitch, nullptr);
+    EXPECT_EQ (screen->playSwitch->getName(), "plugin1Or2");
+    EXPECT_EQ (screen->playSwitch->getParentComponent(), nullptr);
+    EXPECT_FALSE (screen->getPlay1Or2());
+    // The application's screen still has its hardware controls.
+    MainContentComponent application;
+    EXPECT_EQ (application.useHardwareButton.getParentComponent(), &application);
+    EXPECT_EQ (application.playSwitch, nullptr);
+}
+
+TEST_F (Edition, GainFixtureInSlot1MeasuresMinus6dBAndPlaysThroughAProcessingInstanceOfItsOwn)
+{
+    auto& p = make();
+    const auto gain = vst3 ("FixtureGain");
+    screen->loadPlugin (&gain, 1);
+    ASSERT_NE (screen->pluginInstance1, nullptr);
+    ASSERT_TRUE (settled());
+
+    const auto levels = magnitudeCurve (screen->audioThread1.get());
+    ASSERT_FALSE (levels.empty());
+    for (const auto level : levels)
+        ASSERT_NEAR (level, 20.0 * std::log10 (0.5), 0.01);
+
+    ASSERT_NE (p.processingInstance1, nullptr);
+    EXPECT_NE (p.processingInstance1.get(), screen->pluginInstance1.get());
+    EXPECT_EQ (p.processingInstance1->getPluginDescription().fileOrIdentifier, gain.fileOrIdentifier);
+    EXPECT_EQ (p.mirroredInstance1, screen->pluginInstance1.get());
+    // Made before the host prepared anything: prepared at usable stand-ins, never at 0.
+    EXPECT_EQ (p.processingInstance1->getSampleRate(), SondrikPluginAudioProcessor::placeholderSampleRate);
+    EXPECT_EQ (p.processingInstance1->getBlockSize(), SondrikPluginAudioProcessor::placeholderBlockSize);
+    EXPECT_EQ (p.processingInstance2, nullptr);
+}
+
+TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
+{
+    auto& p = make();
+    // JUCE hosts a VST2 without the message thread's help, which this thread holds.
+    const auto gain = vst2Copy ("FixtureGain", "Gain.so");
+    screen->loadPlugin (&gain, 1);
+    ASSERT_TRUE (settled());
+    const float settingsRate = screen->audioThread1->sampleRate;
+    EXPECT_EQ (settingsRate, 44100.0f);
+
+    // The host prepares on a thread of its own; the screen's threads are left to the message thread.
+    auto* before = screen->audioThread1.get();
+    std::thread host ([&p] { p.prepareToPlay (96000.0, 256); });
+    host.join();
+    EXPECT_EQ (screen->audioThread1.get(), before);
+    EXPECT_EQ (p.processingInstance1->getSampleRate(), 96000.0);
+    EXPECT_EQ (p.processingInstance1->getBlockSize(), 256);
+    ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->sampleRate == 96000.0f; }));
+    EXPECT_EQ (screen->hostSampleRate, 96000.0f);
+    EXPECT_EQ (screen->pluginInstance1->getSampleRate(), 96000.0);
+
+    // Another block size at the same rate leaves the analysis alone.
+    auto* atHostRate = screen->audioThread1.get();
+    p.prepareToPlay (96000.0, 1024);
+    pump (100);
+    EXPECT_EQ (screen->audioThread1.get(), atHostRate);
+    EXPECT_EQ (p.processingInstance1->getBlockSize(), 1024);
+
+    // Nothing is prepared at no rate or no samples.
+    for (const auto& [rate, block] : { std::pair { 0.0, 0 }, { 48000.0, 0 }, { 0.0, 512 },
+                                       { std::numeric_limits<double>::quiet_NaN(), 512 }, { -44100.0, 512 } })
+    {
+        p.prepareToPlay (rate, block);
+        pump (50);
+        EXPECT_EQ (p.lastSampleRate, 96000.0) << rate << " " << block;
+        EXPECT_EQ (p.lastBlockSize, 1024);
+        EXPECT_EQ (p.processingInstance1->getSampleRate(), 96000.0);
+        EXPECT_EQ (screen->audioThread1.get(), atHostRate);
+    }
+
+    // The analysis runs at the factor times the host's rate; the processing
+    // instances at the factor times the host's rate and block size.
+    screen->setOsFactor (4);
+    screen->sendChangeMessage();
+    ASSERT_TRUE (pumpUntil ([&p] { return p.osFactor == 4; }));
+    EXPECT_EQ (p.processingInstance1->getSampleRate(), 384000.0);
+    EXPECT_EQ (p.processingInstance1->getBlockSize(), 4096);
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->sampleRate == 192000.0f; }));
+    EXPECT_EQ (screen->analysisSampleRate, 192000.0f);
+    EXPECT_EQ (p.processingInstance1->getSampleRate(), 192000.0);
+    EXPECT_EQ (p.processingInstance1->getBlockSize(), 2048);
+}
+
+TEST_F (Edition, SlotChangesMergedIntoOneMessageAreEachFollowed)
+{
+    auto& p = make();
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    auto nameOf = [] (const std::unique_ptr<juce::AudioPluginInstance>& instance) {
+        return instance != nullptr ? instance->getPluginDescription().fileOrIdentifier : juce::String();
+    };
+
+    // Both loads before the processor hears of either.
+    screen->loadPlugin (&gain, 1);
+    screen->loadPlugin (&tanh, 2);
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (nameOf (p.processingInstance1), gain.fileOrIdentifier);
+    EXPECT_EQ (nameOf (p.processingInstance2), tanh.fileOrIdentifier);
+
+    // Slot 1 emptied and filled again, and slot 2 emptied, all in one message.
+    const int serialBefore = screen->getPluginSerial (1);
+    screen->unloadPlugin (1);
+    screen->loadPlugin (&tanh, 1);
+    screen->unloadPlugin (2);
+    ASSERT_TRUE (settled());
+    EXPECT_NE (screen->getPluginSerial (1), serialBefore);
+    EXPECT_EQ (nameOf (p.processingInstance1), tanh.fileOrIdentifier);
+    EXPECT_EQ (p.processingInstance2, nullptr);
+    EXPECT_EQ (p.mirroredInstance2, nullptr);
+
+    // The same plug-in unloaded and loaded again: a new instance, which may sit where
+    // the old one was, still gets a processing instance of its own.
+    const int serialOfTanh = screen->getPluginSerial (1);
+    screen->unloadPlugin (1);
+    screen->loadPlugin (&tanh, 1);
+    ASSERT_TRUE (settled());
+    EXPECT_NE (p.mirroredSerial1, serialOfTanh);
+    EXPECT_EQ (p.mirroredInstance1, screen->pluginInstance1.get());
+    EXPECT_EQ (nameOf (p.processingInstance1), tanh.fileOrIdentifier);
+}
+
+TEST_F (Edition, PlaySwitchShowsWithTwoPluginsAndChoosesTheSlotThatPlays)
+{
+    auto& p = make();
+    const auto gain = vst3 ("FixtureGain");
+    const auto delay = vst3 ("FixtureDelay");
+    ChangeCounter messages;
+    screen->addChangeListener (&messages);
+
+    screen->loadPlugin (&gain, 1);
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (screen->playSwitch->getParentComponent(), nullptr);
+    const int latency1 = p.processingInstance1->getLatencySamples();
+    EXPECT_EQ (p.getLatencySamples(), latency1);
+
+    screen->loadPlugin (&delay, 2);
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (screen->playSwitch->getParentComponent(), screen);
+    EXPECT_TRUE (screen->playSwitch->isVisible());
+    const auto& b = screen->playSwitch->getBounds();
+    EXPECT_EQ (b.getX(), screen->unloadButton2.getRight() + 20 + juce::Font (12.0f).getStringWidth ("Play #1"));
+    EXPECT_EQ (b.getY(), screen->loadButton1.getY());
+    EXPECT_EQ (b.getHeight(), screen->loadButton1.getHeight());
+    EXPECT_GT (b.getWidth(), b.getHeight());
+
+    // One click: one message, slot 2 plays and its latency is the processor's.
+    messages.count = 0;
+    screen->playSwitch->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2; }));
+    EXPECT_EQ (messages.count, 1);
+    EXPECT_TRUE (screen->getPlay1Or2());
+    EXPECT_GT (p.processingInstance2->getLatencySamples(), 0);
+    EXPECT_EQ (p.getLatencySamples(), p.processingInstance2->getLatencySamples());
+
+    screen->unloadPlugin (1);
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (screen->playSwitch->getParentComponent(), nullptr);
+    screen->removeChangeListener (&messages);
+}
+
+TEST_F (Edition, ParameterChangesOfTheAnalysedPluginReachItsProcessingInstance)
+{
+    auto& p = make();
+    const auto parameterGain = vst3 ("FixtureParameterGain");
+    screen->loadPlugin (&parameterGain, 1);
+    ASSERT_TRUE (settled());
+    auto& analysed = screen->pluginInstance1->getParameters();
+    const auto& processing = p.processingInstance1->getParameters();
+    ASSERT_FALSE (analysed.isEmpty());
+    ASSERT_EQ (processing.size(), analysed.size());
+
+    const int last = analysed.size() - 1;
+    analysed[last]->setValueNotifyingHost (0.25f);
+    ASSERT_TRUE (pumpUntil ([&] { return std::abs (processing[last]->getValue() - 0.25f) < 1e-6f; }));
+    // Never back.
+    processing[last]->setValueNotifyingHost (0.75f);
+    pump (50);
+    EXPECT_NEAR (analysed[last]->getValue(), 0.25f, 1e-6f);
+    // An index the processing instance lacks is ignored.
+    p.audioProcessorParameterChanged (screen->pluginInstance1.get(), processing.size() + 3, 0.5f);
+}
+
+TEST_F (Edition, AProcessingInstanceThatCannotBeMadeWarnsOnlyForASlotThatHadOne)
+{
+    auto& p = make();
+    // Files that are gone by the time the processor makes its instance.
+    const auto first = vst2Copy ("FixtureGain", "First.so");
+    const auto second = vst2Copy ("FixtureGain", "Second.so");
+    const auto silent = vst2Copy ("FixtureGain", "Silent.so");
+
+    screen->loadPlugin (&first, 1);
+    ASSERT_TRUE (settled());
+    ASSERT_NE (p.processingInstance1, nullptr);
+
+    screen->loadPlugin (&second, 1);
+    ASSERT_TRUE (juce::File (second.fileOrIdentifier).deleteFile());
+    ASSERT_TRUE (pumpUntil ([this] { return prompter->prompts.size() == 1; }));
+    EXPECT_EQ (prompter->prompts[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (prompter->prompts[0].title, "Audio processing plugin could not be loaded");
+    EXPECT_TRUE (prompter->prompts[0].message.startsWith ("Error: "));
+    EXPECT_NE (p.processingInstance1, nullptr);
+
+    // Each later message tries again and warns again, until the slot is emptied.
+    screen->sendChangeMessage();
+    ASSERT_TRUE (pumpUntil ([this] { return prompter->prompts.size() == 2; }));
+    screen->unloadPlugin (1);
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (p.processingInstance1, nullptr);
+
+    // A slot that never had a processing instance fails silently.
+    screen->loadPlugin (&silent, 2);
+    ASSERT_TRUE (juce::File (silent.fileOrIdentifier).deleteFile());
+    pump (300);
+    EXPECT_EQ (p.processingInstance2, nullptr);
+    EXPECT_NE (screen->pluginInstance2, nullptr);
+    EXPECT_EQ (prompter->prompts.size(), 2u);
+}
+
+TEST_F (Edition, EditorShowsTheProcessorsScreenWhichOutlivesIt)
+{
+    // A scale stored by the application does not size the editor.
+    {
+        auto store = AppSettings::createStore();
+        store->getUserSettings()->setValue ("scale", 1.5);
+        ASSERT_TRUE (store->saveIfNeeded());
+    }
+    auto& p = make();
+    const auto gain = vst3 ("FixtureGain");
+    screen->loadPlugin (&gain, 1);
+    screen->loadPlugin (&gain, 2);
+    ASSERT_TRUE (settled());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (dynamic_cast<SondrikPluginAudioProcessorEditor*> (editor.get()), nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (100);
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_EQ (editor->getHeight(), 750);
+    EXPECT_EQ (screen->getParentComponent(), editor.get());
+    EXPECT_EQ (screen->getBounds(), juce::Rectangle<int> (0, 0, 1000, 750));
+    EXPECT_TRUE (screen->isVisible());
+
+    screen->tabs.setCurrentTabIndex (5);
+    screen->playSwitch->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2; }));
+
+    // Closed: the screen goes on without a parent, and what it posts reaches no editor.
+    editor.reset();
+    EXPECT_EQ (p.getActiveEditor(), nullptr);
+    EXPECT_EQ (screen->getParentComponent(), nullptr);
+    screen->unloadPlugin (2);
+    screen->loadPlugin (&gain, 2);
+    screen->repaint();
+    ASSERT_TRUE (settled());
+    pump (300);
+    EXPECT_TRUE (screen->audioThread1->isThreadRunning());
+
+    // Opened again: the same screen in the state it reached.
+    editor.reset (p.createEditorIfNeeded());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (100);
+    EXPECT_EQ (p.getMainContent(), screen);
+    EXPECT_EQ (screen->getParentComponent(), editor.get());
+    EXPECT_EQ (screen->getBounds(), juce::Rectangle<int> (0, 0, 1000, 750));
+    EXPECT_EQ (screen->tabs.getCurrentTabIndex(), 5);
+    EXPECT_TRUE (screen->getPlay1Or2());
+    EXPECT_EQ (screen->playSwitch->getParentComponent(), screen);
+    EXPECT_NE (screen->pluginInstance1, nullptr);
+    editor.reset();
+}
+
+TEST_F (Edition, TwoInstancesInOneHostShareTheSettingsAndTheLogUntilTheLastCloses)
+{
+    make();
+    std::unique_ptr<SondrikPluginAudioProcessor> other (
+        dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+    auto* otherScreen = other->getMainContent();
+    ASSERT_NE (otherScreen, screen);
+
+    processor.reset();
+    ASSERT_NE (appProperties, nullptr);
+    ASSERT_NE (scanLogger, nullptr);
+    otherScreen->setSize (1200, 900);
+    auto settings = std::make_unique<juce::PropertiesFile> (AppSettings::storeOptions());
+    EXPECT_NEAR (settings->getDoubleValue ("scale"), 1.2, 1e-6);
+    // The plug-in edition keeps the application's audio device state and remembered plug-ins.
+    EXPECT_FALSE (settings->containsKey ("AudioSettings"));
+
+    other.reset();
+    EXPECT_EQ (appProperties, nullptr);
+    EXPECT_EQ (scanLogger, nullptr);
+}
