@@ -11,6 +11,9 @@ SondrikPluginAudioProcessor::SondrikPluginAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // A VST3 host may make the plug-in on a thread of its own while the plug-in's
+    // message thread already runs: the screen is built and torn down under its lock.
+    const juce::MessageManagerLock messageLock;
     mainContent = std::make_unique<MainContentComponent> (ScreenEdition::plugin());
     mainContent->addChangeListener (this);
 }
@@ -20,6 +23,7 @@ SondrikPluginAudioProcessor::~SondrikPluginAudioProcessor()
     cancelPendingUpdate();
     // The screen goes first: it stops the analysis threads and deletes the
     // analysis instances, which report to this processor.
+    const juce::MessageManagerLock messageLock;
     mainContent->removeChangeListener (this);
     mainContent.reset();
 }
