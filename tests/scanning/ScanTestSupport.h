@@ -243,9 +243,11 @@ inline juce::String scanThroughBrowser (CustomPluginListComponent& browser, Aler
     if (whileChoosing)
         whileChoosing (*scanner);
     scanner->getFolderChooser().exitModalState (1);
-    if (! runUntil ([&] { return scanner->getProgressWindow().isCurrentlyModal (false); }, 5000))
+    // A scan whose files all fail at once can be over before the loop runs again.
+    const auto over = [&] { return browser.getActiveScanner() != scanner; };
+    if (! runUntil ([&] { return over() || scanner->getProgressWindow().isCurrentlyModal (false); }, 5000))
         return "no progress window";
-    if (whileScanning)
+    if (whileScanning && ! over())
         whileScanning (*scanner);
 
     const auto title = "Scan complete of " + format.getName() + " plug-ins";
