@@ -15,7 +15,7 @@ void MainContentComponent::createPluginBrowser()
     pluginListComponent = std::make_unique<CustomPluginListComponent> (
         std::move (owner), formatManager, knownPluginList, deadMansPedalFile, *appProperties->getUserSettings(), true);
     if (! edition.scansWithOwnExecutable)
-        pluginListComponent->setWorkerExecutable ({});
+        pluginListComponent->useInstalledApplicationAsWorker();
 }
 
 void MainContentComponent::showPluginBrowser()

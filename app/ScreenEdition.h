@@ -14,7 +14,8 @@ struct ScreenEdition
     // times the oversampling factor.
     bool followsHost;
     // Scans with its own executable as the worker. Inside a host that would be
-    // the host's executable, so the plug-in edition never does.
+    // the host's executable, so the plug-in edition starts the installed
+    // application instead.
     bool scansWithOwnExecutable;
 
     static constexpr ScreenEdition application() { return { true, true, true, false, true }; }

@@ -331,9 +331,16 @@ void CustomPluginListComponent::setUseCustomScanner (bool shouldUse)
     settingsFile->setValue ("useCustomScanner", useCustomScanner);
     settingsFile->saveIfNeeded();
     if (useCustomScanner)
-        mainList.setCustomScanner (std::make_unique<ScannerMasterProcess> (workerExecutable));
+        mainList.setCustomScanner (createCoordinator());
     else
         mainList.setCustomScanner (nullptr);
+}
+
+std::unique_ptr<ScannerMasterProcess> CustomPluginListComponent::createCoordinator() const
+{
+    if (scansWithInstalledApplication)
+        return ScannerMasterProcess::withInstalledApplication();
+    return std::make_unique<ScannerMasterProcess> (workerExecutable);
 }
 
 //==============================================================================

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class ScannerMasterProcess;
+
 class CustomPluginListComponent : public juce::Component,
                                   public juce::FileDragAndDropTarget,
                                   public juce::ChangeListener,
@@ -81,8 +83,16 @@ public:
     static FolderCheck checkScanFolder (const juce::File& folder);
 
     // The program that examines plug-ins in background scans; this executable by default.
-    void setWorkerExecutable (const juce::File& executable) { workerExecutable = executable; }
+    void setWorkerExecutable (const juce::File& executable)
+    {
+        workerExecutable = executable;
+        scansWithInstalledApplication = false;
+    }
     const juce::File& getWorkerExecutable() const noexcept { return workerExecutable; }
+    // Inside a host: background scans start the installed application instead.
+    void useInstalledApplicationAsWorker() { scansWithInstalledApplication = true; }
+    // The coordinator of a background scan, for the worker chosen above.
+    std::unique_ptr<ScannerMasterProcess> createCoordinator() const;
 
     bool isUsingCustomScanner() const noexcept { return useCustomScanner; }
     juce::KnownPluginList& getShownList() const;
@@ -123,6 +133,7 @@ private:
     QueuedFormat* scanQueueHead = nullptr;
     bool useCustomScanner = true;
     juce::File workerExecutable;
+    bool scansWithInstalledApplication = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomPluginListComponent)
 };

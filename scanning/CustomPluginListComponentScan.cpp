@@ -286,7 +286,7 @@ void CustomPluginListComponent::Scanner::beginScan()
     folderChooserWindow.setVisible (false);
     scanList.clear();
     if (browser.useCustomScanner)
-        scanList.setCustomScanner (std::make_unique<ScannerMasterProcess> (browser.workerExecutable));
+        scanList.setCustomScanner (browser.createCoordinator());
     for (const auto& file : browser.mainList.getBlacklistedFiles())
         scanList.addToBlacklist (file);
 

@@ -1,12 +1,24 @@
 #include "scanning/ScannerMasterProcess.h"
 
+#include "scanning/InstalledApplication.h"
 #include "scanning/ScanMessages.h"
 
 #include <unistd.h>
 
 ScannerMasterProcess::ScannerMasterProcess (juce::File executable)
-    : workerExecutable (std::move (executable))
+    : ScannerMasterProcess ([executable] { return executable; }, false)
 {
+}
+
+ScannerMasterProcess::ScannerMasterProcess (std::function<juce::File()> find, bool reportsMissing)
+    : findWorker (std::move (find)),
+      reportsMissingWorker (reportsMissing)
+{
+}
+
+std::unique_ptr<ScannerMasterProcess> ScannerMasterProcess::withInstalledApplication()
+{
+    return std::unique_ptr<ScannerMasterProcess> (new ScannerMasterProcess (&InstalledApplication::executable, true));
 }
 
 ScannerMasterProcess::~ScannerMasterProcess()
@@ -27,14 +39,30 @@ bool ScannerMasterProcess::ensureWorker()
         if (workerRunning)
             return true;
     }
+    const auto executable = findWorker();
+    if (reportsMissingWorker && ! executable.existsAsFile())
+    {
+        showWorkerNotFound();
+        return false;
+    }
     // JUCE's launch reports success for a file that cannot run: the fork works and
     // only the exec fails. The worker's output goes nowhere, so that a chatty
     // plug-in cannot fill a pipe nobody reads.
-    const bool launched = canRun (workerExecutable)
-                          && launchWorkerProcess (workerExecutable, ScanMessages::workerId, 0, 0);
+    const bool launched = canRun (executable) && launchWorkerProcess (executable, ScanMessages::workerId, 0, 0);
     const juce::ScopedLock sl (lock);
     workerRunning = launched;
     return launched;
+}
+
+void ScannerMasterProcess::showWorkerNotFound()
+{
+    // JUCE's asynchronous box still waits for the message thread when called from
+    // another thread, and the message thread may be waiting for this scan to end.
+    juce::MessageManager::callAsync ([] {
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::InfoIcon, TRANS ("Not found!"),
+            TRANS ("The standalone version of Sondrik was not found (needed for scanning"));
+    });
 }
 
 bool ScannerMasterProcess::describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier)

@@ -6,6 +6,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <memory>
+
 class ScannerMasterProcess : public juce::ChildProcessCoordinator,
                              public juce::KnownPluginList::CustomScanner
 {
@@ -13,6 +16,11 @@ public:
     explicit ScannerMasterProcess (
         juce::File workerExecutable = juce::File::getSpecialLocation (juce::File::currentExecutableFile));
     ~ScannerMasterProcess() override;
+
+    // The plug-in edition's coordinator: its worker is the installed application
+    // (InstalledApplication), looked up again for every start. While it is missing
+    // each file fails and a "Not found!" box says why.
+    static std::unique_ptr<ScannerMasterProcess> withInstalledApplication();
 
     // Blocks the calling thread for up to replyTimeoutMs (plus starting a worker).
     // false puts the file on the list's blacklist.
@@ -30,11 +38,16 @@ public:
     static constexpr int replyTimeoutMs = 10000;
 
 private:
+    ScannerMasterProcess (std::function<juce::File()> findWorker, bool reportsMissingWorker);
+
     bool ensureWorker();
+    // From any thread; the box is shown later on the message thread.
+    static void showWorkerNotFound();
     // Whether a description in the reply is a type of the awaited file.
     static bool describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier);
 
-    const juce::File workerExecutable;
+    const std::function<juce::File()> findWorker;
+    const bool reportsMissingWorker;
 
     // Guards everything below: the handlers run on other threads than the scan.
     juce::CriticalSection lock;

@@ -55,33 +55,9 @@ struct ScanEndToEnd : ::testing::Test
     juce::String scan (juce::AudioPluginFormat& format, const juce::FileSearchPath& expectedFolders,
                        const std::function<void (CustomPluginListComponent::Scanner&)>& whileScanning = {})
     {
-        const auto alertsBefore = recorder.alerts.size();
-        browser->scanFormat (format);
-        auto* scanner = browser->getActiveScanner();
-        if (scanner == nullptr)
-            return "no scanner";
-        EXPECT_EQ (scanner->getFolderList().getPath().toString(), expectedFolders.toString());
-        scanner->getFolderChooser().exitModalState (1);
-        EXPECT_TRUE (runUntil ([&] { return scanner->getProgressWindow().isCurrentlyModal (false); }, 5000));
-        if (whileScanning)
-            whileScanning (*scanner);
-
-        const auto title = "Scan complete of " + format.getName() + " plug-ins";
-        const AlertRecorder::Alert* report = nullptr;
-        EXPECT_TRUE (runUntil ([&] {
-            for (auto i = alertsBefore; i < recorder.alerts.size(); ++i)
-                if (recorder.alerts[i].title == title)
-                    report = &recorder.alerts[i];
-            return report != nullptr;
-        }, 60000));
-        if (report == nullptr)
-            return "no report";
-        EXPECT_EQ (browser->getActiveScanner(), nullptr);
-        const auto message = report->message;
-        if (report->window != nullptr)
-            report->window->exitModalState (0);
-        EXPECT_TRUE (runUntil ([] { return topModal() == nullptr; }, 5000));
-        return message;
+        return scanThroughBrowser (*browser, recorder, format, [&] (CustomPluginListComponent::Scanner& scanner) {
+            EXPECT_EQ (scanner.getFolderList().getPath().toString(), expectedFolders.toString());
+        }, whileScanning);
     }
 
     juce::StringArray typeFiles() const

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/ProcessWide.h"
+#include "scanning/CustomPluginListComponent.h"
+#include "scanning/InstalledApplication.h"
 #include "support/IgnoreXErrors.h"
 #include "support/MessageLoop.h"
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,7 +28,19 @@ namespace scantest
 {
 inline juce::File applicationExecutable() { return juce::File (SONDRIK_APP_EXECUTABLE); }
 
+#ifdef SONDRIK_SCAN_COORDINATOR
 inline juce::File scanCoordinator() { return juce::File (SONDRIK_SCAN_COORDINATOR); }
+#endif
+
+// Names the executable the plug-in edition scans with, for the life of the object.
+struct ScopedInstalledApplication
+{
+    explicit ScopedInstalledApplication (const juce::String& path)
+    {
+        ::setenv (InstalledApplication::environmentVariable, path.toRawUTF8(), 1);
+    }
+    ~ScopedInstalledApplication() { ::unsetenv (InstalledApplication::environmentVariable); }
+};
 
 // Starts a program with its output sent nowhere; its process id, or 0.
 inline pid_t spawn (const juce::StringArray& arguments)
@@ -211,4 +226,47 @@ public:
         return nullptr;
     }
 };
+
+// One format's scan through the browser, from its folder chooser (answered with
+// the folders given, or as it stands when none) to the dismissed report; the
+// report's text, or what went wrong.
+inline juce::String scanThroughBrowser (CustomPluginListComponent& browser, AlertRecorder& recorder,
+                                        juce::AudioPluginFormat& format,
+                                        const std::function<void (CustomPluginListComponent::Scanner&)>& whileChoosing,
+                                        const std::function<void (CustomPluginListComponent::Scanner&)>& whileScanning)
+{
+    const auto alertsBefore = recorder.alerts.size();
+    browser.scanFormat (format);
+    auto* scanner = browser.getActiveScanner();
+    if (scanner == nullptr)
+        return "no scanner";
+    if (whileChoosing)
+        whileChoosing (*scanner);
+    scanner->getFolderChooser().exitModalState (1);
+    // A scan whose files all fail at once can be over before the loop runs again.
+    const auto over = [&] { return browser.getActiveScanner() != scanner; };
+    if (! runUntil ([&] { return over() || scanner->getProgressWindow().isCurrentlyModal (false); }, 5000))
+        return "no progress window";
+    if (whileScanning && ! over())
+        whileScanning (*scanner);
+
+    const auto title = "Scan complete of " + format.getName() + " plug-ins";
+    const AlertRecorder::Alert* report = nullptr;
+    runUntil ([&] {
+        for (auto i = alertsBefore; i < recorder.alerts.size(); ++i)
+            if (recorder.alerts[i].title == title)
+                report = &recorder.alerts[i];
+        return report != nullptr;
+    }, 60000);
+    if (report == nullptr)
+        return "no report";
+    if (browser.getActiveScanner() != nullptr)
+        return "scanner left after the report";
+    const auto message = report->message;
+    if (report->window != nullptr)
+        report->window->exitModalState (0);
+    if (! runUntil ([] { return topModal() == nullptr; }, 5000))
+        return "a box left open after the report";
+    return message;
+}
 } // namespace scantest

@@ -1,0 +1,132 @@
+// Folder scans from the plug-in edition's browser, made the way the plug-in
+// wrappers make the processor: the installed application (named through its
+// environment variable) is the scanning worker, and without it every file fails
+// with a box.
+#include "app/AppSettings.h"
+#include "app/MainContentComponent.h"
+#include "plugin/SondrikPluginAudioProcessor.h"
+#include "scanning/ScanTestSupport.h"
+#include "support/FixturePlugins.h"
+
+#include <gtest/gtest.h>
+
+using namespace scantest;
+
+namespace
+{
+struct EditionScan : ::testing::Test
+{
+    void SetUp() override
+    {
+        AppSettings::makerFolder().deleteRecursively();
+        folder = juce::File::createTempFile ("edition-scan");
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        recorder.reset();
+        AppSettings::makerFolder().deleteRecursively();
+        folder.deleteRecursively();
+    }
+
+    CustomPluginListComponent& browser()
+    {
+        processor.reset (dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+        screen = processor->getMainContent();
+        recorder = std::make_unique<AlertRecorder>();
+        screen->showPluginBrowser();
+        return *screen->pluginListComponent;
+    }
+
+    // Copies of the VST2 fixtures in the scanned folder.
+    juce::StringArray place (std::initializer_list<const char*> names)
+    {
+        juce::StringArray paths;
+        for (const char* name : names)
+        {
+            const auto copy = folder.getChildFile (juce::String (name) + ".so");
+            EXPECT_TRUE (testsupport::vst2Fixture (name).copyFileTo (copy));
+            paths.add (copy.getFullPathName());
+        }
+        paths.sort (false);
+        return paths;
+    }
+
+    juce::String scanFolder (CustomPluginListComponent& b)
+    {
+        juce::VSTPluginFormat format;
+        return scanThroughBrowser (b, *recorder, format, [this] (CustomPluginListComponent::Scanner& scanner) {
+            scanner.getFolderList().setPath (juce::FileSearchPath (folder.getFullPathName()));
+        }, {});
+    }
+
+    juce::StringArray found() const
+    {
+        juce::StringArray files;
+        for (const auto& type : screen->knownPluginList.getTypes())
+            files.add (type.fileOrIdentifier);
+        files.sort (false);
+        return files;
+    }
+
+    int notFoundBoxes() const
+    {
+        int boxes = 0;
+        for (const auto& alert : recorder->alerts)
+            if (alert.title == "Not found!")
+                ++boxes;
+        return boxes;
+    }
+
+    juce::File folder;
+    std::unique_ptr<SondrikPluginAudioProcessor> processor;
+    MainContentComponent* screen = nullptr;
+    std::unique_ptr<AlertRecorder> recorder;
+};
+} // namespace
+
+TEST_F (EditionScan, TheInstalledApplicationExaminesTheFilesAndTheCrashingOnesAreBlacklisted)
+{
+    ScopedInstalledApplication installed (applicationExecutable().getFullPathName());
+    const auto good = place ({ "FixtureGain", "FixtureTanh" });
+    const auto crashing = place ({ "FixtureVst2Segv", "FixtureVst2Abort", "FixtureVst2Exit" });
+    auto& b = browser();
+    ASSERT_TRUE (b.isUsingCustomScanner());
+
+    EXPECT_EQ (scanFolder (b), "2 new plug-ins found of 2 plug-ins.");
+    EXPECT_EQ (found(), good);
+    auto blacklist = screen->knownPluginList.getBlacklistedFiles();
+    blacklist.sort (false);
+    EXPECT_EQ (blacklist, crashing);
+    EXPECT_EQ (notFoundBoxes(), 0);
+
+    // The same plug-ins as examined here directly.
+    juce::VSTPluginFormat format;
+    for (const auto& path : good)
+    {
+        const auto direct = testsupport::describePlugin (format, path);
+        const auto scanned = screen->knownPluginList.getTypeForFile (path);
+        ASSERT_NE (scanned, nullptr) << path;
+        EXPECT_TRUE (scanned->isDuplicateOf (direct)) << path;
+        EXPECT_EQ (scanned->name, direct.name);
+    }
+    EXPECT_TRUE (runUntil ([] { return workersOf (getpid()).empty(); }, 20000));
+}
+
+TEST_F (EditionScan, WithoutTheApplicationEachFileShowsNotFoundAndNothingIsAdded)
+{
+    ScopedInstalledApplication installed (folder.getChildFile ("opt/Xelb/Sondrik64").getFullPathName());
+    place ({ "FixtureGain", "FixtureTanh", "FixtureLowPass" });
+    auto& b = browser();
+    recorder->answer = [] (const AlertRecorder::Alert&) { return 0; };
+
+    EXPECT_EQ (scanFolder (b), "No suitable plug-ins found in the selected folders");
+    EXPECT_TRUE (found().isEmpty());
+    EXPECT_TRUE (runUntil ([this] { return notFoundBoxes() == 3; }, 5000)) << notFoundBoxes();
+    pump (200);
+    EXPECT_EQ (notFoundBoxes(), 3);
+    EXPECT_TRUE (screen->knownPluginList.getBlacklistedFiles().isEmpty());
+    EXPECT_TRUE (workersOf (getpid()).empty());
+}
