@@ -173,8 +173,11 @@ TEST (PluginIdentity, Vst2EffectDescribesAStereoEffectWithOneProgram)
 
     // The plug-in keeps its settings in the file of its architecture.
     const char* configHome = std::getenv ("XDG_CONFIG_HOME");
-    ASSERT_NE (configHome, nullptr);
-    const auto makerFolder = std::filesystem::path (configHome) / "Xelb";
+    const char* home = std::getenv ("HOME");
+    ASSERT_TRUE (configHome != nullptr || home != nullptr);
+    const auto makerFolder = (configHome != nullptr ? std::filesystem::path (configHome)
+                                                    : std::filesystem::path (home) / ".config")
+                             / "Xelb";
     std::filesystem::remove_all (makerFolder);
     const bool x64 = sizeof (void*) == 8;
     const auto ownSettings = makerFolder / (x64 ? "Sondrik64.settings" : "Sondrik32.settings");
