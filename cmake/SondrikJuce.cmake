@@ -12,6 +12,11 @@ set(SONDRIK_JUCE_COMMON_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     DONT_SET_USING_JUCE_NAMESPACE=1)
 
+set(_app_name Sondrik64)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(_app_name Sondrik32)
+endif()
+
 add_library(sondrik_juce_options INTERFACE)
 target_compile_definitions(sondrik_juce_options INTERFACE
     ${SONDRIK_JUCE_COMMON_DEFINITIONS}
@@ -23,7 +28,7 @@ target_compile_definitions(sondrik_juce_options INTERFACE
     JUCE_ALSA=1
     JUCE_JACK=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    JUCE_APPLICATION_NAME_STRING="Sondrik64"
+    JUCE_APPLICATION_NAME_STRING="${_app_name}"
     JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
 
 set(SONDRIK_JUCE_MODULES

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/utsname.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -60,11 +64,20 @@ constexpr Steinberg::uint32 fourCharCode (const char* code)
     return ((Steinberg::uint32) (unsigned char) code[0] << 24) | ((Steinberg::uint32) (unsigned char) code[1] << 16)
            | ((Steinberg::uint32) (unsigned char) code[2] << 8) | (Steinberg::uint32) (unsigned char) code[3];
 }
+
+// A host finds a bundle's library in the folder named after the machine, as
+// uname reports it (x86_64 or i686), not after the compiler's architecture name.
+std::string vst3LibraryInBundle()
+{
+    utsname machine {};
+    uname (&machine);
+    return std::string (SONDRIK_VST3_BUNDLE) + "/Contents/" + machine.machine + "-linux/Sondrik.so";
+}
 } // namespace
 
 TEST (PluginIdentity, Vst3FactoryDescribesOneEffectWithTwoClasses)
 {
-    Library library (SONDRIK_VST3_BINARY);
+    Library library (vst3LibraryInBundle());
     ASSERT_NE (library.handle, nullptr) << library.error;
 
     using ModuleEntry = bool (*) (void*);
@@ -157,36 +170,59 @@ TEST (PluginIdentity, Vst2EffectDescribesAStereoEffectWithOneProgram)
 {
     Library library (SONDRIK_VST2_BINARY);
     ASSERT_NE (library.handle, nullptr) << library.error;
-    using Main = AEffect* (*) (audioMasterCallback);
-    auto vstMain = library.symbol<Main> ("VSTPluginMain");
-    ASSERT_NE (vstMain, nullptr);
-    // "main" is for x86 hosts only.
-    if (sizeof (void*) == 8)
-    {
+
+    // The plug-in keeps its settings in the file of its architecture.
+    const char* configHome = std::getenv ("XDG_CONFIG_HOME");
+    const char* home = std::getenv ("HOME");
+    ASSERT_TRUE (configHome != nullptr || home != nullptr);
+    const auto makerFolder = (configHome != nullptr ? std::filesystem::path (configHome)
+                                                    : std::filesystem::path (home) / ".config")
+                             / "Xelb";
+    std::filesystem::remove_all (makerFolder);
+    const bool x64 = sizeof (void*) == 8;
+    const auto ownSettings = makerFolder / (x64 ? "Sondrik64.settings" : "Sondrik32.settings");
+    const auto otherSettings = makerFolder / (x64 ? "Sondrik32.settings" : "Sondrik64.settings");
+
+    // x86 hosts may look for "main" instead; it must make the same effect.
+    std::vector<const char*> entryPoints { "VSTPluginMain" };
+    if (x64)
         EXPECT_EQ (dlsym (library.handle, "main"), nullptr);
+    else
+        entryPoints.push_back ("main");
+
+    using Main = AEffect* (*) (audioMasterCallback);
+    for (const char* entryPoint : entryPoints)
+    {
+        SCOPED_TRACE (entryPoint);
+        auto vstMain = library.symbol<Main> (entryPoint);
+        ASSERT_NE (vstMain, nullptr);
+
+        auto* effect = vstMain (hostCallback);
+        ASSERT_NE (effect, nullptr);
+        effect->dispatcher (effect, effOpen, 0, 0, nullptr, 0.0f);
+
+        EXPECT_EQ (effect->magic, (VstInt32) fourCharCode ("VstP"));
+        EXPECT_EQ (effect->flags, 0x1231);
+        EXPECT_EQ ((Steinberg::uint32) effect->uniqueID, fourCharCode ("Zolk"));
+        EXPECT_EQ (effect->version, 0x20004);
+        EXPECT_EQ (effect->numPrograms, 1);
+        EXPECT_EQ (effect->numParams, 0);
+        EXPECT_EQ (effect->numInputs, 2);
+        EXPECT_EQ (effect->numOutputs, 2);
+        EXPECT_EQ (effect->initialDelay, 0);
+
+        EXPECT_EQ (dispatchText (*effect, effGetEffectName), "Sondrik");
+        EXPECT_EQ (dispatchText (*effect, effGetProductString), "Sondrik");
+        EXPECT_EQ (dispatchText (*effect, effGetVendorString), "Xelb");
+        EXPECT_EQ (effect->dispatcher (effect, effGetVendorVersion, 0, 0, nullptr, 0.0f), 0x20004);
+        EXPECT_EQ (effect->dispatcher (effect, effGetPlugCategory, 0, 0, nullptr, 0.0f), kPlugCategEffect);
+        EXPECT_EQ (effect->dispatcher (effect, effGetVstVersion, 0, 0, nullptr, 0.0f), 2400);
+        EXPECT_EQ (effect->dispatcher (effect, effGetTailSize, 0, 0, nullptr, 0.0f), 0);
+
+        effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
     }
 
-    auto* effect = vstMain (hostCallback);
-    ASSERT_NE (effect, nullptr);
-    effect->dispatcher (effect, effOpen, 0, 0, nullptr, 0.0f);
-
-    EXPECT_EQ (effect->magic, (VstInt32) fourCharCode ("VstP"));
-    EXPECT_EQ (effect->flags, 0x1231);
-    EXPECT_EQ ((Steinberg::uint32) effect->uniqueID, fourCharCode ("Zolk"));
-    EXPECT_EQ (effect->version, 0x20004);
-    EXPECT_EQ (effect->numPrograms, 1);
-    EXPECT_EQ (effect->numParams, 0);
-    EXPECT_EQ (effect->numInputs, 2);
-    EXPECT_EQ (effect->numOutputs, 2);
-    EXPECT_EQ (effect->initialDelay, 0);
-
-    EXPECT_EQ (dispatchText (*effect, effGetEffectName), "Sondrik");
-    EXPECT_EQ (dispatchText (*effect, effGetProductString), "Sondrik");
-    EXPECT_EQ (dispatchText (*effect, effGetVendorString), "Xelb");
-    EXPECT_EQ (effect->dispatcher (effect, effGetVendorVersion, 0, 0, nullptr, 0.0f), 0x20004);
-    EXPECT_EQ (effect->dispatcher (effect, effGetPlugCategory, 0, 0, nullptr, 0.0f), kPlugCategEffect);
-    EXPECT_EQ (effect->dispatcher (effect, effGetVstVersion, 0, 0, nullptr, 0.0f), 2400);
-    EXPECT_EQ (effect->dispatcher (effect, effGetTailSize, 0, 0, nullptr, 0.0f), 0);
-
-    effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_TRUE (std::filesystem::exists (ownSettings)) << ownSettings;
+    EXPECT_FALSE (std::filesystem::exists (otherSettings)) << otherSettings;
+    EXPECT_TRUE (std::filesystem::exists (makerFolder / "SondrikLog.txt"));
 }
