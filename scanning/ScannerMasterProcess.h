@@ -31,8 +31,6 @@ public:
 
 private:
     bool ensureWorker();
-    // Whether a description in the reply is a type of the awaited file.
-    static bool describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier);
 
     const juce::File workerExecutable;
 
