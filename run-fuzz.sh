@@ -12,7 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./setup.sh >/dev/null
+# Only the packages: the fuzz build does not need the normal one.
+./setup.sh --packages-only
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 
@@ -27,9 +28,14 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# Build type "Fuzz": -O1 with line tables keeps the sanitized JUCE quick to compile
+# and its reports readable.
+# Undefined behaviour is recoverable only so that tests/fuzz/support/ubsan.supp can pass
+# over reports inside JUCE; halt_on_error ends the run on any other.
+flags="-fsanitize=address,undefined,fuzzer-no-link -fsanitize-recover=undefined -fno-omit-frame-pointer"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Fuzz \
+    -DCMAKE_C_FLAGS_FUZZ="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_CXX_FLAGS_FUZZ="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DSONDRIK_FUZZ=ON -DSONDRIK_BUILD_TESTS=OFF -DSONDRIK_BUILD_BENCH=OFF >/dev/null
@@ -37,7 +43,7 @@ fi
 cmake --build "$BUILD_DIR" --target sondrik_fuzzers -j "${FUZZ_BUILD_JOBS:-4}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:abort_on_error=1:suppressions=$PWD/tests/fuzz/support/ubsan.supp}
 if [ -n "${FUZZ_RUNS:-}" ]; then
   limit=(-runs="$FUZZ_RUNS")
 else

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the application and the tests need,
-# then configures and builds. Safe to run again: apt and CMake skip what is done.
+# then configures and builds (not with --packages-only). Safe to run again: apt and
+# CMake skip what is done.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils mesa-utils libgl1-mesa-dri imagemagick fonts-dejavu-core
   dpf-plugins-vst valgrind ardour
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
@@ -28,6 +30,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# ./setup.sh --packages-only installs and stops (run-fuzz.sh builds elsewhere).
+[ "${1:-}" = "--packages-only" ] && exit 0
 
 # Paths relative to the checkout, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="$PWD"
