@@ -108,6 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! file.replaceWithData (data, size))
         return 0;
 
+    // As the screen opens the file: one JUCE cannot open goes aside first.
+    const auto setAside = AppSettings::keepUnopenableFile (file);
+    if (setAside != juce::File())
+    {
+        setAside.deleteFile();
+        return 0;
+    }
+
     auto options = AppSettings::storeOptions();
     options.doNotSave = true;
     juce::PropertiesFile settings (file, options);
