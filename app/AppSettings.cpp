@@ -85,6 +85,10 @@ juce::File AppSettings::keepUnreadableFile (const juce::PropertiesFile& settings
 
 juce::File AppSettings::keepUnopenableFile (const juce::File& file)
 {
+    // JUCE's parser expands an entity that names itself until the stack runs out; the
+    // program writes no document type.
+    if (file.existsAsFile() && file.loadFileAsString().containsIgnoreCase ("<!DOCTYPE"))
+        return moveAside (file);
     const auto doc = juce::parseXMLIfTagMatches (file, "PROPERTIES");
     if (doc == nullptr)
         return {};

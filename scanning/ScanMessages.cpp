@@ -13,6 +13,11 @@ std::unique_ptr<juce::XmlElement> ScanMessages::fromBlock (const juce::MemoryBlo
 {
     if (block.getSize() > (size_t) std::numeric_limits<int>::max())
         return {};
+    // Neither side sends a document type, and JUCE's parser recurses without end on
+    // an entity that names itself.
+    if (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize())
+            .containsIgnoreCase ("<!DOCTYPE"))
+        return {};
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 

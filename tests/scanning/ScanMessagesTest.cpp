@@ -95,6 +95,9 @@ TEST (ScanMessages, BlocksThatHoldNoXml)
     EXPECT_EQ (ScanMessages::fromBlock (blockFromText (xml, 0x80000000u)), nullptr);
     EXPECT_EQ (ScanMessages::fromBlock (juce::MemoryBlock ("VC2!\x01\0\0\0", 8)), nullptr);
     EXPECT_EQ (ScanMessages::fromBlock ({}), nullptr);
+    // An entity that names itself would recurse in the parser until the stack ends.
+    const juce::String selfEntity ("<!DOCTYPE v [<!ENTITY e \"&e;\">]><v>&e;</v>");
+    EXPECT_EQ (ScanMessages::fromBlock (blockFromText (selfEntity, (juce::uint32) selfEntity.length())), nullptr);
 }
 
 TEST (ScanMessages, ReplyIsReadForTheAwaitedRequestAndFileOnly)

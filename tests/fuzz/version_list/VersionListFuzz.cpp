@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     // The marker: a fixed clock keeps a failure repeatable.
     const auto now = juce::Time (2026, 5, 17, 12, 0, 0, 0, false);
-    const auto marker = juce::parseXML (*text);
+    const auto markerFile = juce::File::createTempFile ("marker");
+    markerFile.replaceWithText (*text);
+    const auto marker = UpdateCheck::readMarker (markerFile);
+    markerFile.deleteFile();
     (void) UpdateCheck::isCheckDue (marker.get(), product, now);
     const auto updated = UpdateCheck::markerAfterCheck (marker.get(), product, now);
     FUZZ_CHECK (updated != nullptr);
