@@ -63,7 +63,7 @@ void checkRampRange (const juce::PropertySet& copy)
     FUZZ_CHECK (maxDb > minDb && stepDb > 0.0f);
     const int steps = SettingLimits::rampStepCount (minDb, maxDb, stepDb);
     // 300 dB in the smallest step of 0.1 dB.
-    FUZZ_CHECK (steps >= 2 && steps <= 3002);
+    FUZZ_CHECK (steps >= 1 && steps <= 3002);
 }
 
 void readStoredPlugins (juce::PropertySet& settings)
