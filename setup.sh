@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the application and the tests need,
-# then configures and builds. Safe to run again: apt and CMake skip what is done.
-#   ./setup.sh          the x86-64 build in build/
-#   ./setup.sh --x86    also the i386 packages and qemu-user, and the x86 build in
-#                       build-x86/ (./build-x86.sh runs its tests)
+# then configures and builds (not with --packages-only). Safe to run again: apt and
+# CMake skip what is done.
+#   ./setup.sh                  the x86-64 build in build/
+#   ./setup.sh --packages-only  only the packages
+#   ./setup.sh --x86            also the i386 packages and qemu-user, and the x86 build
+#                               in build-x86/ (./build-x86.sh runs its tests)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,6 +25,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils mesa-utils libgl1-mesa-dri imagemagick fonts-dejavu-core
   dpf-plugins-vst valgrind ardour
+  clang-14 libclang-rt-14-dev
 )
 # The x86 build: the 32-bit compiler, the emulator that runs its programs, and
 # the i386 twins of the libraries it links.
@@ -54,6 +57,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# ./setup.sh --packages-only installs and stops (run-fuzz.sh builds elsewhere).
+[ "${1:-}" = "--packages-only" ] && exit 0
 
 # Paths relative to the checkout, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="$PWD"

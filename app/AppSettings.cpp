@@ -49,15 +49,54 @@ std::unique_ptr<juce::ApplicationProperties> AppSettings::createStore()
     return store;
 }
 
+namespace
+{
+juce::File moveAside (const juce::File& file)
+{
+    auto kept = file.getSiblingFile (file.getFileName() + ".corrupt");
+    if (kept.exists())
+        kept = kept.getNonexistentSibling();
+    return file.moveFileTo (kept) ? kept : juce::File();
+}
+
+// JUCE turns a stored XML value back into text while it reads the file, and its
+// single-line writer follows a null line break for an element written after text.
+bool hasElementAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 juce::File AppSettings::keepUnreadableFile (const juce::PropertiesFile& settings)
 {
     const auto file = settings.getFile();
     if (settings.isValidFile() || file.getSize() <= 0)
         return {};
-    auto kept = file.getSiblingFile (file.getFileName() + ".corrupt");
-    if (kept.exists())
-        kept = kept.getNonexistentSibling();
-    return file.moveFileTo (kept) ? kept : juce::File();
+    return moveAside (file);
+}
+
+juce::File AppSettings::keepUnopenableFile (const juce::File& file)
+{
+    // JUCE's parser expands an entity that names itself until the stack runs out; the
+    // program writes no document type.
+    if (file.existsAsFile() && file.loadFileAsString().containsIgnoreCase ("<!DOCTYPE"))
+        return moveAside (file);
+    const auto doc = juce::parseXMLIfTagMatches (file, "PROPERTIES");
+    if (doc == nullptr)
+        return {};
+    for (auto* value : doc->getChildWithTagNameIterator ("VALUE"))
+        if (auto* stored = value->getFirstChildElement())
+            if (hasElementAfterText (*stored))
+                return moveAside (file);
+    return {};
 }
 
 std::unique_ptr<juce::FileLogger> AppSettings::createLog()

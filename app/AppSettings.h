@@ -27,6 +27,10 @@ public:
     // destroy what a user may still recover. Returns the file it went to; none when
     // the store read its file, or the file is missing or empty.
     static juce::File keepUnreadableFile (const juce::PropertiesFile& settings);
+    // The same, before the store opens it, for a file that JUCE's reader cannot open
+    // without crashing: one with a document type, or a stored XML value with an
+    // element after text inside it (the program writes neither). Returns the file it went to, or none.
+    static juce::File keepUnopenableFile (const juce::File& file);
 
     // Opens the log shared by every edition, first cutting an old file down
     // to its last logSizeLimit bytes.

@@ -99,6 +99,10 @@ juce::PropertiesFile* MainContentComponent::openProcessWideState()
         scanLogger = AppSettings::createLog().release();
     if (appProperties == nullptr)
     {
+        const auto unopenable = AppSettings::keepUnopenableFile (AppSettings::settingsFile());
+        if (unopenable != juce::File())
+            log ("The settings file " + AppSettings::settingsFile().getFullPathName()
+                 + " could not be opened; it is kept as " + unopenable.getFullPathName() + " and the defaults are used");
         appProperties = AppSettings::createStore().release();
         // A file the store could not read would be replaced by the next save.
         const auto kept = AppSettings::keepUnreadableFile (*appProperties->getUserSettings());

@@ -78,6 +78,14 @@ std::unique_ptr<juce::XmlElement> UpdateCheck::markerAfterCheck (const juce::Xml
     return updated;
 }
 
+std::unique_ptr<juce::XmlElement> UpdateCheck::readMarker (const juce::File& file)
+{
+    const auto text = file.loadFileAsString();
+    if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+    return juce::parseXML (text);
+}
+
 juce::String UpdateCheck::noticeText (const juce::String& productName)
 {
     return "An update for " + productName + " is available! Please log in at the Xelb website to obtain it.";

@@ -36,7 +36,7 @@ UpdateSplasher::UpdateSplasher (const juce::String& name, const juce::String& ve
         startTimer (options.startDelayMs);
         return;
     }
-    const auto root = juce::parseXML (marker);
+    const auto root = UpdateCheck::readMarker (marker);
     if (UpdateCheck::isCheckDue (root.get(), productName, juce::Time::getCurrentTime()))
         startTimer (options.startDelayMs);
 }
@@ -73,7 +73,7 @@ void UpdateSplasher::listArrived (std::optional<juce::String> text)
     if (reading.announcedVersion.isNotEmpty())
         showNotice();
 
-    const auto old = juce::parseXML (options.markerFile);
+    const auto old = UpdateCheck::readMarker (options.markerFile);
     const auto updated = UpdateCheck::markerAfterCheck (old.get(), productName, juce::Time::getCurrentTime());
     updated->writeTo (options.markerFile);
 }

@@ -13,6 +13,11 @@ std::unique_ptr<juce::XmlElement> ScanMessages::fromBlock (const juce::MemoryBlo
 {
     if (block.getSize() > (size_t) std::numeric_limits<int>::max())
         return {};
+    // Neither side sends a document type, and JUCE's parser recurses without end on
+    // an entity that names itself.
+    if (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize())
+            .containsIgnoreCase ("<!DOCTYPE"))
+        return {};
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
@@ -38,6 +43,48 @@ juce::XmlElement ScanMessages::createReply (const juce::OwnedArray<juce::PluginD
 juce::int64 ScanMessages::numberOf (const juce::XmlElement& message)
 {
     return message.getStringAttribute (numberAttribute).getLargeIntValue();
+}
+
+ScanMessages::Request ScanMessages::readRequest (const juce::MemoryBlock& block)
+{
+    Request request;
+    if (const auto xml = fromBlock (block))
+    {
+        request.formatName = xml->getStringAttribute ("PluginFormat");
+        request.fileName = xml->getStringAttribute ("FileName");
+        request.number = numberOf (*xml);
+    }
+    return request;
+}
+
+ScanMessages::Reply ScanMessages::readReply (const juce::XmlElement* xml, juce::int64 awaited,
+                                             const juce::String& awaitedFile)
+{
+    Reply reply;
+    const auto number = xml != nullptr ? numberOf (*xml) : 0;
+    if (awaited == 0 || (number != 0 && number != awaited))
+    {
+        reply.late = true;
+        return reply;
+    }
+    if (xml == nullptr)
+        return reply;
+    for (auto* child : xml->getChildIterator())
+    {
+        ++reply.numChildren;
+        juce::PluginDescription type;
+        if (number != 0 && type.loadFromXml (*child) && describesFile (type, awaitedFile))
+            reply.types.add (type);
+    }
+    return reply;
+}
+
+bool ScanMessages::describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier)
+{
+    if (type.fileOrIdentifier == fileOrIdentifier)
+        return true;
+    return juce::File::isAbsolutePath (type.fileOrIdentifier) && juce::File::isAbsolutePath (fileOrIdentifier)
+           && juce::File (type.fileOrIdentifier) == juce::File (fileOrIdentifier);
 }
 
 juce::String ScanMessages::afterLastSlash (const juce::String& path)

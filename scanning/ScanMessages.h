@@ -21,6 +21,28 @@ public:
     // The number a request or reply carries; 0 when it has none.
     static juce::int64 numberOf (const juce::XmlElement& message);
 
+    // A request as the worker reads it: empty texts and 0 for a block without XML.
+    struct Request
+    {
+        juce::String formatName, fileName;
+        juce::int64 number = 0;
+    };
+    static Request readRequest (const juce::MemoryBlock& block);
+
+    // A reply as the coordinator reads it while it waits for request `awaited` (0: none)
+    // about `awaitedFile`. A reply carrying another number answers a request that was
+    // given up on, and is late. One without a number (or without XML) counts as a
+    // reply without types. Only descriptions of the awaited file are taken.
+    struct Reply
+    {
+        bool late = false;
+        int numChildren = 0;
+        juce::Array<juce::PluginDescription> types;
+    };
+    static Reply readReply (const juce::XmlElement* xml, juce::int64 awaited, const juce::String& awaitedFile);
+    // Whether a description in a reply is a type of the awaited file.
+    static bool describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier);
+
     // The text after the last "/", or the whole text when it has none.
     static juce::String afterLastSlash (const juce::String& path);
 

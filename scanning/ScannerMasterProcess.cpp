@@ -65,14 +65,6 @@ void ScannerMasterProcess::showWorkerNotFound()
     });
 }
 
-bool ScannerMasterProcess::describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier)
-{
-    if (type.fileOrIdentifier == fileOrIdentifier)
-        return true;
-    return juce::File::isAbsolutePath (type.fileOrIdentifier) && juce::File::isAbsolutePath (fileOrIdentifier)
-           && juce::File (type.fileOrIdentifier) == juce::File (fileOrIdentifier);
-}
-
 bool ScannerMasterProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
                                                juce::OwnedArray<juce::PluginDescription>& result,
                                                const juce::String& fileOrIdentifier)
@@ -144,33 +136,20 @@ void ScannerMasterProcess::handleMessageFromWorker (const juce::MemoryBlock& mes
     const auto xml = ScanMessages::fromBlock (message);
 
     const juce::ScopedLock sl (lock);
-    // A reply carrying another number answers a request that was given up on.
-    // One without a number (or without XML) counts as a reply without types.
-    const auto number = xml != nullptr ? ScanMessages::numberOf (*xml) : 0;
-    if (awaitedRequest == 0 || (number != 0 && number != awaitedRequest))
+    const auto reply = ScanMessages::readReply (xml.get(), awaitedRequest, awaitedFile);
+    if (reply.late)
     {
         logScanMessage ("ignored a late reply from slave");
         return;
     }
-
-    int children = 0;
-    if (xml != nullptr)
-    {
-        for (auto* child : xml->getChildIterator())
-        {
-            ++children;
-            logScanMessage ("evaluating slave response");
-            juce::PluginDescription type;
-            if (number != 0 && type.loadFromXml (*child) && describesFile (type, awaitedFile))
-            {
-                receivedTypes.add (type);
-                replySucceeded = true;
-            }
-        }
-    }
-    if (children == 0)
+    for (int i = 0; i < reply.numChildren; ++i)
+        logScanMessage ("evaluating slave response");
+    if (reply.numChildren == 0)
         logScanMessage ("no childs in message from slave");
 
+    receivedTypes.addArray (reply.types);
+    if (! reply.types.isEmpty())
+        replySucceeded = true;
     replyArrived = true;
     replyEvent.signal();
 }

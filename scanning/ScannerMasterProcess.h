@@ -43,8 +43,6 @@ private:
     bool ensureWorker();
     // From any thread; the box is shown later on the message thread.
     static void showWorkerNotFound();
-    // Whether a description in the reply is a type of the awaited file.
-    static bool describesFile (const juce::PluginDescription& type, const juce::String& fileOrIdentifier);
 
     const std::function<juce::File()> findWorker;
     const bool reportsMissingWorker;

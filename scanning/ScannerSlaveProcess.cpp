@@ -71,10 +71,9 @@ void ScannerSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock&
     handling = true;
     const juce::ScopeGuard leaving { [this] { handling = false; } };
 
-    const auto request = ScanMessages::fromBlock (message);
-    const auto formatName = request != nullptr ? request->getStringAttribute ("PluginFormat") : juce::String();
-    const auto fileName = request != nullptr ? request->getStringAttribute ("FileName") : juce::String();
-    const auto number = request != nullptr ? ScanMessages::numberOf (*request) : 0;
+    const auto request = ScanMessages::readRequest (message);
+    const auto& formatName = request.formatName;
+    const auto& fileName = request.fileName;
 
     auto examination = std::make_shared<Examination>();
     {
@@ -116,7 +115,7 @@ void ScannerSlaveProcess::handleMessageFromCoordinator (const juce::MemoryBlock&
             return;
     }
 
-    sendMessageToCoordinator (ScanMessages::toBlock (ScanMessages::createReply (found, number)));
+    sendMessageToCoordinator (ScanMessages::toBlock (ScanMessages::createReply (found, request.number)));
 
     // The message thread is held by a plug-in that does not return: this worker can
     // examine nothing more and would not even see its connection end.

@@ -191,3 +191,30 @@ TEST_F (SettingsFolder, MissingLogIsCreatedWithItsFolder)
     EXPECT_TRUE (AppSettings::logFile().existsAsFile());
     EXPECT_TRUE (AppSettings::logFile().loadFileAsString().contains ("Welcome to v2.0.4"));
 }
+
+// A stored XML value with an element after text: JUCE's reader of the file writes that
+// element on one line with a null line break and crashes. The file goes aside first.
+TEST_F (SettingsFolder, FileThatJuceCannotOpenIsKeptAsideBeforeTheStoreOpensIt)
+{
+    const auto file = AppSettings::settingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const juce::String mixed ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"pluginList\"><KNOWNPLUGINS>text"
+                              "<PLUGIN name=\"a long enough name\" format=\"VST3\" file=\"/usr/lib/vst3/x.vst3\"/>"
+                              "</KNOWNPLUGINS></VALUE></PROPERTIES>\n");
+    ASSERT_TRUE (file.replaceWithText (mixed));
+
+    const auto kept = AppSettings::keepUnopenableFile (file);
+    EXPECT_EQ (kept, file.getSiblingFile (file.getFileName() + ".corrupt"));
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (kept.loadFileAsString(), mixed);
+    // Opening what is left is safe.
+    EXPECT_NE (AppSettings::createStore()->getUserSettings(), nullptr);
+
+    // What the program writes itself stays.
+    const juce::String own ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"pluginList\"><KNOWNPLUGINS>"
+                            "<PLUGIN name=\"a long enough name\" format=\"VST3\" file=\"/usr/lib/vst3/x.vst3\"/>"
+                            "</KNOWNPLUGINS></VALUE><VALUE name=\"scale\" val=\"2\"/></PROPERTIES>\n");
+    ASSERT_TRUE (file.replaceWithText (own));
+    EXPECT_EQ (AppSettings::keepUnopenableFile (file), juce::File());
+    EXPECT_TRUE (file.existsAsFile());
+}

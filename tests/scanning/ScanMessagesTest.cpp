@@ -95,6 +95,59 @@ TEST (ScanMessages, BlocksThatHoldNoXml)
     EXPECT_EQ (ScanMessages::fromBlock (blockFromText (xml, 0x80000000u)), nullptr);
     EXPECT_EQ (ScanMessages::fromBlock (juce::MemoryBlock ("VC2!\x01\0\0\0", 8)), nullptr);
     EXPECT_EQ (ScanMessages::fromBlock ({}), nullptr);
+    // An entity that names itself would recurse in the parser until the stack ends.
+    const juce::String selfEntity ("<!DOCTYPE v [<!ENTITY e \"&e;\">]><v>&e;</v>");
+    EXPECT_EQ (ScanMessages::fromBlock (blockFromText (selfEntity, (juce::uint32) selfEntity.length())), nullptr);
+}
+
+TEST (ScanMessages, ReplyIsReadForTheAwaitedRequestAndFileOnly)
+{
+    auto type = [] (const char* name, const char* file) {
+        auto* d = new juce::PluginDescription();
+        d->name = name;
+        d->pluginFormatName = "VST3";
+        d->fileOrIdentifier = file;
+        return d;
+    };
+    juce::OwnedArray<juce::PluginDescription> types;
+    types.add (type ("Hall", "/p/Hall.vst3"));
+    types.add (type ("Other", "/p/Other.vst3"));
+    types.add (type ("Hall again", "/p/./Hall.vst3"));
+    const auto numbered = ScanMessages::createReply (types, 5);
+    auto unnumbered = numbered;
+    unnumbered.removeAttribute (ScanMessages::numberAttribute);
+
+    struct Case
+    {
+        const juce::XmlElement* xml;
+        juce::int64 awaited;
+        bool late;
+        juce::String names;
+    };
+    const Case cases[] = {
+        { &numbered, 5, false, "Hall,Hall again" },
+        { &numbered, 4, true, "" },           // answers a request given up on
+        { &numbered, 0, true, "" },           // nothing awaited
+        { &unnumbered, 5, false, "" },        // a reply, but without types
+        { nullptr, 5, false, "" },            // no XML: the same
+        { nullptr, 0, true, "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto reply = ScanMessages::readReply (c.xml, c.awaited, "/p/Hall.vst3");
+        juce::StringArray names;
+        for (const auto& t : reply.types)
+            names.add (t.name);
+        EXPECT_EQ (reply.late, c.late) << c.awaited;
+        EXPECT_EQ (names.joinIntoString (","), c.names) << c.awaited;
+    }
+
+    const auto request = ScanMessages::readRequest (ScanMessages::toBlock (ScanMessages::createRequest ("VST", "/p/x.so", 9)));
+    EXPECT_EQ (request.formatName, "VST");
+    EXPECT_EQ (request.fileName, "/p/x.so");
+    EXPECT_EQ (request.number, 9);
+    const auto none = ScanMessages::readRequest (juce::MemoryBlock ("VC2!\x01\0\0\0", 8));
+    EXPECT_TRUE (none.formatName.isEmpty() && none.fileName.isEmpty() && none.number == 0);
 }
 
 TEST (ScanMessages, FileNameInTheLog)
