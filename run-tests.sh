@@ -1,10 +1,42 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite
 # under a private Xvfb. Prints CTest's summary; exits non-zero on any failure.
+#   ./run-tests.sh [--sanitize=address|thread] [ctest arguments...]
+# --sanitize=address builds into build-asan/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the whole suite; --sanitize=thread builds
+# into build-tsan/ with ThreadSanitizer and runs the engine, dsp, views and
+# scanning tests and the stress test (SONDRIK_STRESS_SECONDS long, default 300).
+# TEST_JOBS sets CTest's parallelism (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")"
 
+sanitize=""
+if [ $# -gt 0 ]; then
+    case "$1" in
+        --sanitize=address|--sanitize=thread) sanitize=${1#--sanitize=}; shift ;;
+        --sanitize=*) echo "run-tests: --sanitize takes address or thread" >&2; exit 2 ;;
+    esac
+fi
+
+labels=()
+if [ -n "$sanitize" ]; then
+    supp="$PWD/tests/sanitizers"
+    export SONDRIK_SANITIZE=$sanitize
+    if [ "$sanitize" = address ]; then
+        export BUILD_DIR=${BUILD_DIR:-build-asan}
+        export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:${ASAN_OPTIONS:-}"
+        export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+        export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp:${UBSAN_OPTIONS:-}"
+    else
+        export BUILD_DIR=${BUILD_DIR:-build-tsan}
+        export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}"
+        export SONDRIK_STRESS_SECONDS=${SONDRIK_STRESS_SECONDS:-300}
+        export BUILD_TARGETS="engine_tests dsp_tests views_tests scanning_tests stress_tests"
+        labels=(-L '^(engine|dsp|views|scanning|stress)$')
+    fi
+fi
+
 ./setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
-jobs=$(nproc 2>/dev/null || echo 2)
-tests/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" "$@"
+jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
+tests/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" "${labels[@]}" "$@"

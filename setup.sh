@@ -79,10 +79,16 @@ case "${SONDRIK_WERROR:-OFF}" in
   1|[Oo][Nn]|[Tt][Rr][Uu][Ee]|[Yy][Ee][Ss]) werror=ON ;;
   *) werror=OFF ;;
 esac
+# SONDRIK_SANITIZE=address|thread makes a sanitizer build (run-tests.sh --sanitize=...
+# sets it with a build directory of its own); BUILD_TARGETS limits what is built.
+sanitize=${SONDRIK_SANITIZE:-}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DSONDRIK_WERROR=$werror \
-    ${configure[@]+"${configure[@]}"}
-elif ! grep -qx "SONDRIK_WERROR:BOOL=$werror" "$BUILD_DIR/CMakeCache.txt"; then
-  cmake -S . -B "$BUILD_DIR" -DSONDRIK_WERROR=$werror
+    -DSONDRIK_SANITIZE="$sanitize" ${configure[@]+"${configure[@]}"}
+elif ! grep -qx "SONDRIK_WERROR:BOOL=$werror" "$BUILD_DIR/CMakeCache.txt" \
+    || ! grep -qx "SONDRIK_SANITIZE:STRING=$sanitize" "$BUILD_DIR/CMakeCache.txt"; then
+  cmake -S . -B "$BUILD_DIR" -DSONDRIK_WERROR=$werror -DSONDRIK_SANITIZE="$sanitize"
 fi
-cmake --build "$BUILD_DIR"
+targets=()
+for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" "${targets[@]}"

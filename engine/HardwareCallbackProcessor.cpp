@@ -46,13 +46,21 @@ void HardwareCallbackProcessor::allocateRings (int capacity)
     fromDeviceFifo.setTotalSize (capacity);
     toDeviceBuffer.setSize (2, capacity);
     fromDeviceBuffer.setSize (2, capacity);
+    for (int c = 0; c < 2; ++c)
+    {
+        toDeviceChannels[(size_t) c] = toDeviceBuffer.getWritePointer (c);
+        fromDeviceChannels[(size_t) c] = fromDeviceBuffer.getWritePointer (c);
+    }
     resetRings();
 }
 
 void HardwareCallbackProcessor::resetRings()
 {
-    toDeviceBuffer.clear();
-    fromDeviceBuffer.clear();
+    // Zeroed through the channels: the buffers' flag no longer follows what they hold.
+    for (auto* channel : { toDeviceChannels[0], toDeviceChannels[1] })
+        juce::FloatVectorOperations::clear (channel, toDeviceFifo.getTotalSize());
+    for (auto* channel : { fromDeviceChannels[0], fromDeviceChannels[1] })
+        juce::FloatVectorOperations::clear (channel, fromDeviceFifo.getTotalSize());
     toDeviceFifo.reset();
     fromDeviceFifo.reset();
 }
@@ -141,8 +149,8 @@ void HardwareCallbackProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
             const int offset = numSamples - toRead;
             for (int c = 0; c < numChannels; ++c)
             {
-                buffer.copyFrom (c, offset, fromDeviceBuffer, c, start1, size1);
-                buffer.copyFrom (c, offset + size1, fromDeviceBuffer, c, start2, size2);
+                buffer.copyFrom (c, offset, fromDeviceChannels[(size_t) c] + start1, size1);
+                buffer.copyFrom (c, offset + size1, fromDeviceChannels[(size_t) c] + start2, size2);
             }
             fromDeviceFifo.finishedRead (size1 + size2);
             toRead -= size1 + size2;
@@ -154,8 +162,9 @@ void HardwareCallbackProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
             const int offset = numSamples - toWrite;
             for (int c = 0; c < numChannels; ++c)
             {
-                toDeviceBuffer.copyFrom (c, start1, blockCopy, c, offset, size1);
-                toDeviceBuffer.copyFrom (c, start2, blockCopy, c, offset + size1, size2);
+                const float* block = blockCopy.getReadPointer (c, offset);
+                std::copy_n (block, size1, toDeviceChannels[(size_t) c] + start1);
+                std::copy_n (block + size1, size2, toDeviceChannels[(size_t) c] + start2);
             }
             toDeviceFifo.finishedWrite (size1 + size2);
             toWrite -= size1 + size2;
@@ -237,8 +246,8 @@ void HardwareCallbackProcessor::streamCallback (const float* const* inputs, int 
             continue;
         if (c < 2)
         {
-            std::copy_n (toDeviceBuffer.getReadPointer (c, start1), size1, out);
-            std::copy_n (toDeviceBuffer.getReadPointer (c, start2), size2, out + size1);
+            std::copy_n (toDeviceChannels[(size_t) c] + start1, size1, out);
+            std::copy_n (toDeviceChannels[(size_t) c] + start2, size2, out + size1);
             std::fill (out + played, out + numSamples, 0.0f);
         }
         else
@@ -253,8 +262,8 @@ void HardwareCallbackProcessor::streamCallback (const float* const* inputs, int 
     const float* in2 = numInputs > 1 ? inputs[1] : nullptr;
     fromDeviceFifo.prepareToWrite (numSamples, start1, size1, start2, size2);
     const int room = size1 + size2;
-    float* dest1 = fromDeviceBuffer.getWritePointer (0);
-    float* dest2 = fromDeviceBuffer.getWritePointer (1);
+    float* dest1 = fromDeviceChannels[0];
+    float* dest2 = fromDeviceChannels[1];
     const auto mask = (std::uint32_t) playedFrames.size() - 1;
     int pushed = 0;
     for (int i = 0; i < numSamples; ++i)

@@ -5,6 +5,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -75,6 +76,10 @@ private:
     juce::AbstractFifo toDeviceFifo { 16385 };
     juce::AbstractFifo fromDeviceFifo { 16385 };
     juce::AudioBuffer<float> toDeviceBuffer, fromDeviceBuffer, blockCopy;
+    // The rings' channels, taken once when they are allocated. Both threads go
+    // through these only: AudioBuffer's own accessors and copies read or write its
+    // "is clear" flag, which would be shared between the device and analysis threads.
+    std::array<float*, 2> toDeviceChannels {}, fromDeviceChannels {};
     int maxBlockSize = 0;
 
     // Device frames whose output came from the ring. The input that arrives

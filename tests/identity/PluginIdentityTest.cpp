@@ -18,6 +18,31 @@
 
 namespace
 {
+// Loading the plug-in writes its settings and log: into a home of this process's
+// own, never a real user's, whatever the environment names.
+struct OwnHome : ::testing::Environment
+{
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/sondrik-identity-XXXXXX";
+        const char* made = mkdtemp (pattern);
+        ASSERT_NE (made, nullptr);
+        root = made;
+        setenv ("HOME", made, 1);
+        setenv ("XDG_CONFIG_HOME", (root / ".config").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (! root.empty())
+            std::filesystem::remove_all (root);
+    }
+
+    std::filesystem::path root;
+};
+
+[[maybe_unused]] auto* const ownHome = ::testing::AddGlobalTestEnvironment (new OwnHome);
+
 struct Library
 {
     explicit Library (const std::string& path) : handle (dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL))

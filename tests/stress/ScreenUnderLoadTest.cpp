@@ -1,0 +1,120 @@
+// The analyser screen under load: both slots and the hardware source (the
+// loop-back device) measure while the tabs switch, the plug-ins are replaced and
+// the settings change, for SONDRIK_STRESS_SECONDS (a few seconds by default; the
+// thread-sanitizer run makes it minutes). Run under ThreadSanitizer, any race in
+// these paths is a report; a deadlock never gets to the end.
+#include "app/AppWindowSupport.h"
+#include "app/ScriptedPrompter.h"
+#include "app/SettingsComponent.h"
+#include "engine/AudioThread.h"
+#include "support/FixturePlugins.h"
+#include "support/LoopbackDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using apptest::runMessages;
+
+namespace
+{
+double stressSeconds()
+{
+    const char* text = std::getenv ("SONDRIK_STRESS_SECONDS");
+    const double seconds = text != nullptr ? std::atof (text) : 0.0;
+    return seconds > 0.0 ? seconds : 5.0;
+}
+
+// The plug-ins the slots take turns with: both formats, with and without latency,
+// linear and not.
+std::vector<juce::PluginDescription> replacements()
+{
+    juce::VST3PluginFormat vst3;
+    juce::VSTPluginFormat vst2;
+    std::vector<juce::PluginDescription> result;
+    for (const char* name : { "FixtureGain", "FixtureDelay", "FixtureCompressor" })
+        result.push_back (testsupport::describePlugin (vst3, testsupport::vst3Fixture (name)));
+    for (const char* name : { "FixtureTanh", "FixtureLowPass" })
+        result.push_back (testsupport::describePlugin (vst2, testsupport::vst2Fixture (name)));
+    return result;
+}
+
+// Rates the loop-back device can follow, so the hardware stays on throughout.
+int rateItemId (int rate)
+{
+    for (size_t i = 0; i < AppSettings::sampleRates.size(); ++i)
+        if (AppSettings::sampleRates[i] == rate)
+            return (int) i + 1;
+    return 0;
+}
+} // namespace
+
+TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettingsChange)
+{
+    AppSettings::makerFolder().deleteRecursively();
+    apptest::ignoreXErrorsAsTheApplicationDoes();
+    const auto plugins = replacements();
+    for (const auto& p : plugins)
+        ASSERT_TRUE (p.fileOrIdentifier.isNotEmpty());
+
+    auto window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
+    auto& screen = *dynamic_cast<MainContentComponent*> (window->getContentComponent());
+    auto* prompter = new apptest::ScriptedPrompter();
+    screen.prompter.reset (prompter);
+    testsupport::LoopbackOptions loop;
+    loop.delay = 600;
+    ASSERT_EQ (testsupport::openLoopback (screen.deviceManager, loop, 44100.0), "");
+    runMessages (50);
+
+    screen.loadPlugin (&plugins[0], 1);
+    screen.loadPlugin (&plugins[3], 2);
+    screen.useHardwareButton.triggerClick();
+    runMessages (100);
+    ASSERT_NE (screen.hardwareThread, nullptr);
+
+    auto& settings = *screen.settingsComponent;
+    const int rates[] = { rateItemId (44100), rateItemId (48000) };
+    int tabSwitches = 0, pluginSwaps = 0, settingsChanges = 0, step = 0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        ++step;
+        screen.tabs.setCurrentTabIndex ((screen.tabs.getCurrentTabIndex() + 1) % MainContentComponent::numTabs);
+        ++tabSwitches;
+
+        if (step % 3 == 0)
+        {
+            const int slot = 1 + (pluginSwaps % 2);
+            screen.loadPlugin (&plugins[(size_t) (step % (int) plugins.size())], slot);
+            ++pluginSwaps;
+        }
+        if (step % 5 == 0)
+        {
+            // Each a change message, applied on the message thread as the window's are.
+            switch ((step / 5) % 3)
+            {
+                case 0: settings.sampleRateBox.setSelectedId (rates[(step / 15) % 2]); break;
+                case 1: settings.qualityBox.setSelectedId (1 + (step / 15) % 2); break;
+                default: settings.speedBox.setSelectedId (3 + (step / 15) % 2); break;
+            }
+            ++settingsChanges;
+        }
+        runMessages (40);
+
+        ASSERT_NE (screen.audioThread1, nullptr);
+        ASSERT_NE (screen.audioThread2, nullptr);
+        ASSERT_NE (screen.hardwareThread, nullptr) << "the hardware went off";
+    }
+
+    std::printf ("stress: %.0f s, %d tab switches, %d plug-in swaps, %d settings changes\n", stressSeconds(),
+                 tabSwitches, pluginSwaps, settingsChanges);
+    EXPECT_TRUE (screen.audioThread1->isThreadRunning());
+    EXPECT_TRUE (screen.audioThread2->isThreadRunning());
+    EXPECT_TRUE (screen.hardwareThread->isThreadRunning());
+    EXPECT_TRUE (prompter->prompts.empty()) << prompter->prompts[0].title << ": " << prompter->prompts[0].message;
+
+    window.reset();
+    AppSettings::makerFolder().deleteRecursively();
+}
