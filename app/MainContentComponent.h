@@ -123,6 +123,10 @@ public:
     // The settings component's oversampling factor, read under its lock.
     int getOsFactor() const;
     void setOsFactor (int factor);
+    // Loads a plug-in from a saved state into the slot, with the saved state block,
+    // without a modal question. When it cannot be made the slot is left empty and
+    // a message naming the plug-in follows on the message loop; false then.
+    bool restorePlugin (const juce::PluginDescription& description, int slot, const juce::MemoryBlock& state);
     // Restarts the analysis at the oversampling factor times the host's rate.
     // Message thread only: it stops and re-creates the analysis threads.
     void setHostSampleRate (float rate);
