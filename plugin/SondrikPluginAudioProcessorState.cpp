@@ -77,7 +77,12 @@ void SondrikPluginAudioProcessor::setStateInformation (const void* data, int siz
     // Whatever the host hands over, nothing escapes into it.
     try
     {
-        if (data == nullptr || sizeInBytes <= 0)
+        if (data == nullptr || sizeInBytes <= 8)
+            return;
+        // A text cut short of the length its header gives is a broken state, even
+        // where the parser would make something of the rest.
+        const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (declared > (juce::int64) sizeInBytes - 8)
             return;
         auto root = getXmlFromBinary (data, sizeInBytes);
         if (root == nullptr)

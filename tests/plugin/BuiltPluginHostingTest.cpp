@@ -233,7 +233,10 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
 
     // Gain in slot 1, the parameter gain at a quarter in slot 2, slot 1 playing.
     restore (plugin, testsupport::editionState ({ { gain, "0." }, { parameterGain, quarter.toBase64Encoding() } }, false, 1));
-    ASSERT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (plugin, input), input, 0.5) < 1e-7; }));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (plugin, input), input, 0.5) < 1e-7; }))
+        << [&] { juce::MemoryBlock m; plugin.getStateInformation (m); auto d = editionDocumentIn (m);
+                 return d != nullptr ? d->toString().toStdString() : std::string ("no document"); }()
+        << " difference " << largestDifference (processed (plugin, input), input, 0.5);
     EXPECT_EQ (plugin.getLatencySamples(), 0);
 
     // A state without slots sets only the Play switch: slot 2 plays its own gain.
@@ -306,8 +309,13 @@ TEST_P (BuiltPlugins, TakeMonoOrStereoWithTheSameInputAndRefuseEveryOtherLayout)
         { "5.1", Set::create5point1(), Set::create5point1(), false },
         { "LCR", Set::createLCR(), Set::createLCR(), false },
     };
+    const bool vst2 = juce::String (GetParam().format) == "VST";
     for (const auto& c : cases)
     {
+        // JUCE's VST2 host answers unequal input and output widths itself, without
+        // asking the plug-in.
+        if (vst2 && c.in.size() != c.out.size())
+            continue;
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
         layout.outputBuses.add (c.out);

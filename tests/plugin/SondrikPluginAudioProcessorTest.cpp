@@ -637,7 +637,9 @@ TEST_F (Edition, MonoHostWithAStereoOnlyInstanceGetsAWorkChannelClearedEveryBloc
             p.extraChannelsFloat.setSample (0, i, 1.0f);
         const auto output = hostRun (p, input, 256);
         if (factor == 1)
+        {
             EXPECT_LT (gainError (output, input, 0.5), 1e-7);
+        }
         EXPECT_EQ (p.extraChannelsFloat.getMagnitude (0, 0, p.extraChannelsFloat.getNumSamples()), 0.0f);
     }
 }
