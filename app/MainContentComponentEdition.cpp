@@ -115,7 +115,8 @@ bool MainContentComponent::restorePlugin (const juce::PluginDescription& descrip
             instance->setStateInformation (state.getData(), (int) state.getSize());
         auto* current = tabs.getCurrentAnalysisTab();
         setCurrentTabDrawing (current, false);
-        putPluginInSlot (std::move (instance), description, slot);
+        // A host restores while it opens a project: no window of the plug-in pops up.
+        putPluginInSlot (std::move (instance), description, slot, false);
         setCurrentTabDrawing (current, true);
         repaint();
         return true;
