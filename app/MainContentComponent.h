@@ -68,9 +68,10 @@ public:
     // Loads the described plug-in, or (null) one the user picks from a file, into
     // slot 1, slot 2 or (-1) the next free one. Failures are shown to the user.
     void loadPlugin (const juce::PluginDescription* description, int slot);
-    // Puts a created instance into a slot, starts measuring it and opens its window.
+    // Puts a created instance into a slot, starts measuring it and opens its window
+    // unless told not to.
     void putPluginInSlot (std::unique_ptr<juce::AudioPluginInstance> instance,
-                          const juce::PluginDescription& description, int slot);
+                          const juce::PluginDescription& description, int slot, bool openWindow = true);
     // Takes the plug-in browser off the screen and lets the current graph draw again.
     void hidePluginBrowser();
     // Shows the plug-in browser over the tabs, with the current graph not drawing.
@@ -123,6 +124,10 @@ public:
     // The settings component's oversampling factor, read under its lock.
     int getOsFactor() const;
     void setOsFactor (int factor);
+    // Loads a plug-in from a saved state into the slot, with the saved state block,
+    // without a modal question. When it cannot be made the slot is left empty and
+    // a message naming the plug-in follows on the message loop; false then.
+    bool restorePlugin (const juce::PluginDescription& description, int slot, const juce::MemoryBlock& state);
     // Restarts the analysis at the oversampling factor times the host's rate.
     // Message thread only: it stops and re-creates the analysis threads.
     void setHostSampleRate (float rate);

@@ -3,6 +3,7 @@
 #include "app/MainContentComponent.h"
 
 #include "app/SettingsComponent.h"
+#include "app/UserPrompter.h"
 #include "app/ToolbarIcons.h"
 #include "views/ViewColours.h"
 
@@ -95,4 +96,45 @@ void MainContentComponent::setHostSampleRate (float rate)
     setCurrentTabDrawing (current, false);
     updateSampleRateOfSources();
     setCurrentTabDrawing (current, true);
+}
+
+bool MainContentComponent::restorePlugin (const juce::PluginDescription& description, int slot,
+                                          const juce::MemoryBlock& state)
+{
+    jassert (slot == 1 || slot == 2);
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    if (description.isInstrument)
+        error = "Can only process effect plugins";
+    else
+        instance = formatManager.createPluginInstance (description, (double) analysisSampleRate, analysisLength, error);
+
+    if (instance != nullptr)
+    {
+        if (state.getSize() > 0)
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+        auto* current = tabs.getCurrentAnalysisTab();
+        setCurrentTabDrawing (current, false);
+        // A host restores while it opens a project: no window of the plug-in pops up.
+        putPluginInSlot (std::move (instance), description, slot, false);
+        setCurrentTabDrawing (current, true);
+        repaint();
+        return true;
+    }
+
+    // The project names what it needs: the slot does not go on with another plug-in.
+    if (slotMembers (slot).instance != nullptr)
+        unloadPlugin (slot);
+    // Shown later: the host is waiting for this call, and a box here would hold it.
+    const auto name = description.name.isNotEmpty() ? description.name : juce::String ("(unnamed)");
+    const auto message = "The plugin \"" + name + "\" saved for slot " + juce::String (slot)
+                         + " could not be loaded" + (description.fileOrIdentifier.isNotEmpty()
+                                                         ? " from " + description.fileOrIdentifier : juce::String())
+                         + ".\nError: " + (error.isNotEmpty() ? error : juce::String ("no plugin description"));
+    juce::Component::SafePointer<MainContentComponent> self (this);
+    juce::MessageManager::callAsync ([self, message] {
+        if (self != nullptr)
+            self->prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Plugin could not be loaded", message);
+    });
+    return false;
 }

@@ -151,7 +151,7 @@ bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
 }
 
 void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginInstance> instance,
-                                            const juce::PluginDescription& description, int slot)
+                                            const juce::PluginDescription& description, int slot, bool openWindow)
 {
     jassert (instance != nullptr && (slot == 1 || slot == 2));
     auto s = slotMembers (slot);
@@ -175,7 +175,8 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
         settings->removeValue (s.storedKey);
 
     createAudioThreadForSource (slot, false);
-    openPluginWindow (slot, false);
+    if (openWindow)
+        openPluginWindow (slot, false);
     s.loadButton.setButtonText (member->getName());
     updatePlaySwitch();
 

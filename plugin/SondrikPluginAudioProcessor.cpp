@@ -16,6 +16,7 @@ SondrikPluginAudioProcessor::SondrikPluginAudioProcessor()
     const juce::MessageManagerLock messageLock;
     mainContent = std::make_unique<MainContentComponent> (ScreenEdition::plugin());
     mainContent->addChangeListener (this);
+    restoreInitialStateFile();
 }
 
 SondrikPluginAudioProcessor::~SondrikPluginAudioProcessor()
@@ -48,95 +49,13 @@ juce::AudioProcessorEditor* SondrikPluginAudioProcessor::createEditor()
     return new SondrikPluginAudioProcessorEditor (*this);
 }
 
-void SondrikPluginAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void SondrikPluginAudioProcessor::setStateInformation (const void*, int) {}
-
-//==============================================================================
-bool SondrikPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
-{
-    const auto& output = layouts.getMainOutputChannelSet();
-    return (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo())
-           && layouts.getMainInputChannelSet() == output;
-}
-
-void SondrikPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    // Some hosts prepare before they know their rate; nothing is prepared at none.
-    if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
-        return;
-
-    lastBlockSize = maximumExpectedSamplesPerBlock;
-    prepareProcessingInstances (sampleRate, maximumExpectedSamplesPerBlock);
-
-    if (sampleRate != lastSampleRate)
-    {
-        // The host may prepare on any thread, while the screen and its analysis
-        // threads belong to the message thread.
-        pendingHostRate.store (sampleRate);
-        triggerAsyncUpdate();
-        lastSampleRate = sampleRate;
-    }
-}
-
-void SondrikPluginAudioProcessor::handleAsyncUpdate()
-{
-    if (mainContent != nullptr)
-        mainContent->setHostSampleRate ((float) pendingHostRate.load());
-}
-
-void SondrikPluginAudioProcessor::prepareProcessingInstances (double hostRate, int hostBlockSize)
-{
-    for (auto* instance : { processingInstance1.get(), processingInstance2.get() })
-        if (instance != nullptr)
-            prepareProcessingInstance (*instance, osFactor * hostRate, osFactor * hostBlockSize);
-}
-
-void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginInstance& instance, double rate,
-                                                             int samplesPerBlock)
-{
-    instance.releaseResources();
-    if (instance.supportsDoublePrecisionProcessing() && isUsingDoublePrecision())
-        instance.setProcessingPrecision (doublePrecision);
-    instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
-
-    bool allMatched = true;
-    for (const bool isInput : { true, false })
-    {
-        bool matched = true;
-        const int difference = getBusCount (isInput) - instance.getBusCount (isInput);
-        if (difference != 0)
-        {
-            matched = false;
-            for (int i = 0; i < std::abs (difference); ++i)
-                matched = (difference > 0 ? instance.addBus (isInput) : instance.removeBus (isInput)) || matched;
-        }
-        allMatched = allMatched && matched;
-    }
-    if (allMatched)
-        (void) instance.setBusesLayout (getBusesLayout());
-    else
-        instance.disableNonMainBuses();
-
-    instance.prepareToPlay (rate, samplesPerBlock);
-}
-
-void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    // The host's audio passes unchanged.
-}
-
-void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&)
-{
-    // The host's audio passes unchanged.
-}
-
 //==============================================================================
 SondrikPluginAudioProcessor::ProcessingSlot SondrikPluginAudioProcessor::processingSlot (int slot)
 {
     jassert (slot == 1 || slot == 2);
     if (slot == 1)
-        return { processingInstance1, mirroredInstance1, mirroredSerial1 };
-    return { processingInstance2, mirroredInstance2, mirroredSerial2 };
+        return { processingInstance1, mirroredInstance1, mirroredSerial1, processingDescription1 };
+    return { processingInstance2, mirroredInstance2, mirroredSerial2, processingDescription2 };
 }
 
 void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -168,21 +87,22 @@ void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaste
     }
 
     applyScreenChoices (! slotChanged);
-    if (slotChanged)
-        reportPlayingLatency();
 }
 
 void SondrikPluginAudioProcessor::dropSlot (int slot)
 {
     auto s = processingSlot (slot);
+    const juce::ScopedLock mirroring (mirrorLock);
     std::unique_ptr<juce::AudioPluginInstance> leaving;
     {
-        const juce::ScopedLock processing (getCallbackLock());
-        const juce::ScopedLock mirroring (mirrorLock);
+        const juce::ScopedLock processing (processingLock);
         leaving = std::move (s.instance);
         s.mirrored = nullptr;
         s.mirroredSerial = 0;
+        s.description = {};
     }
+    // Deleted outside the audio path's lock, but before a state reader may look again.
+    leaving.reset();
 }
 
 void SondrikPluginAudioProcessor::mirrorSlot (int slot)
@@ -194,8 +114,8 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
     const double hostRate = lastSampleRate > 0.0 ? lastSampleRate : placeholderSampleRate;
     const int hostBlockSize = lastBlockSize > 0 ? lastBlockSize : placeholderBlockSize;
 
-    // Made and prepared before the swap, so the host's audio thread waits only
-    // for the swap itself.
+    // Made, prepared and given its state before the swap, which the audio thread
+    // never waits for: it passes the host's audio unchanged meanwhile.
     juce::String error;
     auto created = mainContent->getFormatManager().createPluginInstance (description, hostRate, hostBlockSize, error);
     if (created == nullptr)
@@ -217,15 +137,18 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
     analysis->getStateInformation (state);
     created->setStateInformation (state.getData(), (int) state.getSize());
 
+    const juce::ScopedLock mirroring (mirrorLock);
     std::unique_ptr<juce::AudioPluginInstance> leaving;
     {
-        const juce::ScopedLock processing (getCallbackLock());
-        const juce::ScopedLock mirroring (mirrorLock);
+        const juce::ScopedLock processing (processingLock);
         leaving = std::move (s.instance);
         s.instance = std::move (created);
         s.mirrored = analysis;
         s.mirroredSerial = serial;
+        s.description = description;
+        sizeWorkBuffers (hostBlockSize, false);
     }
+    leaving.reset();
     analysis->addListener (this);
 }
 
@@ -233,35 +156,20 @@ void SondrikPluginAudioProcessor::applyScreenChoices (bool prepareAgain)
 {
     const int factor = mainContent->getOsFactor();
     const bool play = mainContent->getPlay1Or2();
-    const bool playChanged = play != play1Or2;
 
-    if (prepareAgain || factor != osFactor)
     {
-        osFactor = factor;
-        suspendProcessing (true);
-        for (auto* instance : { processingInstance1.get(), processingInstance2.get() })
-            if (instance != nullptr)
-                instance->suspendProcessing (true);
-
-        if (lastBlockSize > 0)
-            prepareToPlay (lastSampleRate, lastBlockSize);
-        else
-            prepareProcessingInstances (placeholderSampleRate, placeholderBlockSize);
-
-        for (auto* instance : { processingInstance1.get(), processingInstance2.get() })
-            if (instance != nullptr)
-                instance->suspendProcessing (false);
-        play1Or2 = play;
-        suspendProcessing (false);
-    }
-    else
-    {
-        const juce::ScopedLock processing (getCallbackLock());
+        const juce::ScopedLock processing (processingLock);
+        if (prepareAgain || factor != osFactor)
+        {
+            osFactor = factor;
+            const bool prepared = lastBlockSize > 0;
+            const int hostBlockSize = prepared ? lastBlockSize : placeholderBlockSize;
+            prepareProcessingInstances (prepared ? lastSampleRate : placeholderSampleRate, hostBlockSize);
+            sizeWorkBuffers (hostBlockSize, true);
+        }
         play1Or2 = play;
     }
-
-    if (playChanged)
-        reportPlayingLatency();
+    reportPlayingLatency();
 }
 
 juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingInstance() const
@@ -283,8 +191,14 @@ juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingMirror() const
 void SondrikPluginAudioProcessor::reportPlayingLatency()
 {
     // With no processing instance the host's audio passes unchanged: no latency.
-    auto* playing = playingInstance();
-    setLatencySamples (playing != nullptr ? playing->getLatencySamples() : 0);
+    int latency = 0;
+    {
+        // The host's preparing thread may ask while the message thread swaps.
+        const juce::ScopedLock mirroring (mirrorLock);
+        if (auto* playing = playingInstance())
+            latency = hostLatencyFor (playing->getLatencySamples());
+    }
+    setLatencySamples (latency);
 }
 
 //==============================================================================
@@ -314,7 +228,7 @@ void SondrikPluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor* p
     {
         const juce::ScopedLock mirroring (mirrorLock);
         if (processor != nullptr && processor == playingMirror())
-            latency = processor->getLatencySamples();
+            latency = hostLatencyFor (processor->getLatencySamples());
     }
     if (latency >= 0)
         setLatencySamples (latency);

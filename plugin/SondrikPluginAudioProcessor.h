@@ -57,6 +57,19 @@ public:
     static constexpr double placeholderSampleRate = 44100.0;
     static constexpr int placeholderBlockSize = 512;
 
+    // The latency the host sees for an instance: its own, at the oversampled
+    // rate, in host samples, plus the oversamplers' own.
+    int hostLatencyFor (int instanceLatency) const;
+
+    // Checked form of JUCE's base64 decoding: false, with the block left empty, for
+    // text whose byte count disagrees with its length or that holds foreign
+    // characters, so a broken state never asks for a huge allocation.
+    static bool decodeStateString (const juce::String& text, juce::MemoryBlock& block);
+
+    // Names a state file that every new processor restores: lets a validator that
+    // cannot hand over a state run with a plug-in loaded.
+    static constexpr const char* initialStateVariable = "SONDRIK_INITIAL_STATE_FILE";
+
     //==========================================================================
     // Reached by the tests.
     std::unique_ptr<MainContentComponent> mainContent;
@@ -70,12 +83,23 @@ public:
     // The screen's serial of those instances (0: none mirrored). A failed creation
     // keeps the earlier value, so the next change message tries again.
     int mirroredSerial1 = 0, mirroredSerial2 = 0;
+    // The descriptions the processing instances were made from, for the saved state.
+    juce::PluginDescription processingDescription1, processingDescription2;
+    // Work channels after the host's, for an instance wider than the host's buffer;
+    // cleared before every block.
     juce::AudioBuffer<float> extraChannelsFloat;
     juce::AudioBuffer<double> extraChannelsDouble;
+    // The double path's float copy for an instance without double precision.
+    juce::AudioBuffer<float> floatCopy;
     double lastSampleRate = 0.0;
     int lastBlockSize = 0;
     int osFactor = 1;
     bool play1Or2 = false;
+
+    // Held by the message thread (and the host's preparing thread) while it swaps,
+    // prepares or sizes anything the audio path reads. The audio thread only tries
+    // it: when it is taken, the host's audio passes unchanged for that block.
+    juce::CriticalSection processingLock;
 
 private:
     struct ProcessingSlot
@@ -83,6 +107,7 @@ private:
         std::unique_ptr<juce::AudioPluginInstance>& instance;
         juce::AudioPluginInstance*& mirrored;
         int& mirroredSerial;
+        juce::PluginDescription& description;
     };
     ProcessingSlot processingSlot (int slot);
 
@@ -94,17 +119,36 @@ private:
     // when asked to or when the factor changed.
     void applyScreenChoices (bool prepareAgain);
     void prepareProcessingInstances (double hostRate, int hostBlockSize);
+    // Work channels and oversamplers for the widest processing instance and the host
+    // block size; the oversamplers are rebuilt when asked or when their width changes.
+    void sizeWorkBuffers (int hostBlockSize, bool rebuildOversamplers);
     juce::AudioPluginInstance* playingInstance() const;
     juce::AudioPluginInstance* playingMirror() const;
     void reportPlayingLatency();
+
+    template <typename Sample>
+    void processThrough (juce::AudioPluginInstance& instance, juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi,
+                         juce::AudioBuffer<Sample>& extraChannels, juce::dsp::Oversampling<Sample>* oversampler);
+
+    void restoreState (const juce::XmlElement& root);
+    void restoreSlot (const juce::XmlElement& descriptionElement, int slot);
+    void restoreInitialStateFile();
 
     // A host rate given in prepareToPlay reaches the screen on the message thread.
     void handleAsyncUpdate() override;
     std::atomic<double> pendingHostRate { 0.0 };
 
-    // Held while a processing instance is swapped and while a parameter change is
-    // mirrored into one; never while waiting for anything.
+    // Held while a processing instance is swapped or deleted, while a parameter
+    // change is mirrored into one and while the state is read from them; never
+    // while waiting for anything.
     juce::CriticalSection mirrorLock;
+    // Block size and width the work buffers were last sized for.
+    int preparedBlockSize = 0, preparedWidth = 0, oversamplerChannels = 0, oversamplerFactor = 0;
+    // The oversamplers' latency in host samples (0 at factor 1), for reports from
+    // any thread while the oversamplers may be rebuilt.
+    std::atomic<double> oversamplerLatency { 0.0 };
+    std::atomic<int> latencyFactor { 1 };
+    juce::MidiBuffer noMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SondrikPluginAudioProcessor)
 };

@@ -7,6 +7,9 @@
 #include "engine/ProcessWide.h"
 #include "plugin/SondrikPluginAudioProcessor.h"
 #include "plugin/SondrikPluginAudioProcessorEditor.h"
+#include "app/SettingsComponent.h"
+#include "fixtures/FixtureDsp.h"
+#include "support/EditionSupport.h"
 #include "support/FixturePlugins.h"
 #include "support/IgnoreXErrors.h"
 #include "support/MessageLoop.h"
@@ -82,9 +85,9 @@ struct Edition : ::testing::Test
     }
 
     // The slot's first magnitude curve in the Linear tab, in dB.
-    std::vector<float> magnitudeCurve (AudioThread* source)
+    std::vector<float> magnitudeCurve (AudioThread* source, MainContentComponent* on = nullptr)
     {
-        auto& tab = *screen->linearTab;
+        auto& tab = *(on != nullptr ? on : screen)->linearTab;
         std::vector<float> levels;
         pumpUntil ([&] {
             levels.clear();
@@ -101,6 +104,44 @@ struct Edition : ::testing::Test
         });
         return levels;
     }
+
+    // The processor's change handling has run for everything the screen sent.
+    static bool settledOn (SondrikPluginAudioProcessor& p)
+    {
+        auto* on = p.getMainContent();
+        return pumpUntil ([&] {
+            return p.mirroredSerial1 == on->getPluginSerial (1) && p.mirroredSerial2 == on->getPluginSerial (2);
+        });
+    }
+
+    // The processor's output for the input, host block by host block.
+    template <typename Sample>
+    static juce::AudioBuffer<Sample> hostRun (SondrikPluginAudioProcessor& p, const juce::AudioBuffer<Sample>& input,
+                                              int blockSize)
+    {
+        auto output = input;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < input.getNumSamples(); start += blockSize)
+        {
+            const int length = juce::jmin (blockSize, input.getNumSamples() - start);
+            juce::AudioBuffer<Sample> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, length);
+            p.processBlock (block, midi);
+        }
+        return output;
+    }
+
+    // The largest difference between output and gain times input.
+    template <typename Sample>
+    static double gainError (const juce::AudioBuffer<Sample>& output, const juce::AudioBuffer<Sample>& input, double gain)
+    {
+        double worst = 0.0;
+        for (int c = 0; c < input.getNumChannels(); ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                worst = juce::jmax (worst, std::abs ((double) output.getSample (c, i) - gain * input.getSample (c, i)));
+        return worst;
+    }
+
+    static float firstParameter (juce::AudioPluginInstance& instance) { return instance.getParameters()[0]->getValue(); }
 
     std::unique_ptr<SondrikPluginAudioProcessor> processor;
     MainContentComponent* screen = nullptr;
@@ -462,4 +503,368 @@ TEST_F (Edition, TwoInstancesInOneHostShareTheSettingsAndTheLogUntilTheLastClose
     other.reset();
     EXPECT_EQ (appProperties, nullptr);
     EXPECT_EQ (scanLogger, nullptr);
+}
+
+TEST_F (Edition, HostAudioGoesThroughTheSlotThePlaySwitchChoosesFromTheNextBlock)
+{
+    auto& p = make();
+    p.prepareToPlay (48000.0, 512);
+    const auto gain = vst3 ("FixtureGain");
+    const auto parameterGain = vst3 ("FixtureParameterGain");
+    const auto input = testsupport::noiseBuffer<float> (2, 2048, 1);
+
+    // Nothing loaded: unchanged.
+    EXPECT_EQ (gainError (hostRun (p, input, 512), input, 1.0), 0.0);
+
+    screen->loadPlugin (&gain, 1);
+    ASSERT_TRUE (settled());
+    EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-7);
+
+    screen->loadPlugin (&parameterGain, 2);
+    screen->pluginInstance2->getParameters()[0]->setValueNotifyingHost (0.25f);
+    ASSERT_TRUE (settled());
+    ASSERT_TRUE (pumpUntil ([&p] { return std::abs (firstParameter (*p.processingInstance2) - 0.25f) < 1e-6f; }));
+    EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-7) << "Play #1 while the switch is off";
+
+    screen->playSwitch->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2; }));
+    EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.25), 1e-7) << "Play #2 from the next block";
+
+    // Double precision, through the instance's own double path, and through a
+    // float copy for an instance prepared in single precision.
+    const auto doubleInput = testsupport::noiseBuffer<double> (2, 1024, 2);
+    EXPECT_FALSE (p.processingInstance2->isUsingDoublePrecision());
+    EXPECT_LT (gainError (hostRun (p, doubleInput, 512), doubleInput, 0.25), 1e-7);
+    p.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (p.processingInstance2->isUsingDoublePrecision());
+    EXPECT_LT (gainError (hostRun (p, doubleInput, 512), doubleInput, 0.25), 1e-15);
+
+    // A host block longer than announced still goes through whole.
+    EXPECT_LT (gainError (hostRun (p, doubleInput, 1024), doubleInput, 0.25), 1e-15);
+}
+
+TEST_F (Edition, OversampledHostAudioMatchesTheOversamplingChainRunAlone)
+{
+    auto& p = make();
+    constexpr double hostRate = 48000.0;
+    constexpr int hostBlock = 512;
+    p.prepareToPlay (hostRate, hostBlock);
+    // The low-pass's response depends on the rate it is prepared for, so matching
+    // the chain shows that it ran at the oversampled rate.
+    const auto lowPass = vst3 ("FixtureLowPass");
+    const auto delay = vst3 ("FixtureDelay");
+    screen->loadPlugin (&lowPass, 1);
+    screen->loadPlugin (&delay, 2);
+    ASSERT_TRUE (settled());
+    const auto input = testsupport::noiseBuffer<float> (2, 4 * hostBlock, 3);
+
+    for (const int factor : { 2, 4, 8, 16 })
+    {
+        SCOPED_TRACE (factor);
+        screen->setPlay1Or2 (false);
+        screen->setOsFactor (factor);
+        screen->sendChangeMessage();
+        ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == factor && ! p.play1Or2; }));
+        for (auto* instance : { p.processingInstance1.get(), p.processingInstance2.get() })
+        {
+            EXPECT_EQ (instance->getSampleRate(), factor * hostRate);
+            EXPECT_EQ (instance->getBlockSize(), factor * hostBlock);
+        }
+
+        auto reference = testsupport::referenceOversampler<float> (2, factor, hostBlock);
+        fixture::Effect effect (fixture::Kind::lowPass);
+        effect.prepare (factor * hostRate);
+        auto expected = input;
+        for (int start = 0; start < input.getNumSamples(); start += hostBlock)
+        {
+            juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, hostBlock);
+            testsupport::runReferenceChain<float> (*reference, block, [&] (juce::dsp::AudioBlock<float>& up) {
+                float* channels[] = { up.getChannelPointer (0), up.getChannelPointer (1) };
+                effect.process (channels, 2, channels, 2, (int) up.getNumSamples());
+            });
+        }
+        const auto output = hostRun (p, input, hostBlock);
+        double worst = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                worst = juce::jmax (worst, (double) std::abs (output.getSample (c, i) - expected.getSample (c, i)));
+        EXPECT_LT (worst, 1e-6);
+
+        // Latency in host samples: the instance's own at the oversampled rate,
+        // divided by the factor, plus the oversamplers'.
+        const double chainLatency = (double) reference->getLatencyInSamples();
+        EXPECT_EQ (p.getLatencySamples(), juce::roundToInt (chainLatency));
+        screen->setPlay1Or2 (true);
+        screen->sendChangeMessage();
+        ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2; }));
+        EXPECT_EQ (p.getLatencySamples(), juce::roundToInt (fixture::delaySamples / (double) factor + chainLatency));
+    }
+
+    // Back at 1: the instances process the host's blocks themselves, with their own latency.
+    screen->setOsFactor (1);
+    screen->sendChangeMessage();
+    ASSERT_TRUE (pumpUntil ([&p] { return p.osFactor == 1; }));
+    EXPECT_EQ (p.processingInstance2->getBlockSize(), hostBlock);
+    EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
+}
+
+TEST_F (Edition, MonoHostWithAStereoOnlyInstanceGetsAWorkChannelClearedEveryBlock)
+{
+    auto& p = make();
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (p.setBusesLayout (mono));
+    p.prepareToPlay (48000.0, 256);
+    const auto gain = vst3 ("FixtureGain");
+    screen->loadPlugin (&gain, 1);
+    ASSERT_TRUE (settled());
+    ASSERT_EQ (p.processingInstance1->getTotalNumInputChannels(), 2);
+
+    const auto input = testsupport::noiseBuffer<float> (1, 1024, 4);
+    for (const int factor : { 1, 4 })
+    {
+        SCOPED_TRACE (factor);
+        screen->setOsFactor (factor);
+        screen->sendChangeMessage();
+        ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == factor; }));
+        ASSERT_EQ (p.extraChannelsFloat.getNumChannels(), 1);
+        EXPECT_GE (p.floatOversampler->getOversamplingFactor(), (size_t) factor);
+
+        // Whatever the work channel held is gone before the instance sees it.
+        for (int i = 0; i < p.extraChannelsFloat.getNumSamples(); ++i)
+            p.extraChannelsFloat.setSample (0, i, 1.0f);
+        const auto output = hostRun (p, input, 256);
+        if (factor == 1)
+        {
+            EXPECT_LT (gainError (output, input, 0.5), 1e-7);
+        }
+        EXPECT_EQ (p.extraChannelsFloat.getMagnitude (0, 0, p.extraChannelsFloat.getNumSamples()), 0.0f);
+    }
+}
+
+TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusy)
+{
+    auto& p = make();
+    p.prepareToPlay (48000.0, 512);
+    const auto gain = vst3 ("FixtureGain");
+    screen->loadPlugin (&gain, 1);
+    ASSERT_TRUE (settled());
+
+    const auto input = testsupport::noiseBuffer<float> (2, 512, 5);
+    auto buffer = input;
+    {
+        // Held as the message thread holds it while it swaps or prepares.
+        const juce::ScopedLock busy (p.processingLock);
+        std::thread audio ([&] {
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+        });
+        audio.join();
+    }
+    EXPECT_EQ (gainError (buffer, input, 1.0), 0.0);
+    EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-7);
+}
+
+TEST_F (Edition, StateRoundTripGivesTheSameDocumentTheSameCurvesAndTheSameAudioPath)
+{
+    auto& p = make();
+    p.prepareToPlay (48000.0, 512);
+    const auto gain = vst3 ("FixtureGain");
+    const auto parameterGain = vst3 ("FixtureParameterGain");
+    screen->loadPlugin (&gain, 1);
+    screen->loadPlugin (&parameterGain, 2);
+    screen->pluginInstance2->getParameters()[0]->setValueNotifyingHost (0.25f);
+    ASSERT_TRUE (settled());
+    ASSERT_TRUE (pumpUntil ([&p] { return std::abs (firstParameter (*p.processingInstance2) - 0.25f) < 1e-6f; }));
+    screen->setOsFactor (4);
+    screen->playSwitch->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2 && p.osFactor == 4; }));
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getTagName(), "PLUGINSETTINGS");
+    ASSERT_EQ (xml->getNumChildElements(), 4);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("whichPlugin"), "Plugin1");
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "STATE");
+    EXPECT_EQ (xml->getChildElement (2)->getStringAttribute ("whichPlugin"), "Plugin2");
+    EXPECT_EQ (xml->getStringAttribute ("play1Or2"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("osFactor"), "4");
+
+    std::unique_ptr<SondrikPluginAudioProcessor> restored (
+        dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+    restored->getMainContent()->prompter.reset (new apptest::ScriptedPrompter());
+    restored->prepareToPlay (48000.0, 512);
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (settledOn (*restored));
+    auto* again = restored->getMainContent();
+    ASSERT_NE (restored->processingInstance2, nullptr);
+
+    juce::MemoryBlock savedAgain;
+    restored->getStateInformation (savedAgain);
+    EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (savedAgain.getData(), (int) savedAgain.getSize())->toString(),
+               xml->toString());
+    EXPECT_TRUE (again->getPlay1Or2());
+    EXPECT_EQ (again->playSwitch->getParentComponent(), again);
+    EXPECT_EQ (again->settingsComponent->oversamplingBox.getText(), "4x OS");
+    EXPECT_TRUE (restored->play1Or2);
+    EXPECT_EQ (restored->osFactor, 4);
+    EXPECT_EQ (restored->processingInstance2->getSampleRate(), 4 * 48000.0);
+    EXPECT_NEAR (firstParameter (*again->pluginInstance2), 0.25f, 1e-6f);
+    EXPECT_EQ (restored->getLatencySamples(), p.getLatencySamples());
+
+    // The analysis moved to the restored factor at once.
+    ASSERT_TRUE (pumpUntil ([again] { return again->audioThread2->sampleRate == 192000.0f; }));
+    for (const int slot : { 1, 2 })
+    {
+        SCOPED_TRACE (slot);
+        const double expected = 20.0 * std::log10 (slot == 1 ? 0.5 : 0.25);
+        for (auto* on : { screen, again })
+        {
+            const auto levels = magnitudeCurve (slot == 1 ? on->audioThread1.get() : on->audioThread2.get(), on);
+            ASSERT_FALSE (levels.empty());
+            for (const auto level : levels)
+                ASSERT_NEAR (level, expected, 0.01);
+        }
+    }
+}
+
+TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesItsSlotEmpty)
+{
+    auto& p = make();
+    p.prepareToPlay (48000.0, 512);
+    const auto gain = vst3 ("FixtureGain");
+    const auto parameterGain = vst3 ("FixtureParameterGain");
+    screen->loadPlugin (&gain, 1);
+    ASSERT_TRUE (settled());
+
+    // Data that is no state of this edition leaves everything as it is.
+    const juce::MemoryBlock random = [] {
+        juce::MemoryBlock block (4096);
+        juce::Random r (7);
+        r.fillBitsRandomly (block.getData(), block.getSize());
+        return block;
+    }();
+    const char truncated[] = "VC2!\xff\xff\xff\x7f<PLUGINSETTINGS osFactor=\"4\"";
+    const char notXml[] = "VC2!\x05\0\0\0<<<<<";
+    struct Untouched { const char* what; const void* data; int size; };
+    const Untouched untouched[] = {
+        { "empty", nullptr, 0 },
+        { "random bytes", random.getData(), (int) random.getSize() },
+        { "a length past the data", truncated, (int) sizeof (truncated) - 1 },
+        { "not XML", notXml, (int) sizeof (notXml) - 1 },
+    };
+    for (const auto& c : untouched)
+    {
+        p.setStateInformation (c.data, c.size);
+        pump (20);
+        EXPECT_EQ (screen->pluginDescription1.fileOrIdentifier, gain.fileOrIdentifier) << c.what;
+        EXPECT_EQ (p.osFactor, 1) << c.what;
+    }
+
+    // Root attributes that do not read as their values give the defaults; each
+    // case sets the other attribute to a good value that must be taken.
+    struct Attributes { const char* play; const char* factor; bool play2; int osFactor; };
+    const Attributes attributes[] = {
+        { "1", "3", true, 1 },   { "1", "8", true, 8 },    { "1", "0", true, 1 },   { "0", "16", false, 16 },
+        { "1", "-4", true, 1 },  { "2", "2", false, 2 },   { "1", "4x", true, 1 },  { "yes", "4", false, 4 },
+        { "1", "", true, 1 },    { "-1", "2", false, 2 },  { "1", "99999999999999", true, 1 },
+        { "1", "16", true, 16 },
+    };
+    for (const auto& c : attributes)
+    {
+        const auto data = testsupport::wrapped (*testsupport::editionXml ({}, c.play, c.factor));
+        p.setStateInformation (data.getData(), (int) data.getSize());
+        pump (20);
+        EXPECT_EQ (p.play1Or2, c.play2) << c.play << " " << c.factor;
+        EXPECT_EQ (p.osFactor, c.osFactor) << c.play << " " << c.factor;
+        EXPECT_EQ (screen->getOsFactor(), c.osFactor) << c.play << " " << c.factor;
+        EXPECT_NE (p.processingInstance1, nullptr);
+    }
+    {
+        juce::XmlElement bare ("PLUGINSETTINGS");
+        const auto data = testsupport::wrapped (bare);
+        p.setStateInformation (data.getData(), (int) data.getSize());
+        EXPECT_EQ (p.osFactor, 1);
+        EXPECT_FALSE (p.play1Or2);
+    }
+
+    // A state text that does not decode loads the plug-in with an empty state,
+    // without asking for the memory a false byte count names.
+    juce::MemoryBlock quarter;
+    {
+        juce::VST3PluginFormat format;
+        auto made = testsupport::loadPlugin (format, juce::File (parameterGain.fileOrIdentifier));
+        ASSERT_NE (made.instance, nullptr) << made.error;
+        made.instance->getParameters()[0]->setValueNotifyingHost (0.25f);
+        made.instance->getStateInformation (quarter);
+    }
+    const auto good = quarter.toBase64Encoding();
+    struct Text { const char* what; juce::String text; float parameter; };
+    const Text texts[] = {
+        { "good", good, 0.25f },
+        { "no dot", "12AAAA", 1.0f },
+        { "a count that is no number", "abc." + good.fromFirstOccurrenceOf (".", false, false), 1.0f },
+        { "a negative count", "-5." + good.fromFirstOccurrenceOf (".", false, false), 1.0f },
+        { "an oversized count", "4000000000." + good.fromFirstOccurrenceOf (".", false, false), 1.0f },
+        { "a count past int", "99999999999999999999.AAAA", 1.0f },
+        { "a count the text is too short for", juce::String ((int) quarter.getSize() + 1) + "." + good.fromFirstOccurrenceOf (".", false, false), 1.0f },
+        { "a foreign character", good.dropLastCharacters (1) + "/", 1.0f },
+        { "empty", "", 1.0f },
+    };
+    for (const auto& c : texts)
+    {
+        const auto data = testsupport::editionState ({ { parameterGain, c.text } }, false, 1);
+        p.setStateInformation (data.getData(), (int) data.getSize());
+        ASSERT_TRUE (settled()) << c.what;
+        ASSERT_NE (screen->pluginInstance1, nullptr) << c.what;
+        EXPECT_NEAR (firstParameter (*screen->pluginInstance1), c.parameter, 1e-6f) << c.what;
+    }
+
+    // A plug-in that cannot be made leaves its slot empty with a message naming
+    // it; the other slot still loads.
+    juce::PluginDescription gone = vst2Copy ("FixtureGain", "Gone.so");
+    ASSERT_TRUE (juce::File (gone.fileOrIdentifier).deleteFile());
+    juce::PluginDescription unreadable;
+    unreadable.name = "Nothing";
+    for (const auto& missing : { gone, unreadable })
+    {
+        SCOPED_TRACE (missing.name.toStdString());
+        prompter->prompts.clear();
+        const auto data = testsupport::editionState ({ { missing, "0." }, { gain, "0." } }, true, 1);
+        p.setStateInformation (data.getData(), (int) data.getSize());
+        ASSERT_TRUE (settled());
+        EXPECT_EQ (screen->pluginInstance1, nullptr);
+        EXPECT_EQ (p.processingInstance1, nullptr);
+        ASSERT_NE (screen->pluginInstance2, nullptr);
+        EXPECT_EQ (screen->pluginDescription2.fileOrIdentifier, gain.fileOrIdentifier);
+        ASSERT_TRUE (pumpUntil ([this] { return ! prompter->prompts.empty(); }));
+        EXPECT_EQ (prompter->prompts[0].title, "Plugin could not be loaded");
+        EXPECT_TRUE (prompter->prompts[0].message.contains ("\"" + missing.name + "\" saved for slot 1")) << prompter->prompts[0].message;
+        // Slot 2 alone plays, and is the only one saved.
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_EQ (xml->getNumChildElements(), 2);
+        EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("whichPlugin"), "Plugin2");
+    }
+}
+
+TEST (EditionStateText, DecodesOnlyTextWhoseCountAgreesWithItsLength)
+{
+    juce::MemoryBlock original ("some state bytes", 16);
+    juce::MemoryBlock decoded;
+    ASSERT_TRUE (SondrikPluginAudioProcessor::decodeStateString (original.toBase64Encoding(), decoded));
+    EXPECT_EQ (decoded, original);
+    ASSERT_TRUE (SondrikPluginAudioProcessor::decodeStateString ("0.", decoded));
+    EXPECT_EQ (decoded.getSize(), 0u);
+    for (const char* broken : { "", ".", "5", "x.AAAA", "-1.AA", "3.AAA", "3.AAAAA", "2147483648.AAAA",
+                                "3.AA AA", "3.AA/A" })
+    {
+        EXPECT_FALSE (SondrikPluginAudioProcessor::decodeStateString (broken, decoded)) << broken;
+        EXPECT_EQ (decoded.getSize(), 0u) << broken;
+    }
 }

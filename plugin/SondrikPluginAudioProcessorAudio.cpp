@@ -1,0 +1,251 @@
+// The host's audio through the processing instance that plays, optionally
+// oversampled, and the preparation of everything that path reads.
+#include "plugin/SondrikPluginAudioProcessor.h"
+
+#include "app/MainContentComponent.h"
+
+#include <cmath>
+
+namespace
+{
+// Channels the audio path can hand over without allocating: JUCE's buffers refer to
+// up to this many channels from their own fixed space.
+constexpr int maxPathChannels = 31;
+
+int widthOf (const juce::AudioPluginInstance* instance)
+{
+    return instance == nullptr ? 0 : juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+}
+
+int stagesFor (int factor)
+{
+    int stages = 0;
+    for (int f = factor; f > 1; f /= 2)
+        ++stages;
+    return stages;
+}
+
+template <typename Sample>
+std::unique_ptr<juce::dsp::Oversampling<Sample>> makeOversampler (int channels, int factor, int hostBlockSize)
+{
+    auto oversampler = std::make_unique<juce::dsp::Oversampling<Sample>> (
+        (size_t) channels, (size_t) stagesFor (factor),
+        juce::dsp::Oversampling<Sample>::filterHalfBandFIREquiripple, true, true);
+    oversampler->setUsingIntegerLatency (true);
+    oversampler->initProcessing ((size_t) hostBlockSize);
+    return oversampler;
+}
+} // namespace
+
+bool SondrikPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    return (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo())
+           && layouts.getMainInputChannelSet() == output;
+}
+
+void SondrikPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Some hosts prepare before they know their rate; nothing is prepared at none.
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
+        return;
+
+    {
+        const juce::ScopedLock preparing (processingLock);
+        lastBlockSize = maximumExpectedSamplesPerBlock;
+        prepareProcessingInstances (sampleRate, maximumExpectedSamplesPerBlock);
+        sizeWorkBuffers (maximumExpectedSamplesPerBlock, true);
+    }
+
+    if (sampleRate != lastSampleRate)
+    {
+        // The host may prepare on any thread, while the screen and its analysis
+        // threads belong to the message thread.
+        pendingHostRate.store (sampleRate);
+        triggerAsyncUpdate();
+        lastSampleRate = sampleRate;
+    }
+    reportPlayingLatency();
+}
+
+void SondrikPluginAudioProcessor::handleAsyncUpdate()
+{
+    if (mainContent != nullptr)
+        mainContent->setHostSampleRate ((float) pendingHostRate.load());
+}
+
+void SondrikPluginAudioProcessor::prepareProcessingInstances (double hostRate, int hostBlockSize)
+{
+    for (auto* instance : { processingInstance1.get(), processingInstance2.get() })
+        if (instance != nullptr)
+            prepareProcessingInstance (*instance, osFactor * hostRate, osFactor * hostBlockSize);
+}
+
+void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginInstance& instance, double rate,
+                                                             int samplesPerBlock)
+{
+    instance.releaseResources();
+    if (instance.supportsDoublePrecisionProcessing() && isUsingDoublePrecision())
+        instance.setProcessingPrecision (doublePrecision);
+    instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
+
+    bool allMatched = true;
+    for (const bool isInput : { true, false })
+    {
+        bool matched = true;
+        const int difference = getBusCount (isInput) - instance.getBusCount (isInput);
+        if (difference != 0)
+        {
+            matched = false;
+            for (int i = 0; i < std::abs (difference); ++i)
+                matched = (difference > 0 ? instance.addBus (isInput) : instance.removeBus (isInput)) || matched;
+        }
+        allMatched = allMatched && matched;
+    }
+    if (allMatched)
+        (void) instance.setBusesLayout (getBusesLayout());
+    else
+        instance.disableNonMainBuses();
+
+    instance.prepareToPlay (rate, samplesPerBlock);
+}
+
+void SondrikPluginAudioProcessor::sizeWorkBuffers (int hostBlockSize, bool rebuildOversamplers)
+{
+    // Wide enough for either instance, so the one that plays after a switch never
+    // finds a buffer narrower than its channels; a mono host with a stereo
+    // instance gets one work channel.
+    const int hostChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    const int width = juce::jmax (hostChannels, widthOf (processingInstance1.get()), widthOf (processingInstance2.get()));
+    const int work = juce::jmax (width - hostChannels, 0);
+    extraChannelsFloat.setSize (work, hostBlockSize, false, true, true);
+    extraChannelsDouble.setSize (work, hostBlockSize, false, true, true);
+    floatCopy.setSize (hostChannels, hostBlockSize, false, true, true);
+    noMidi.ensureSize (256);
+    preparedBlockSize = hostBlockSize;
+    preparedWidth = width;
+
+    const int channels = juce::jmax (2, width);
+    if (rebuildOversamplers || doubleOversampler == nullptr || floatOversampler == nullptr
+        || channels != oversamplerChannels || osFactor != oversamplerFactor)
+    {
+        doubleOversampler = makeOversampler<double> (channels, osFactor, hostBlockSize);
+        floatOversampler = makeOversampler<float> (channels, osFactor, hostBlockSize);
+        oversamplerChannels = channels;
+        oversamplerFactor = osFactor;
+    }
+    oversamplerLatency.store (osFactor > 1 ? (double) floatOversampler->getLatencyInSamples() : 0.0);
+    latencyFactor.store (juce::jmax (1, osFactor));
+}
+
+int SondrikPluginAudioProcessor::hostLatencyFor (int instanceLatency) const
+{
+    return juce::roundToInt (instanceLatency / (double) latencyFactor.load() + oversamplerLatency.load());
+}
+
+//==============================================================================
+void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    // The message thread holds the lock only while it swaps or prepares; this block
+    // then passes unchanged rather than wait.
+    const juce::ScopedTryLock processing (processingLock);
+    if (! processing.isLocked())
+        return;
+    if (auto* instance = playingInstance())
+        processThrough (*instance, buffer, midi, extraChannelsFloat, floatOversampler.get());
+}
+
+void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedTryLock processing (processingLock);
+    if (! processing.isLocked())
+        return;
+    auto* instance = playingInstance();
+    if (instance == nullptr)
+        return;
+    if (instance->isUsingDoublePrecision())
+    {
+        processThrough (*instance, buffer, midi, extraChannelsDouble, doubleOversampler.get());
+        return;
+    }
+
+    // An instance without double precision runs on a float copy of the host's channels.
+    const int channels = buffer.getNumChannels(), samples = buffer.getNumSamples();
+    if (channels > floatCopy.getNumChannels() || samples > floatCopy.getNumSamples())
+        return;
+    float* copyChannels[maxPathChannels] {};
+    for (int c = 0; c < channels; ++c)
+    {
+        copyChannels[c] = floatCopy.getWritePointer (c);
+        const auto* source = buffer.getReadPointer (c);
+        for (int i = 0; i < samples; ++i)
+            copyChannels[c][i] = (float) source[i];
+    }
+    juce::AudioBuffer<float> copy (copyChannels, channels, samples);
+    processThrough (*instance, copy, midi, extraChannelsFloat, floatOversampler.get());
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* destination = buffer.getWritePointer (c);
+        for (int i = 0; i < samples; ++i)
+            destination[i] = (double) copyChannels[c][i];
+    }
+}
+
+template <typename Sample>
+void SondrikPluginAudioProcessor::processThrough (juce::AudioPluginInstance& instance, juce::AudioBuffer<Sample>& buffer,
+                                                  juce::MidiBuffer& midi, juce::AudioBuffer<Sample>& extraChannels,
+                                                  juce::dsp::Oversampling<Sample>* oversampler)
+{
+    // Nothing here allocates: the channel lists live on the stack and JUCE's
+    // buffers refer to them from their own fixed space.
+    const int hostChannels = buffer.getNumChannels();
+    const int work = extraChannels.getNumChannels();
+    const int channels = hostChannels + work;
+    if (channels > maxPathChannels || channels < widthOf (&instance) || preparedBlockSize <= 0)
+        return;
+
+    Sample* list[maxPathChannels] {};
+    for (int c = 0; c < hostChannels; ++c)
+        list[c] = buffer.getWritePointer (c);
+    for (int c = 0; c < work; ++c)
+        list[hostChannels + c] = extraChannels.getWritePointer (c);
+
+    const bool oversampled = osFactor > 1 && oversampler != nullptr
+                             && (int) oversampler->getOversamplingFactor() == osFactor && oversamplerChannels >= channels;
+    if (osFactor > 1 && ! oversampled)
+        return;
+
+    // A host block longer than it announced goes through in pieces of the prepared size.
+    const int total = buffer.getNumSamples();
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const int length = juce::jmin (preparedBlockSize, total - start);
+        Sample* piece[maxPathChannels] {};
+        for (int c = 0; c < channels; ++c)
+            piece[c] = list[c] + start;
+        for (int c = hostChannels; c < channels; ++c)
+            juce::FloatVectorOperations::clear (piece[c], length);
+        auto& events = start == 0 ? midi : noMidi;
+
+        if (! oversampled)
+        {
+            juce::AudioBuffer<Sample> view (piece, channels, length);
+            instance.processBlock (view, events);
+        }
+        else
+        {
+            juce::dsp::AudioBlock<Sample> block (piece, (size_t) channels, (size_t) length);
+            auto up = oversampler->processSamplesUp (block);
+            // The oversampler may be wider than this block; its extra channels are not ours.
+            Sample* upChannels[maxPathChannels] {};
+            for (int c = 0; c < channels; ++c)
+                upChannels[c] = up.getChannelPointer ((size_t) c);
+            juce::AudioBuffer<Sample> view (upChannels, channels, (int) up.getNumSamples());
+            instance.processBlock (view, events);
+            oversampler->processSamplesDown (block);
+        }
+        noMidi.clear();
+    }
+}
