@@ -36,19 +36,7 @@ DynamicsComponent::DynamicsComponent()
         addAndMakeVisible (label);
     }
 
-    storeButton.setButtonText ("Store");
-    storeButton.setColour (juce::TextButton::textColourOffId, accentColour);
-    storeButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
-    storeButton.setColour (juce::TextButton::buttonColourId, transparentColour);
-    storeButton.setClickingTogglesState (true);
-    storeButton.addListener (this);
-    addAndMakeVisible (storeButton);
-
-    storedGraphsList.setColour (juce::ListBox::backgroundColourId, transparentColour);
-    storedGraphsList.setModel (listModel.get());
-    storedGraphsList.setRowHeight (18);
-    addAndMakeVisible (storedGraphsList);
-    storedGraphsList.addMouseListener (this, false);
+    addStoreControls (storeButton, *this, true);
 
     setUpFrequencySlider (frequencySlider);
     frequencySlider.addListener (this);
@@ -67,7 +55,6 @@ DynamicsComponent::DynamicsComponent()
 
 DynamicsComponent::~DynamicsComponent()
 {
-    storedGraphsList.removeMouseListener (this);
     // Nothing may build curves from this tab while its members go away.
     graph->stopRendering();
 }
@@ -128,8 +115,7 @@ DynamicsComponent::RampRange DynamicsComponent::rangeOf (const AudioThread& sour
 void DynamicsComponent::updateControlsFromThread()
 {
     if (auto* source = getFirstSource())
-        frequencySlider.setValue (frequencyOfSinePeriods (source->numSinePeriods.load(), sampleRate, analysisLength),
-                                  juce::dontSendNotification);
+        showSineFrequency (frequencySlider, *source);
 }
 
 namespace
@@ -325,14 +311,9 @@ void DynamicsComponent::sliderValueChanged (juce::Slider* slider)
 }
 
 //==============================================================================
-void DynamicsComponent::paint (juce::Graphics& g)
+void DynamicsComponent::paintCaptions (juce::Graphics& g)
 {
-    const juce::ScopedLock pl (paintLock);
-    if (! paintingEnabled)
-        return;
-
     const float s = uiScale;
-    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
     g.setColour (textColour);
 
     PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Ramp", "Att/Rel", truncated (35.0f * s));
@@ -355,13 +336,10 @@ void DynamicsComponent::paint (juce::Graphics& g)
         g.drawText ("Min/Max/Step [dB]:", truncated ((float) rampMinLabel.getX() - 100.0f * s), rampMinLabel.getY(),
                     truncated (100.0f * s), rampMinLabel.getHeight(), juce::Justification::centred, true);
     }
+}
 
-    if (! hasAnySource())
-    {
-        PlotFramePainter::paintNoSourceHint (g, plotBounds);
-        return;
-    }
-
+void DynamicsComponent::paintPlot (juce::Graphics& g)
+{
     paintAxes (g);
 
     const juce::Graphics::ScopedSaveState saved (g);
@@ -438,15 +416,10 @@ void DynamicsComponent::resized()
 
     const float s = uiScale;
     const auto w = (float) getWidth();
-    const auto p = plotBounds;
 
-    rampOrAttRek->setBounds (truncated (w - 100.0f * s), truncated (5.0f * s), truncated (40.0f * s),
-                             truncated (18.0f * s));
+    placeViewSwitch (*rampOrAttRek);
     const auto& sw = *rampOrAttRek;
-    frequencySlider.setBounds (truncated ((float) sw.getX() - (float) (sliderTextBoxWidth + sliderWidth + 5) * s),
-                               sw.getY(), truncated ((float) sliderWidth * s), sw.getHeight());
-    frequencySlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, truncated ((float) sliderTextBoxWidth * s),
-                                     sw.getHeight());
+    placeSliderLeftOf (frequencySlider, sw);
 
     const int rowY = truncated ((float) sw.getBottom() + 5.0f * s);
     const int rampWidth = truncated (35.0f * s), rowHeight = truncated (20.0f * s);
@@ -466,7 +439,5 @@ void DynamicsComponent::resized()
         x = (float) attRelTimeLabels[(size_t) i].getX() - 54.0f * s;
     }
 
-    storeButton.setBounds (truncated ((float) p.getX() + 5.0f * s), truncated ((float) p.getY() + 5.0f * s),
-                           truncated (60.0f * s), truncated (16.0f * s));
-    storedGraphsList.setBounds (p.getRight() - 200, p.getY() + 5, 200, 300);
+    placeStoreControls (storeButton, 5);
 }

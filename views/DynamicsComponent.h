@@ -25,7 +25,6 @@ public:
     // The tab's segments, which the screen copies into every new thread.
     void getAttackReleaseSettings (float& t1, float& t2, float& t3, float& dB1, float& dB2, float& dB3) const;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     void updateControlsFromThread() override;
@@ -59,6 +58,8 @@ private:
     void applyToSources (const std::function<void (AudioThread&)>& change);
     static void styleEntryLabel (juce::Label& label, juce::Justification justification);
     RampRange rangeOf (const AudioThread& source) const noexcept;
+    void paintCaptions (juce::Graphics& g) override;
+    void paintPlot (juce::Graphics& g) override;
     void paintAxes (juce::Graphics& g);
     void paintRampMarkers (juce::Graphics& g);
     int buildSourceCurves (AudioThread& source) override;

@@ -19,11 +19,7 @@ HammersteinAnalysisComponent::HammersteinAnalysisComponent()
 {
     Maths::fillPointPositions (pointPositions);
 
-    readoutLabel.setSize (100, 12);
-    readoutLabel.setFont (juce::Font (12.0f));
-    readoutLabel.setColour (juce::Label::textColourId, textColour);
-    readoutLabel.setInterceptsMouseClicks (false, false);
-    addChildComponent (readoutLabel);
+    addReadoutLabel (readoutLabel);
 
     analysisKind = AnalysisKind::hammersteinSweep;
     startTimer (tickIntervalMs);
@@ -44,14 +40,6 @@ HammersteinAnalysisComponent::~HammersteinAnalysisComponent()
 }
 
 //==============================================================================
-int HammersteinAnalysisComponent::sourceIndexOf (const AudioThread& source) const noexcept
-{
-    for (int i = 0; i < numSources; ++i)
-        if (getSource (i) == &source)
-            return i;
-    return -1;
-}
-
 void HammersteinAnalysisComponent::dropKernels (int sourceIndex)
 {
     const juce::ScopedLock sl (kernelLock);
@@ -141,7 +129,7 @@ int HammersteinAnalysisComponent::buildSourceCurves (AudioThread& source)
 {
     const int K = highestOrder.load();
     const int index = sourceIndexOf (source);
-    if (index < 0)
+    if (index >= numSources)
         return 0;
 
     const juce::ScopedLock sl (kernelLock);
@@ -193,19 +181,8 @@ void HammersteinAnalysisComponent::showReadout (bool insidePlot)
     readoutLabel.setText (Maths::readoutText (mouseLevelDb, mouseFrequencyHz), juce::dontSendNotification);
 }
 
-void HammersteinAnalysisComponent::paint (juce::Graphics& g)
+void HammersteinAnalysisComponent::paintPlot (juce::Graphics& g)
 {
-    const juce::ScopedLock pl (paintLock);
-    if (! paintingEnabled)
-        return;
-
-    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
-    if (! hasAnySource())
-    {
-        PlotFramePainter::paintNoSourceHint (g, plotBounds);
-        return;
-    }
-
     paintGrid (g);
 
     const bool inside = plotBounds.contains (getMouseXYRelative());

@@ -32,7 +32,6 @@ public:
     void setHardwareThread (AudioThread* thread) override;
 
     void mouseMove (const juce::MouseEvent& event) override;
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     int getNumPoints (AudioThread* source) override;
@@ -61,11 +60,11 @@ private:
     };
 
     int buildSourceCurves (AudioThread& source) override;
-    int sourceIndexOf (const AudioThread& source) const noexcept;
     void dropKernels (int sourceIndex);
     // The kernels of one source's latest capture; false without one.
     bool measureKernels (AudioThread& source, int K, SourceKernels& into);
     void showReadout (bool insidePlot);
+    void paintPlot (juce::Graphics& g) override;
     void paintGrid (juce::Graphics& g);
     void paintLegend (juce::Graphics& g);
 

@@ -12,31 +12,6 @@ namespace
 {
 using Maths = HarmonicCurveMaths;
 
-// An on/off switch: a rounded frame with the knob at the left (off) or the right (on).
-std::unique_ptr<juce::Drawable> makeSwitchImage (bool on)
-{
-    const juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
-                             "<rect x=\"2\" y=\"6\" width=\"20\" height=\"12\" rx=\"2\" ry=\"2\" fill=\"none\" "
-                             "stroke=\"#000000\" stroke-width=\"1.5\"/>"
-                             "<rect x=\""
-                             + juce::String (on ? 13 : 4) + "\" y=\"8\" width=\"7\" height=\"8\" rx=\"1\" fill=\"#000000\"/></svg>";
-    auto drawable = juce::Drawable::createFromSVG (*juce::parseXML (svg));
-    if (drawable != nullptr)
-        drawable->replaceColour (juce::Colours::black, juce::Colour (0xff999999));
-    return drawable;
-}
-
-void setUpSlider (juce::Slider& slider, const juce::String& suffix, double lo, double hi, int decimals, double value)
-{
-    slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 15);
-    slider.setTextValueSuffix (suffix);
-    slider.setRange (lo, hi, 0.0);
-    slider.setNumDecimalPlacesToDisplay (decimals);
-    slider.setValue (value, juce::dontSendNotification);
-    slider.setColour (juce::Slider::textBoxTextColourId, textColour);
-}
-
 const char* const sourceTags[] = { "SW1", "SW2", "HW" };
 } // namespace
 
@@ -46,58 +21,31 @@ HarmonicAnalysisComponent::HarmonicAnalysisComponent()
     analysisKind = AnalysisKind::sineTone;
     analysisSubMode = AnalysisSubMode::singleTone;
 
-    const auto off = makeSwitchImage (false);
-    const auto on = makeSwitchImage (true);
     for (auto [button, name] : { std::pair { &rampOrAttRekButton, "rampOrAttRek" }, std::pair { &sweepButton, "sweep" },
                                  std::pair { &oneDtwoDButton, "oneDtwoD" } })
     {
-        *button = std::make_unique<juce::DrawableButton> (name, juce::DrawableButton::ImageOnButtonBackground);
-        auto& b = **button;
-        b.setImages (off.get(), nullptr, nullptr, nullptr, on.get());
-        b.setClickingTogglesState (true);
-        b.setColour (juce::DrawableButton::backgroundColourId, transparentColour);
-        b.setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
-        b.addListener (this);
-        addChildComponent (b);
+        *button = makeViewSwitch (name, juce::DrawableButton::ImageOnButtonBackground, SwitchKnob::square);
+        (*button)->addListener (this);
+        addChildComponent (button->get());
     }
     rampOrAttRekButton->setVisible (true);
     sweepButton->setVisible (true);
 
-    setUpSlider (amplitudeSlider, "dB", -50.0, 20.0, 2, 0.0);
-    setUpSlider (frequencySlider, "Hz", 20.0, 20000.0, 1, 1000.0);
-    frequencySlider.setSkewFactorFromMidPoint (632.0);
+    setUpAmplitudeSlider (amplitudeSlider);
+    setUpFrequencySlider (frequencySlider);
     for (auto* slider : { &amplitudeSlider, &frequencySlider })
     {
         slider->addListener (this);
         addAndMakeVisible (slider);
     }
 
-    readoutLabel.setFont (juce::Font (12.0f));
-    readoutLabel.setSize (100, 12);
-    readoutLabel.setColour (juce::Label::textColourId, textColour);
-    readoutLabel.setInterceptsMouseClicks (false, false);
-    addChildComponent (readoutLabel);
-
-    storeButton.setButtonText ("Store");
-    storeButton.setColour (juce::TextButton::textColourOffId, accentColour);
-    storeButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
-    storeButton.setColour (juce::TextButton::buttonColourId, transparentColour);
-    storeButton.setClickingTogglesState (true);
-    storeButton.addListener (this);
-    addAndMakeVisible (storeButton);
-
-    storedGraphsList.setColour (juce::ListBox::backgroundColourId, transparentColour);
-    storedGraphsList.setModel (listModel.get());
-    storedGraphsList.setRowHeight (18);
-    storedGraphsList.updateContent();
-    addAndMakeVisible (storedGraphsList);
-    storedGraphsList.addMouseListener (this, false);
+    addReadoutLabel (readoutLabel);
+    addStoreControls (storeButton, *this, true);
 }
 
 HarmonicAnalysisComponent::~HarmonicAnalysisComponent()
 {
     stopTimer();
-    storedGraphsList.removeMouseListener (this);
     // Nothing may build curves from this tab while its members go away.
     graph->stopRendering();
 }
@@ -128,9 +76,8 @@ void HarmonicAnalysisComponent::updateControlsFromThread()
     if (source == nullptr)
         return;
 
-    amplitudeSlider.setValue (20.0 * std::log10 (source->sineAmplitude.load() + 1e-15), juce::dontSendNotification);
-    frequencySlider.setValue (frequencyOfSinePeriods (source->numSinePeriods.load(), sampleRate, analysisLength),
-                              juce::dontSendNotification);
+    showAmplitude (amplitudeSlider, source->sineAmplitude.load());
+    showSineFrequency (frequencySlider, *source);
 }
 
 int HarmonicAnalysisComponent::getNumPoints (AudioThread* source)
@@ -211,15 +158,8 @@ void HarmonicAnalysisComponent::sliderValueChanged (juce::Slider* slider)
         applySineFrequency (frequencySlider);
         return;
     }
-    if (slider != &amplitudeSlider)
-        return;
-
-    const double db = amplitudeSlider.getValue();
-    const double amplitude = std::pow (10.0, db * 0.05);
-    forEachSource ([amplitude] (AudioThread& t) { t.sineAmplitude = amplitude; });
-
-    if (appProperties != nullptr)
-        appProperties->getUserSettings()->setValue ("harm_sig_amp", db);
+    if (slider == &amplitudeSlider)
+        applyAmplitude (amplitudeSlider, &AudioThread::sineAmplitude, "harm_sig_amp");
 }
 
 void HarmonicAnalysisComponent::buttonClicked (juce::Button* button)
@@ -340,28 +280,18 @@ juce::StringArray HarmonicAnalysisComponent::readoutTexts (int sourceIndex)
 }
 
 //==============================================================================
-void HarmonicAnalysisComponent::paint (juce::Graphics& g)
+bool HarmonicAnalysisComponent::paintInPlaceOfPlot (juce::Graphics& g)
 {
-    const juce::ScopedLock pl (paintLock);
-    if (! paintingEnabled)
-        return;
+    if (! imageView.load() || ! hasAnySource())
+        return false;
 
-    if (imageView.load() && hasAnySource())
-    {
-        g.fillAll (backgroundColour);
-        paintSweepImage (g, *getFirstSource());
-        return;
-    }
+    g.fillAll (backgroundColour);
+    paintSweepImage (g, *getFirstSource());
+    return true;
+}
 
-    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
-    paintCaptions (g);
-
-    if (! hasAnySource())
-    {
-        PlotFramePainter::paintNoSourceHint (g, plotBounds);
-        return;
-    }
-
+void HarmonicAnalysisComponent::paintPlot (juce::Graphics& g)
+{
     paintGrid (g);
     paintReadouts (g);
 }
@@ -511,12 +441,10 @@ void HarmonicAnalysisComponent::resized()
     ParentTabComponent::resized();
 
     const float s = uiScale;
-    const auto p = plotBounds;
     const int switchWidth = truncated (40.0f * s);
     const int switchHeight = truncated (18.0f * s);
 
-    rampOrAttRekButton->setBounds (truncated ((float) getWidth() - 100.0f * s), truncated (5.0f * s), switchWidth,
-                                   switchHeight);
+    placeViewSwitch (*rampOrAttRekButton);
     const auto first = rampOrAttRekButton->getBounds();
     sweepButton->setBounds (first.getX(), first.getBottom() + 5, switchWidth, switchHeight);
     oneDtwoDButton->setBounds (truncated ((float) first.getX() - 2.0f * (float) sliderTextBoxWidth * s), first.getY(),
@@ -530,7 +458,5 @@ void HarmonicAnalysisComponent::resized()
         slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, truncated ((float) sliderTextBoxWidth * s),
                                  switchHeight);
 
-    storeButton.setBounds (truncated ((float) p.getX() + 5.0f * s), truncated ((float) p.getY() + 5.0f * s),
-                           truncated (60.0f * s), truncated (16.0f * s));
-    storedGraphsList.setBounds (p.getRight() - 200, p.getY() + 60, 200, 300);
+    placeStoreControls (storeButton, 60);
 }

@@ -34,7 +34,6 @@ public:
     ~HarmonicAnalysisComponent() override;
 
     void mouseMove (const juce::MouseEvent& event) override;
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     void updateControlsFromThread() override;
@@ -85,7 +84,9 @@ private:
     void switchesChanged();
     void imageSwitchChanged();
     void showReadout (bool insidePlot);
-    void paintCaptions (juce::Graphics& g);
+    bool paintInPlaceOfPlot (juce::Graphics& g) override;
+    void paintCaptions (juce::Graphics& g) override;
+    void paintPlot (juce::Graphics& g) override;
     void paintGrid (juce::Graphics& g);
     void paintReadouts (juce::Graphics& g);
     void paintSweepImage (juce::Graphics& g, AudioThread& source);

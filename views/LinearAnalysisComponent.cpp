@@ -33,24 +33,10 @@ LinearAnalysisComponent::LinearAnalysisComponent()
         b->setRadioGroupId (1);
     magnitudeButton.setToggleState (true, juce::dontSendNotification);
 
-    amplitudeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    setUpAmplitudeSlider (amplitudeSlider);
     amplitudeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, sliderTextBoxWidth, 18);
-    amplitudeSlider.setTextValueSuffix ("dB");
-    amplitudeSlider.setRange (-50.0, 20.0, 0.0);
-    amplitudeSlider.setNumDecimalPlacesToDisplay (2);
-    amplitudeSlider.setValue (0.0, juce::dontSendNotification);
-    amplitudeSlider.setColour (juce::Slider::textBoxTextColourId, textColour);
 
-    storeButton.setButtonText ("Store");
-    storeButton.setColour (juce::TextButton::textColourOffId, accentColour);
-    storeButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
-    storeButton.setColour (juce::TextButton::buttonColourId, transparentColour);
-
-    readoutLabel.setFont (juce::Font (12.0f));
-    readoutLabel.setSize (100, 12);
-    readoutLabel.setColour (juce::Label::textColourId, textColour);
-    readoutLabel.setInterceptsMouseClicks (false, false);
-    addChildComponent (readoutLabel);
+    addReadoutLabel (readoutLabel);
 
     for (juce::Button* b : { (juce::Button*) &magnitudeButton, (juce::Button*) &phaseButton,
                              (juce::Button*) &impulseButton, (juce::Button*) magPhase.get() })
@@ -60,19 +46,11 @@ LinearAnalysisComponent::LinearAnalysisComponent()
     }
     addAndMakeVisible (amplitudeSlider);
     amplitudeSlider.addListener (this);
-    addAndMakeVisible (storeButton);
-    storeButton.addListener (this);
-
-    storedGraphsList.setColour (juce::ListBox::backgroundColourId, transparentColour);
-    storedGraphsList.setModel (listModel.get());
-    storedGraphsList.setRowHeight (18);
-    addAndMakeVisible (storedGraphsList);
-    storedGraphsList.addMouseListener (this, false);
+    addStoreControls (storeButton, *this, false);
 }
 
 LinearAnalysisComponent::~LinearAnalysisComponent()
 {
-    storedGraphsList.removeMouseListener (this);
     // Nothing may build curves from this tab while its members go away.
     graph->stopRendering();
 }
@@ -95,8 +73,7 @@ bool LinearAnalysisComponent::isNoiseMode() const noexcept
 void LinearAnalysisComponent::updateControlsFromThread()
 {
     if (auto* source = getFirstSource())
-        amplitudeSlider.setValue (20.0 * std::log10 (source->linearAmplitude.load() + 1e-15),
-                                  juce::dontSendNotification);
+        showAmplitude (amplitudeSlider, source->linearAmplitude.load());
 }
 
 int LinearAnalysisComponent::getNumPoints (AudioThread* source)
@@ -160,15 +137,8 @@ void LinearAnalysisComponent::mapToAxes (float& x, float& y)
 //==============================================================================
 void LinearAnalysisComponent::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider != &amplitudeSlider)
-        return;
-
-    const double db = amplitudeSlider.getValue();
-    const double amplitude = std::pow (10.0, db * 0.05);
-    forEachSource ([amplitude] (AudioThread& t) { t.linearAmplitude = amplitude; });
-
-    if (appProperties != nullptr)
-        appProperties->getUserSettings()->setValue ("lin_sig_amp", db);
+    if (slider == &amplitudeSlider)
+        applyAmplitude (amplitudeSlider, &AudioThread::linearAmplitude, "lin_sig_amp");
 }
 
 void LinearAnalysisComponent::buttonClicked (juce::Button* button)
@@ -229,15 +199,9 @@ void LinearAnalysisComponent::showReadout (bool insidePlot)
                           juce::dontSendNotification);
 }
 
-void LinearAnalysisComponent::paint (juce::Graphics& g)
+void LinearAnalysisComponent::paintCaptions (juce::Graphics& g)
 {
-    const juce::ScopedLock pl (paintLock);
-    if (! paintingEnabled)
-        return;
-
     const float s = uiScale;
-    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
-
     g.setColour (textColour);
     const auto caption = [&g] (const juce::String& text, float x, const juce::Component& row, float width,
                                juce::Justification justification)
@@ -250,13 +214,10 @@ void LinearAnalysisComponent::paint (juce::Graphics& g)
              juce::Justification::centred);
     caption ("Delta", (float) magPhase->getX() - 30.0f * s, *magPhase, 30.0f * s, juce::Justification::centredLeft);
     caption ("Random", (float) magPhase->getRight(), *magPhase, 45.0f * s, juce::Justification::centredLeft);
+}
 
-    if (! hasAnySource())
-    {
-        PlotFramePainter::paintNoSourceHint (g, plotBounds);
-        return;
-    }
-
+void LinearAnalysisComponent::paintPlot (juce::Graphics& g)
+{
     g.setColour (accentColour);
     if (linearView == impulseView)
         paintImpulseAxes (g);
@@ -327,7 +288,6 @@ void LinearAnalysisComponent::resized()
     ParentTabComponent::resized();
 
     const float s = uiScale;
-    const auto p = plotBounds;
     const int buttonSize = truncated (18.0f * s);
 
     magnitudeButton.setBounds (truncated ((float) getWidth() - 132.0f * s), truncated (5.0f * s), buttonSize, buttonSize);
@@ -342,7 +302,5 @@ void LinearAnalysisComponent::resized()
 
     magPhase->setBounds (magnitudeButton.getX() + 5, truncated ((float) magnitudeButton.getBottom() + 3.0f * s),
                          truncated (40.0f * s), buttonSize);
-    storeButton.setBounds (truncated ((float) p.getX() + 5.0f * s), truncated ((float) p.getY() + 5.0f * s),
-                           truncated (60.0f * s), truncated (16.0f * s));
-    storedGraphsList.setBounds (p.getRight() - 200, p.getY() + 5, 200, 300);
+    placeStoreControls (storeButton, 5);
 }

@@ -27,7 +27,6 @@ public:
 
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent&) override {}
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     void updateControlsFromThread() override;
@@ -50,6 +49,8 @@ public:
 private:
     bool isNoiseMode() const noexcept;
     void showReadout (bool insidePlot);
+    void paintCaptions (juce::Graphics& g) override;
+    void paintPlot (juce::Graphics& g) override;
     void paintImpulseAxes (juce::Graphics& g);
     void paintFrequencyAxes (juce::Graphics& g);
     int buildSourceCurves (AudioThread& source) override;

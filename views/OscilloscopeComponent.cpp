@@ -28,10 +28,7 @@ OscilloscopeComponent::OscilloscopeComponent()
     addAndMakeVisible (rampOrAttRek.get());
     rampOrAttRek->addListener (this);
 
-    styleSlider (amplitudeSlider, "dB");
-    amplitudeSlider.setRange (-50.0, 20.0, 0.0);
-    amplitudeSlider.setNumDecimalPlacesToDisplay (2);
-    amplitudeSlider.setValue (0.0, juce::dontSendNotification);
+    setUpAmplitudeSlider (amplitudeSlider);
     amplitudeSlider.addListener (this);
     addAndMakeVisible (amplitudeSlider);
 
@@ -39,11 +36,7 @@ OscilloscopeComponent::OscilloscopeComponent()
     frequencySlider.addListener (this);
     addAndMakeVisible (frequencySlider);
 
-    readoutLabel.setSize (100, 12);
-    readoutLabel.setFont (juce::Font (12.0f));
-    readoutLabel.setColour (juce::Label::textColourId, textColour);
-    readoutLabel.setInterceptsMouseClicks (false, false);
-    addChildComponent (readoutLabel);
+    addReadoutLabel (readoutLabel);
 
     analysisKind = AnalysisKind::sineTone;
     analysisSubMode = AnalysisSubMode::singleTone;
@@ -96,9 +89,8 @@ void OscilloscopeComponent::updateControlsFromThread()
     if (offsetSource != nullptr && latencyOf (*offsetSource) != offsetLatency)
         setOffsetFromThread (offsetSource);
 
-    amplitudeSlider.setValue (20.0 * std::log10 (source->sineAmplitude.load() + 1e-15), juce::dontSendNotification);
-    frequencySlider.setValue (frequencyOfSinePeriods (source->numSinePeriods.load(), sampleRate, analysisLength),
-                              juce::dontSendNotification);
+    showAmplitude (amplitudeSlider, source->sineAmplitude.load());
+    showSineFrequency (frequencySlider, *source);
 }
 
 int OscilloscopeComponent::getNumPoints (AudioThread* source)
@@ -165,11 +157,7 @@ void OscilloscopeComponent::sliderValueChanged (juce::Slider* slider)
     }
     else if (slider == &amplitudeSlider)
     {
-        const double db = amplitudeSlider.getValue();
-        const double amplitude = std::pow (10.0, db * 0.05);
-        forEachSource ([amplitude] (AudioThread& t) { t.sineAmplitude = amplitude; });
-        if (appProperties != nullptr)
-            appProperties->getUserSettings()->setValue ("harm_sig_amp", db);
+        applyAmplitude (amplitudeSlider, &AudioThread::sineAmplitude, "harm_sig_amp");
     }
     else if (slider == &frequencySlider)
     {
@@ -192,24 +180,14 @@ void OscilloscopeComponent::showReadout (juce::Point<float> unzoomed, float xLow
                           juce::dontSendNotification);
 }
 
-void OscilloscopeComponent::paint (juce::Graphics& g)
+void OscilloscopeComponent::paintCaptions (juce::Graphics& g)
 {
-    const juce::ScopedLock pl (paintLock);
-    if (! paintingEnabled)
-        return;
-
-    const float s = uiScale;
-    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
-
     g.setColour (textColour);
-    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Time", "WaveSh.", truncated (45.0f * s));
+    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Time", "WaveSh.", truncated (45.0f * uiScale));
+}
 
-    if (! hasAnySource())
-    {
-        PlotFramePainter::paintNoSourceHint (g, plotBounds);
-        return;
-    }
-
+void OscilloscopeComponent::paintPlot (juce::Graphics& g)
+{
     const auto [xLow, yLow, xHigh, yHigh] = mappedAxisEnds();
     juce::ignoreUnused (yLow, yHigh);
 
@@ -266,19 +244,16 @@ void OscilloscopeComponent::resized()
     ParentTabComponent::resized();
 
     const float s = uiScale;
-    const auto w = (float) getWidth();
-    rampOrAttRek->setBounds (truncated (w - 100.0f * s), truncated (5.0f * s), truncated (40.0f * s),
-                             truncated (18.0f * s));
+    placeViewSwitch (*rampOrAttRek);
     const auto& sw = *rampOrAttRek;
 
-    const int sliderX = truncated ((float) sw.getX() - (float) (sliderTextBoxWidth + sliderWidth + 5) * s);
-    const int width = truncated ((float) sliderWidth * s);
-    frequencySlider.setBounds (sliderX, sw.getY(), width, sw.getHeight());
-    amplitudeSlider.setBounds (sliderX, sw.getBottom() + 5, width, sw.getHeight());
+    placeSliderLeftOf (frequencySlider, sw);
+    const int width = frequencySlider.getWidth();
+    amplitudeSlider.setBounds (frequencySlider.getX(), sw.getBottom() + 5, width, sw.getHeight());
     offsetSlider.setBounds (truncated ((float) amplitudeSlider.getRight() + 5.0f * s),
                             truncated ((float) sw.getBottom() + 5.0f * s), width, sw.getHeight());
 
-    for (auto* slider : { &frequencySlider, &amplitudeSlider, &offsetSlider })
+    for (auto* slider : { &amplitudeSlider, &offsetSlider })
         slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, truncated ((float) sliderTextBoxWidth * s),
                                  sw.getHeight());
 }

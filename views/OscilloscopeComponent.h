@@ -21,7 +21,6 @@ public:
     ~OscilloscopeComponent() override;
 
     void mouseMove (const juce::MouseEvent& event) override;
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     // A slot-1 or hardware source sets the offset's range to 0 ... N and its value to
@@ -52,6 +51,8 @@ private:
     void setOffsetFromThread (AudioThread* thread);
     static int latencyOf (const AudioThread& thread);
     void showReadout (juce::Point<float> unzoomed, float xLowMs, float xHighMs);
+    void paintCaptions (juce::Graphics& g) override;
+    void paintPlot (juce::Graphics& g) override;
     void paintGrid (juce::Graphics& g, float xLowMs, float xHighMs);
     int buildSourceCurves (AudioThread& source) override;
 

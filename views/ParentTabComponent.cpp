@@ -2,6 +2,7 @@
 
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
 #include <charconv>
@@ -18,14 +19,17 @@ void appendFixed5 (juce::MemoryBlock& line, float value)
 }
 
 // A slide switch, knob on the left (off) or on the right (on).
-std::unique_ptr<juce::Drawable> makeSwitchImage (bool on)
+std::unique_ptr<juce::Drawable> makeSwitchImage (bool on, ParentTabComponent::SwitchKnob knob)
 {
-    const juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
-                             "<rect x=\"1.5\" y=\"6.5\" width=\"21\" height=\"11\" rx=\"5.5\" ry=\"5.5\" fill=\"none\" "
-                             "stroke=\"#000000\" stroke-width=\"1.5\"/>"
-                             "<circle cx=\""
-                             + juce::String (on ? 17 : 7) + "\" cy=\"12\" r=\"3.5\" fill=\"#000000\"/></svg>";
-    auto drawable = juce::Drawable::createFromSVG (*juce::parseXML (svg));
+    const juce::String svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">";
+    const juce::String shape = knob == ParentTabComponent::SwitchKnob::round
+        ? "<rect x=\"1.5\" y=\"6.5\" width=\"21\" height=\"11\" rx=\"5.5\" ry=\"5.5\" fill=\"none\" "
+          "stroke=\"#000000\" stroke-width=\"1.5\"/>"
+          "<circle cx=\"" + juce::String (on ? 17 : 7) + "\" cy=\"12\" r=\"3.5\" fill=\"#000000\"/></svg>"
+        : "<rect x=\"2\" y=\"6\" width=\"20\" height=\"12\" rx=\"2\" ry=\"2\" fill=\"none\" "
+          "stroke=\"#000000\" stroke-width=\"1.5\"/>"
+          "<rect x=\"" + juce::String (on ? 13 : 4) + "\" y=\"8\" width=\"7\" height=\"8\" rx=\"1\" fill=\"#000000\"/></svg>";
+    auto drawable = juce::Drawable::createFromSVG (*juce::parseXML (svg + shape));
     if (drawable != nullptr)
         drawable->replaceColour (juce::Colours::black, juce::Colour (0xff999999));
     return drawable;
@@ -53,6 +57,7 @@ ParentTabComponent::~ParentTabComponent()
 {
     // No frame may touch this tab while its members go away.
     graph->stopRendering();
+    storedGraphsList.removeMouseListener (this);
     storedGraphsList.setModel (nullptr);
     graph->removeMouseListener (this);
 }
@@ -291,17 +296,78 @@ void ParentTabComponent::setUpFrequencySlider (juce::Slider& slider)
     slider.setValue (1000.0, juce::dontSendNotification);
 }
 
+void ParentTabComponent::setUpAmplitudeSlider (juce::Slider& slider)
+{
+    styleSlider (slider, "dB");
+    slider.setRange (-50.0, 20.0, 0.0);
+    slider.setNumDecimalPlacesToDisplay (2);
+    slider.setValue (0.0, juce::dontSendNotification);
+}
+
 std::unique_ptr<juce::DrawableButton> ParentTabComponent::makeViewSwitch (const juce::String& name,
-                                                                         juce::DrawableButton::ButtonStyle style)
+                                                                         juce::DrawableButton::ButtonStyle style,
+                                                                         SwitchKnob knob)
 {
     auto button = std::make_unique<juce::DrawableButton> (name, style);
-    const auto off = makeSwitchImage (false);
-    const auto on = makeSwitchImage (true);
+    const auto off = makeSwitchImage (false, knob);
+    const auto on = makeSwitchImage (true, knob);
     button->setImages (off.get(), nullptr, nullptr, nullptr, on.get());
     button->setClickingTogglesState (true);
     button->setColour (juce::DrawableButton::backgroundColourId, transparentColour);
     button->setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
     return button;
+}
+
+void ParentTabComponent::addStoreControls (juce::TextButton& storeButton, juce::Button::Listener& listener,
+                                           bool clickingTogglesState)
+{
+    storeButton.setButtonText ("Store");
+    storeButton.setColour (juce::TextButton::textColourOffId, accentColour);
+    storeButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
+    storeButton.setColour (juce::TextButton::buttonColourId, transparentColour);
+    storeButton.setClickingTogglesState (clickingTogglesState);
+    storeButton.addListener (&listener);
+    addAndMakeVisible (storeButton);
+
+    storedGraphsList.setColour (juce::ListBox::backgroundColourId, transparentColour);
+    storedGraphsList.setModel (listModel.get());
+    storedGraphsList.setRowHeight (18);
+    addAndMakeVisible (storedGraphsList);
+    storedGraphsList.addMouseListener (this, false);
+}
+
+void ParentTabComponent::placeStoreControls (juce::Button& storeButton, int listTop)
+{
+    const float s = uiScale;
+    const auto p = plotBounds;
+    storeButton.setBounds (truncated ((float) p.getX() + 5.0f * s), truncated ((float) p.getY() + 5.0f * s),
+                           truncated (60.0f * s), truncated (16.0f * s));
+    storedGraphsList.setBounds (p.getRight() - 200, p.getY() + listTop, 200, 300);
+}
+
+void ParentTabComponent::placeViewSwitch (juce::Component& viewSwitch)
+{
+    const float s = uiScale;
+    viewSwitch.setBounds (truncated ((float) getWidth() - 100.0f * s), truncated (5.0f * s), truncated (40.0f * s),
+                          truncated (18.0f * s));
+}
+
+void ParentTabComponent::placeSliderLeftOf (juce::Slider& slider, const juce::Component& control)
+{
+    const float s = uiScale;
+    slider.setBounds (truncated ((float) control.getX() - (float) (sliderTextBoxWidth + sliderWidth + 5) * s),
+                      control.getY(), truncated ((float) sliderWidth * s), control.getHeight());
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, truncated ((float) sliderTextBoxWidth * s),
+                            control.getHeight());
+}
+
+void ParentTabComponent::addReadoutLabel (juce::Label& label)
+{
+    label.setFont (juce::Font (12.0f));
+    label.setSize (100, 12);
+    label.setColour (juce::Label::textColourId, textColour);
+    label.setInterceptsMouseClicks (false, false);
+    addChildComponent (label);
 }
 
 //==============================================================================
@@ -325,6 +391,28 @@ void ParentTabComponent::applySineFrequency (juce::Slider& slider)
 
     if (appProperties != nullptr)
         appProperties->getUserSettings()->setValue ("numofsineperiods", periods);
+}
+
+void ParentTabComponent::showSineFrequency (juce::Slider& slider, const AudioThread& source) const
+{
+    slider.setValue (frequencyOfSinePeriods (source.numSinePeriods.load(), sampleRate, analysisLength),
+                     juce::dontSendNotification);
+}
+
+void ParentTabComponent::applyAmplitude (const juce::Slider& slider, std::atomic<double> AudioThread::*amplitude,
+                                         const char* key)
+{
+    const double db = slider.getValue();
+    const double value = std::pow (10.0, db * 0.05);
+    forEachSource ([amplitude, value] (AudioThread& t) { (t.*amplitude) = value; });
+
+    if (appProperties != nullptr)
+        appProperties->getUserSettings()->setValue (key, db);
+}
+
+void ParentTabComponent::showAmplitude (juce::Slider& slider, double amplitude)
+{
+    slider.setValue (20.0 * std::log10 (amplitude + 1e-15), juce::dontSendNotification);
 }
 
 //==============================================================================
@@ -528,6 +616,24 @@ juce::AffineTransform ParentTabComponent::applyZoomSelection (const juce::Affine
 }
 
 //==============================================================================
+void ParentTabComponent::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock pl (paintLock);
+    if (! paintingEnabled || paintInPlaceOfPlot (g))
+        return;
+
+    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
+    paintCaptions (g);
+
+    if (! hasAnySource())
+    {
+        PlotFramePainter::paintNoSourceHint (g, plotBounds);
+        return;
+    }
+
+    paintPlot (g);
+}
+
 void ParentTabComponent::resized()
 {
     graph->setDrawingEnabled (false);

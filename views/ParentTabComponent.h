@@ -20,8 +20,10 @@ class AudioThread;
 // What a tab writes, and nothing else:
 // - its constructor: analysisKind / analysisSubMode, its controls; tabs with stored
 //   graphs also give storedGraphsList its model (listModel) and add it;
-// - paint: under paintLock, nothing at all while paintingEnabled is false; without a
-//   source (hasAnySource) only PlotFramePainter's hint; axis labels from mappedAxisEnds;
+// - paintPlot (and paintCaptions for its controls' captions): the base's paint takes
+//   paintLock, paints nothing while paintingEnabled is false, paints the background and
+//   frame, and without a source (hasAnySource) only PlotFramePainter's hint; axis labels
+//   from mappedAxisEnds;
 // - resized: ParentTabComponent::resized (it sets plotBounds and the graph's bounds) before
 //   the controls placed from plotBounds; truncated() for every scaled length;
 // - getNumPoints (0 for a null source), mapToAxes (leaves the point unchanged when
@@ -91,6 +93,9 @@ public:
     // Returns true when the shown view changed.
     bool switchStoredGraphView (std::vector<StoredGraphSet>& sets, int index, bool buttonOn, int& currentView);
 
+    // Under paintLock, nothing while paintingEnabled is false. Else paintInPlaceOfPlot, or
+    // the background and frame, paintCaptions, then the no-source hint or paintPlot.
+    void paint (juce::Graphics& g) override;
     void resized() override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
@@ -113,6 +118,14 @@ public:
                                    juce::Point<float> current, juce::Rectangle<float>& selection);
     static juce::AffineTransform applyZoomSelection (const juce::AffineTransform& zoom,
                                                      juce::Rectangle<float> selection, juce::Rectangle<int> plot);
+
+    // The view switch's knob (makeViewSwitch): a round one in a pill, or a square one in
+    // a rounded frame.
+    enum class SwitchKnob
+    {
+        round,
+        square
+    };
 
     // The smallest Ctrl-wheel scale factor: a fast wheel flick must not make the zoom singular.
     static constexpr float minimumWheelScale = 0.1f;
@@ -153,6 +166,14 @@ protected:
         float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
     };
     AxisEnds mappedAxisEnds();
+
+    // What paint draws in place of the frame and everything in it; false for nothing.
+    virtual bool paintInPlaceOfPlot (juce::Graphics&) { return false; }
+    // The captions of the tab's controls, with or without a source; in the accent colour
+    // the frame leaves.
+    virtual void paintCaptions (juce::Graphics&) {}
+    // Axes, grid, read-outs and markers, while a source is attached; nothing in the base.
+    virtual void paintPlot (juce::Graphics&) {}
 
     // Fills curveCache (prepareCurveCache) for a present source and returns the number
     // of valid curves. Runs under graphLock, on the render and the message thread.
@@ -205,17 +226,41 @@ protected:
     // Snaps the slider (Hz) to whole periods without notification, sends the periods to
     // every present source and keeps them as "numofsineperiods".
     void applySineFrequency (juce::Slider& slider);
+    // Shows the source's test-tone frequency on the slider, without notification.
+    void showSineFrequency (juce::Slider& slider, const AudioThread& source) const;
+    // Sets the member amplitude of every present source from the slider (dB) and keeps
+    // the dB under key.
+    void applyAmplitude (const juce::Slider& slider, std::atomic<double> AudioThread::*amplitude, const char* key);
+    // Shows an amplitude in dB on the slider, without notification.
+    static void showAmplitude (juce::Slider& slider, double amplitude);
     // A tab's slider: linear, editable text box on the right (40 x 15 until the layout
     // sizes it), the suffix, text in textColour.
     static void styleSlider (juce::Slider& slider, const juce::String& suffix);
     // The test tone's frequency slider: 20 ... 20000 Hz, 632 Hz at the middle, one decimal,
     // 1000 Hz (no notification).
     static void setUpFrequencySlider (juce::Slider& slider);
+    // An amplitude slider: -50 ... 20 dB, two decimals, 0 dB (no notification).
+    static void setUpAmplitudeSlider (juce::Slider& slider);
 
     // A tab's two-view switch: a 24 x 24 slide switch, knob left (off) or right (on),
     // drawn in 0xff999999; clicking toggles it; transparent background in both states.
     static std::unique_ptr<juce::DrawableButton> makeViewSwitch (const juce::String& name,
-                                                                 juce::DrawableButton::ButtonStyle style);
+                                                                 juce::DrawableButton::ButtonStyle style,
+                                                                 SwitchKnob knob = SwitchKnob::round);
+
+    // The Store button (accent text on a transparent face, toggling on clicks when asked)
+    // and storedGraphsList with listModel, both shown; the button's clicks go to listener.
+    // The base stops listening to the list's mouse as it goes.
+    void addStoreControls (juce::TextButton& storeButton, juce::Button::Listener& listener, bool clickingTogglesState);
+    // The Store button at the plot's top left, the list 200 x 300 at its right edge from
+    // listTop px below its top.
+    void placeStoreControls (juce::Button& storeButton, int listTop);
+    // The view switch at the tab's top right: 100 px from the right edge, 40 x 18 (scaled).
+    void placeViewSwitch (juce::Component& viewSwitch);
+    // A slider left of a control and as high, room for its text box between them.
+    void placeSliderLeftOf (juce::Slider& slider, const juce::Component& control);
+    // The mouse read-out: 100 x 12, 12 pt in textColour, letting clicks through, hidden.
+    void addReadoutLabel (juce::Label& label);
 
     // Pixel positions from scaled lengths: truncated toward zero.
     static int truncated (float value) noexcept { return (int) value; }

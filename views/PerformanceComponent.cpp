@@ -3,7 +3,6 @@
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "views/PerformanceCurveMaths.h"
-#include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
 namespace
@@ -72,23 +71,10 @@ void PerformanceComponent::mapToAxes (float& x, float& y)
     cachedMaxTimeMs = range.max;
 }
 
-void PerformanceComponent::paint (juce::Graphics& g)
+void PerformanceComponent::paintPlot (juce::Graphics& g)
 {
-    const juce::ScopedLock pl (paintLock);
-    if (! paintingEnabled)
-        return;
-
     const float s = uiScale;
     const auto p = plotBounds;
-
-    PlotFramePainter::paintBackgroundAndFrame (g, p);
-
-    if (! hasAnySource())
-    {
-        PlotFramePainter::paintNoSourceHint (g, p);
-        return;
-    }
-
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     g.setColour (textColour);

@@ -12,8 +12,6 @@ public:
     PerformanceComponent();
     ~PerformanceComponent() override;
 
-    void paint (juce::Graphics& g) override;
-
     int getNumPoints (AudioThread* source) override;
     // Also refreshes the shared time range from both plug-in sources.
     void mapToAxes (float& x, float& y) override;
@@ -23,6 +21,7 @@ public:
 
 private:
     int buildSourceCurves (AudioThread& source) override;
+    void paintPlot (juce::Graphics& g) override;
 
     // Negative until mapToAxes has computed a shared range.
     std::atomic<double> cachedMinTimeMs { -1.0 };

@@ -15,11 +15,48 @@
 #include <memory>
 #include <vector>
 
+#include "ScriptedPrompter.h"
 #include "support/IgnoreXErrors.h"
 
 namespace apptest
 {
 using testsupport::ignoreXErrorsAsTheApplicationDoes;
+
+// A test that starts and ends without the maker's settings folder, X errors ignored as
+// the program ignores them. closeAll deletes what the test made before the folder goes:
+// a screen writes its settings as it closes.
+struct FreshSettingsTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        AppSettings::makerFolder().deleteRecursively();
+        ignoreXErrorsAsTheApplicationDoes();
+    }
+    void TearDown() override
+    {
+        closeAll();
+        AppSettings::makerFolder().deleteRecursively();
+    }
+    virtual void closeAll() {}
+};
+
+// The main window as the program opens it (openWindow), its screen's questions answered
+// by a ScriptedPrompter.
+struct MainWindowTest : FreshSettingsTest
+{
+    void openWindow()
+    {
+        window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
+        screen = dynamic_cast<MainContentComponent*> (window->getContentComponent());
+        prompter = new ScriptedPrompter();
+        screen->prompter.reset (prompter);
+    }
+    void closeAll() override { window.reset(); }
+
+    std::unique_ptr<KestromApplication::MainWindow> window;
+    MainContentComponent* screen = nullptr;
+    ScriptedPrompter* prompter = nullptr;
+};
 
 // Writes settings as a previous run, or a hand, would have left them.
 inline void storeSettings (const std::map<juce::String, juce::String>& values)

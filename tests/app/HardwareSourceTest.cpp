@@ -19,26 +19,11 @@ namespace
 {
 constexpr int loopDelay = 600;
 
-struct Hardware : ::testing::Test
+struct Hardware : apptest::MainWindowTest
 {
-    void SetUp() override
-    {
-        AppSettings::makerFolder().deleteRecursively();
-        apptest::ignoreXErrorsAsTheApplicationDoes();
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        AppSettings::makerFolder().deleteRecursively();
-    }
-
     MainContentComponent& start (testsupport::LoopbackOptions options = {})
     {
-        window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
-        screen = dynamic_cast<MainContentComponent*> (window->getContentComponent());
-        prompter = new ScriptedPrompter();
-        screen->prompter.reset (prompter);
+        openWindow();
         options.delay = loopDelay;
         EXPECT_EQ (testsupport::openLoopback (screen->deviceManager, options, options.rates.getLast()), "");
         runMessages (50);
@@ -79,10 +64,6 @@ struct Hardware : ::testing::Test
         }
         return false;
     }
-
-    std::unique_ptr<KestromApplication::MainWindow> window;
-    MainContentComponent* screen = nullptr;
-    ScriptedPrompter* prompter = nullptr;
 };
 
 // The hardware's two curves lie on one line, the second on top.

@@ -22,19 +22,10 @@ using apptest::storeSettings;
 
 namespace
 {
-struct Screen : ::testing::Test
+// Every load opens a plug-in window: X errors are ignored.
+struct Screen : apptest::FreshSettingsTest
 {
-    void SetUp() override
-    {
-        AppSettings::makerFolder().deleteRecursively();
-        // Every load opens a plug-in window.
-        apptest::ignoreXErrorsAsTheApplicationDoes();
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        AppSettings::makerFolder().deleteRecursively();
-    }
+    void closeAll() override { screen.reset(); }
 
     MainContentComponent& start()
     {

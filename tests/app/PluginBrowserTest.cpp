@@ -14,23 +14,13 @@ using apptest::runMessages;
 
 namespace
 {
-struct Browser : ::testing::Test
+struct Browser : apptest::MainWindowTest
 {
     void SetUp() override
     {
-        AppSettings::makerFolder().deleteRecursively();
-        apptest::ignoreXErrorsAsTheApplicationDoes();
-        window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
-        screen = dynamic_cast<MainContentComponent*> (window->getContentComponent());
-        prompter = new apptest::ScriptedPrompter();
-        screen->prompter.reset (prompter);
+        MainWindowTest::SetUp();
+        openWindow();
         runMessages (50);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        AppSettings::makerFolder().deleteRecursively();
     }
 
     static juce::PluginDescription vst3 (const char* name)
@@ -40,10 +30,6 @@ struct Browser : ::testing::Test
         format.findAllTypesForFile (types, testsupport::vst3Fixture (name).getFullPathName());
         return types.isEmpty() ? juce::PluginDescription() : *types[0];
     }
-
-    std::unique_ptr<KestromApplication::MainWindow> window;
-    MainContentComponent* screen = nullptr;
-    apptest::ScriptedPrompter* prompter = nullptr;
 };
 } // namespace
 

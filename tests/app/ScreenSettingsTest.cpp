@@ -41,18 +41,9 @@ private:
     std::vector<juce::String>& log;
 };
 
-struct ScreenSettings : ::testing::Test
+struct ScreenSettings : apptest::FreshSettingsTest
 {
-    void SetUp() override
-    {
-        AppSettings::makerFolder().deleteRecursively();
-        apptest::ignoreXErrorsAsTheApplicationDoes();
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        AppSettings::makerFolder().deleteRecursively();
-    }
+    void closeAll() override { screen.reset(); }
 
     // The screen with a plug-in in each slot, its start-up messages handled.
     MainContentComponent& startWithBothSlots()

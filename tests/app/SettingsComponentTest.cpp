@@ -18,21 +18,19 @@ void runMessages (int ms = 50)
     apptest::runMessages (ms);
 }
 
-struct Settings : ::testing::Test
+// The set-up window goes on the desktop of an Xvfb without a window manager.
+struct Settings : apptest::FreshSettingsTest
 {
     void SetUp() override
     {
-        AppSettings::makerFolder().deleteRecursively();
+        FreshSettingsTest::SetUp();
         appProperties = AppSettings::createStore().release();
-        // The set-up window goes on the desktop of an Xvfb without a window manager.
-        apptest::ignoreXErrorsAsTheApplicationDoes();
     }
-    void TearDown() override
+    void closeAll() override
     {
         component.reset();
         delete appProperties;
         appProperties = nullptr;
-        AppSettings::makerFolder().deleteRecursively();
     }
 
     static juce::PropertiesFile& user() { return *appProperties->getUserSettings(); }

@@ -15,22 +15,13 @@ using apptest::runMessages;
 
 namespace
 {
-struct OnScreen : ::testing::Test
+struct OnScreen : apptest::MainWindowTest
 {
     void SetUp() override
     {
-        AppSettings::makerFolder().deleteRecursively();
-        apptest::ignoreXErrorsAsTheApplicationDoes();
-        window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
-        screen = dynamic_cast<MainContentComponent*> (window->getContentComponent());
-        screen->prompter = std::make_unique<apptest::ScriptedPrompter>();
+        MainWindowTest::SetUp();
+        openWindow();
         runMessages (50);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        AppSettings::makerFolder().deleteRecursively();
     }
 
     static juce::PluginDescription gain() { return testsupport::vst3Description ("FixtureGain"); }
@@ -41,9 +32,6 @@ struct OnScreen : ::testing::Test
         auto* tab = screen->tabs.getCurrentAnalysisTab();
         return apptest::grabScreen (tab->localAreaToGlobal (tab->getPlotBounds()));
     }
-
-    std::unique_ptr<KestromApplication::MainWindow> window;
-    MainContentComponent* screen = nullptr;
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 // The Harmonic tab on real analysis threads driving the fixture plug-ins and the
 // engine's closed-form test processors.
 #include "LinearFixtureSource.h"
+#include "TabTestSupport.h"
 
 #include "engine/ProcessWide.h"
 #include "engine/TestProcessor.h" // tests/engine
@@ -20,28 +21,6 @@ using Tab = HarmonicAnalysisComponent;
 constexpr double pi = 3.14159265358979323846;
 constexpr int length = 16384;
 
-// A settings store in the test's temporary home, installed as the process-wide one.
-struct HarmonicSettings
-{
-    HarmonicSettings()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "HarmonicTabTest";
-        options.filenameSuffix = "settings";
-        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                 .getChildFile ("Xelb")
-                                 .getFullPathName();
-        properties.setStorageParameters (options);
-        appProperties = &properties;
-    }
-
-    ~HarmonicSettings() { appProperties = nullptr; }
-
-    juce::PropertiesFile& user() { return *properties.getUserSettings(); }
-
-    juce::ApplicationProperties properties;
-};
-
 // A stereo source whose every channel is shape (x), in double precision.
 struct ShaperSource
 {
@@ -54,38 +33,16 @@ struct ShaperSource
     }
     ~ShaperSource() { thread.stopThread (5000); }
 
-    void runPasses (int k)
-    {
-        thread.beginRun();
-        for (int i = 0; i < k; ++i)
-            thread.runPass();
-    }
+    void runPasses (int k) { viewtest::runPasses (thread, k); }
 
     TestProcessor processor;
     AudioThread thread;
 };
 
-struct AxisPoint
-{
-    float x, y;
-};
-
 // Curve c of the source in the tab's axis units.
-std::vector<AxisPoint> curveInAxes (Tab& tab, AudioThread* source, int c, int& channels)
+std::vector<viewtest::CurvePoint> curveInAxes (Tab& tab, AudioThread* source, int c, int& channels)
 {
-    const juce::ScopedLock gl (graphLock);
-    const auto& curves = tab.buildCurves (channels, source);
-    std::vector<AxisPoint> points;
-    if (c >= channels)
-        return points;
-    const auto& curve = curves[(size_t) c];
-    for (size_t p = 0; p + 1 < curve.size(); p += 2)
-    {
-        float x = curve[p], y = curve[p + 1];
-        tab.mapToAxes (x, y);
-        points.push_back ({ x, y });
-    }
-    return points;
+    return viewtest::curvePoints (tab, source, c, channels, true);
 }
 
 void click (juce::Button& button)
@@ -370,7 +327,7 @@ TEST (HarmonicAnalysisComponent, ThdAndGainOverTheSweepOfTanh)
 
 TEST (HarmonicAnalysisComponent, SlidersSnapAndReachEverySource)
 {
-    HarmonicSettings settings;
+    testsupport::ScopedUserSettings settings ("HarmonicTabTest");
     ShaperSource first (squareLaw (0.0)), second (squareLaw (0.0));
     Tab tab;
     tab.setAudioThread1 (&first.thread);
@@ -382,12 +339,12 @@ TEST (HarmonicAnalysisComponent, SlidersSnapAndReachEverySource)
     EXPECT_EQ (tab.getFrequencySlider().getTextFromValue (tab.getFrequencySlider().getValue()), "998.6Hz");
     EXPECT_EQ (first.thread.numSinePeriods.load(), 371);
     EXPECT_EQ (second.thread.numSinePeriods.load(), 371);
-    EXPECT_EQ (settings.user().getIntValue ("numofsineperiods"), 371);
+    EXPECT_EQ (settings.settings().getIntValue ("numofsineperiods"), 371);
 
     tab.getAmplitudeSlider().setValue (-12.5, juce::sendNotificationSync);
     EXPECT_NEAR (first.thread.sineAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
     EXPECT_NEAR (second.thread.sineAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
-    EXPECT_DOUBLE_EQ (settings.user().getDoubleValue ("harm_sig_amp", 99.0), -12.5);
+    EXPECT_DOUBLE_EQ (settings.settings().getDoubleValue ("harm_sig_amp", 99.0), -12.5);
 
     // A new tab shows the first source's values.
     Tab other;
@@ -402,7 +359,7 @@ TEST (HarmonicAnalysisComponent, SlidersSnapAndReachEverySource)
     slowTab.setAudioThread1 (&slow.thread);
     slowTab.getFrequencySlider().setValue (20000.0, juce::sendNotificationSync);
     EXPECT_EQ (slow.thread.numSinePeriods.load(), 8191);
-    EXPECT_EQ (settings.user().getIntValue ("numofsineperiods"), 8191);
+    EXPECT_EQ (settings.settings().getIntValue ("numofsineperiods"), 8191);
     EXPECT_NEAR (slowTab.getFrequencySlider().getValue(), 8191.0 * 11025.0 / 16384.0, 1e-3);
 }
 

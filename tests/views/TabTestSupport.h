@@ -18,6 +18,14 @@
 
 namespace viewtest
 {
+// A fresh run of k passes of whatever kind and sub-mode the thread holds.
+inline void runPasses (AudioThread& thread, int k)
+{
+    thread.beginRun();
+    for (int i = 0; i < k; ++i)
+        thread.runPass();
+}
+
 // A source with the given number of output (and input) channels, on a thread that is not started.
 struct TestSource
 {
@@ -117,12 +125,7 @@ struct DelayedSourceTab
 
     ~DelayedSourceTab() { tab.setAudioThread1 (nullptr); }
 
-    void runPasses (int k)
-    {
-        thread.beginRun();
-        for (int i = 0; i < k; ++i)
-            thread.runPass();
-    }
+    void runPasses (int k) { viewtest::runPasses (thread, k); }
 
     TestProcessor processor;
     AudioThread thread;
