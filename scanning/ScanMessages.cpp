@@ -1,5 +1,8 @@
 #include "scanning/ScanMessages.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/ProcessWide.h"
 
 juce::MemoryBlock ScanMessages::toBlock (const juce::XmlElement& xml)
@@ -15,8 +18,14 @@ std::unique_ptr<juce::XmlElement> ScanMessages::fromBlock (const juce::MemoryBlo
         return {};
     // Neither side sends a document type, and JUCE's parser recurses without end on
     // an entity that names itself.
-    if (juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize())
-            .containsIgnoreCase ("<!DOCTYPE"))
+    // The block starts with a binary header that may hold zero bytes, so the bytes
+    // themselves are searched, not a text made of them.
+    const auto* bytes = static_cast<const char*> (block.getData());
+    const auto end = bytes + block.getSize();
+    static constexpr char doctype[] = "<!doctype";
+    const auto found = std::search (bytes, end, doctype, doctype + sizeof (doctype) - 1,
+                                    [] (char a, char b) { return std::tolower ((unsigned char) a) == b; });
+    if (found != end)
         return {};
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }

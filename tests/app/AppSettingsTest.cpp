@@ -201,7 +201,7 @@ TEST_F (SettingsFolder, FileThatJuceCannotOpenIsKeptAsideBeforeTheStoreOpensIt)
     const juce::String mixed ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"pluginList\"><KNOWNPLUGINS>text"
                               "<PLUGIN name=\"a long enough name\" format=\"VST3\" file=\"/usr/lib/vst3/x.vst3\"/>"
                               "</KNOWNPLUGINS></VALUE></PROPERTIES>\n");
-    ASSERT_TRUE (file.replaceWithText (mixed));
+    ASSERT_TRUE (file.replaceWithText (mixed, false, false, "\n"));
 
     const auto kept = AppSettings::keepUnopenableFile (file);
     EXPECT_EQ (kept, file.getSiblingFile (file.getFileName() + ".corrupt"));
@@ -214,7 +214,7 @@ TEST_F (SettingsFolder, FileThatJuceCannotOpenIsKeptAsideBeforeTheStoreOpensIt)
     const juce::String own ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"pluginList\"><KNOWNPLUGINS>"
                             "<PLUGIN name=\"a long enough name\" format=\"VST3\" file=\"/usr/lib/vst3/x.vst3\"/>"
                             "</KNOWNPLUGINS></VALUE><VALUE name=\"scale\" val=\"2\"/></PROPERTIES>\n");
-    ASSERT_TRUE (file.replaceWithText (own));
+    ASSERT_TRUE (file.replaceWithText (own, false, false, "\n"));
     EXPECT_EQ (AppSettings::keepUnopenableFile (file), juce::File());
     EXPECT_TRUE (file.existsAsFile());
 }
