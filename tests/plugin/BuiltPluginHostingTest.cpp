@@ -206,16 +206,38 @@ double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBu
     return worst;
 }
 
+// A host hands a plug-in's state back in its own wrapping: JUCE's VST3 host as the
+// component's data in its XML document, its VST2 host as the chunk of an fxp/fxb
+// block, whose size field stands just before the chunk.
 void restore (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
 {
-    plugin.setStateInformation (state.getData(), (int) state.getSize());
+    juce::MemoryBlock current;
+    plugin.getStateInformation (current);
+    juce::MemoryBlock wrapped;
+    if (auto hostXml = juce::AudioProcessor::getXmlFromBinary (current.getData(), (int) current.getSize());
+        hostXml != nullptr && hostXml->hasTagName ("VST3PluginState"))
+    {
+        juce::XmlElement document ("VST3PluginState");
+        document.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (document, wrapped);
+    }
+    else
+    {
+        const auto* bytes = static_cast<const char*> (current.getData());
+        size_t chunk = 4;
+        while (chunk + 4 <= current.getSize() && std::memcmp (bytes + chunk, "VC2!", 4) != 0)
+            ++chunk;
+        ASSERT_LE (chunk + 4, current.getSize()) << "no chunk in the host's state";
+        wrapped.append (bytes, chunk - 4);
+        const auto size = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) state.getSize());
+        wrapped.append (&size, 4);
+        wrapped.append (state.getData(), state.getSize());
+    }
+    plugin.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
 }
 } // namespace
 
-// Disabled: inside the built files a restored state names its plug-ins but no
-// processing instance follows (the saved document comes back without slots, also
-// with the editor open), while the same path passes in-process; still to be traced.
-TEST_P (BuiltPlugins, DISABLED_PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSaveThemAgain)
+TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSaveThemAgain)
 {
     auto hosted = open (GetParam());
     ASSERT_NE (hosted.instance, nullptr) << hosted.error;
@@ -284,7 +306,8 @@ TEST_P (BuiltPlugins, DISABLED_PlayTheSlotsOfASavedStateOversampledAsTheChainAlo
     auto fresh = open (GetParam());
     ASSERT_NE (fresh.instance, nullptr) << fresh.error;
     fresh.instance->prepareToPlay (48000.0, block);
-    restore (*fresh.instance, saved);
+    // What the host kept goes back as it is.
+    fresh.instance->setStateInformation (saved.getData(), (int) saved.getSize());
     ASSERT_TRUE (testsupport::pumpUntil ([&] {
         juce::MemoryBlock again;
         fresh.instance->getStateInformation (again);
