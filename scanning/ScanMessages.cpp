@@ -1,7 +1,5 @@
 #include "scanning/ScanMessages.h"
 
-#include <algorithm>
-#include <cctype>
 
 #include "engine/ProcessWide.h"
 
@@ -18,14 +16,12 @@ std::unique_ptr<juce::XmlElement> ScanMessages::fromBlock (const juce::MemoryBlo
         return {};
     // Neither side sends a document type, and JUCE's parser recurses without end on
     // an entity that names itself.
-    // The block starts with a binary header that may hold zero bytes, so the bytes
-    // themselves are searched, not a text made of them.
-    const auto* bytes = static_cast<const char*> (block.getData());
-    const auto end = bytes + block.getSize();
-    static constexpr char doctype[] = "<!doctype";
-    const auto found = std::search (bytes, end, doctype, doctype + sizeof (doctype) - 1,
-                                    [] (char a, char b) { return std::tolower ((unsigned char) a) == b; });
-    if (found != end)
+    // The text after the binary header, decoded as the parser decodes it: JUCE reads a
+    // stray UTF-8 continuation byte as a plain character, so "<\xa1DOCTYPE" is
+    // "<!DOCTYPE" to it.
+    if (block.getSize() > 8
+        && juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
+               .containsIgnoreCase ("<!DOCTYPE"))
         return {};
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 juce::uint32 lengthField (const juce::MemoryBlock& block)
@@ -98,6 +100,13 @@ TEST (ScanMessages, BlocksThatHoldNoXml)
     // An entity that names itself would recurse in the parser until the stack ends.
     const juce::String selfEntity ("<!DOCTYPE v [<!ENTITY e \"&e;\">]><v>&e;</v>");
     EXPECT_EQ (ScanMessages::fromBlock (blockFromText (selfEntity, (juce::uint32) selfEntity.length())), nullptr);
+    // A continuation byte in place of the "!" is still one to the parser.
+    const char strayByte[] = "<\xa1" "DOCTYPE v [<!ENTITY e \"&e;\">]><v>&e;</v>";
+    juce::MemoryBlock stray ("VC2!", 4);
+    const auto strayLength = (juce::uint32) std::strlen (strayByte);
+    stray.append (&strayLength, 4);
+    stray.append (strayByte, strayLength);
+    EXPECT_EQ (ScanMessages::fromBlock (stray), nullptr);
 }
 
 TEST (ScanMessages, ReplyIsReadForTheAwaitedRequestAndFileOnly)
