@@ -51,8 +51,12 @@ void SondrikPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 {
     juce::XmlElement root (rootTag);
     {
-        // The host may ask on any thread: instances are swapped and deleted only
-        // under this lock, so none goes while its state is read.
+        // The host may ask on any thread. A hosted instance reads its state under the
+        // message thread's lock, and the message thread takes the mirror lock: so the
+        // message thread's lock comes first, or the two threads wait on each other.
+        const juce::MessageManagerLock messageLock;
+        // Instances are swapped and deleted only under this lock, so none goes while
+        // its state is read.
         const juce::ScopedLock mirroring (mirrorLock);
         for (int slot = 1; slot <= 2; ++slot)
         {
