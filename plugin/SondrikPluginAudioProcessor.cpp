@@ -25,6 +25,7 @@ SondrikPluginAudioProcessor::~SondrikPluginAudioProcessor()
     // The screen goes first: it stops the analysis threads and deletes the
     // analysis instances, which report to this processor.
     const juce::MessageManagerLock messageLock;
+    alive->store (nullptr);
     mainContent->removeChangeListener (this);
     mainContent.reset();
 }

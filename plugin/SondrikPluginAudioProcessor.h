@@ -110,6 +110,17 @@ private:
         juce::PluginDescription& description;
     };
     ProcessingSlot processingSlot (int slot);
+    // The state document with the instances' states as they are now; message thread.
+    void writeCurrentState (juce::MemoryBlock& destData);
+
+    // The state last written on the message thread, for a host that asks on another
+    // thread while the message thread cannot answer in time.
+    juce::CriticalSection lastStateLock;
+    juce::MemoryBlock lastState;
+    // Cleared by the destructor on the message thread, so that a state request
+    // still queued there finds no processor.
+    std::shared_ptr<std::atomic<SondrikPluginAudioProcessor*>> alive =
+        std::make_shared<std::atomic<SondrikPluginAudioProcessor*>> (this);
 
     // A new processing instance for the slot's current analysis instance, with its
     // state; a failure leaves the slot as it was.

@@ -49,12 +49,47 @@ bool SondrikPluginAudioProcessor::decodeStateString (const juce::String& text, j
 
 void SondrikPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        writeCurrentState (destData);
+        return;
+    }
+    // A hosted instance reads its state on the message thread, and a host may hold
+    // its own lock there while it asks here: the message thread writes the state,
+    // and a bounded wait falls back to the state it wrote last.
+    struct Request
+    {
+        juce::WaitableEvent done;
+        juce::MemoryBlock state;
+    };
+    auto request = std::make_shared<Request>();
+    auto token = alive;
+    juce::MessageManager::callAsync ([request, token] {
+        if (auto* processor = token->load())
+            processor->writeCurrentState (request->state);
+        request->done.signal();
+    });
+    if (request->done.wait (2000))
+    {
+        destData = request->state;
+        return;
+    }
+    const juce::ScopedLock keeping (lastStateLock);
+    if (! lastState.isEmpty())
+    {
+        destData = lastState;
+        return;
+    }
+    juce::XmlElement root (rootTag);
+    root.setAttribute ("play1Or2", play1Or2 ? "1" : "0");
+    root.setAttribute ("osFactor", osFactor);
+    copyXmlToBinary (root, destData);
+}
+
+void SondrikPluginAudioProcessor::writeCurrentState (juce::MemoryBlock& destData)
+{
     juce::XmlElement root (rootTag);
     {
-        // The host may ask on any thread. A hosted instance reads its state under the
-        // message thread's lock, and the message thread takes the mirror lock: so the
-        // message thread's lock comes first, or the two threads wait on each other.
-        const juce::MessageManagerLock messageLock;
         // Instances are swapped and deleted only under this lock, so none goes while
         // its state is read.
         const juce::ScopedLock mirroring (mirrorLock);
@@ -74,6 +109,8 @@ void SondrikPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
         root.setAttribute ("osFactor", osFactor);
     }
     copyXmlToBinary (root, destData);
+    const juce::ScopedLock keeping (lastStateLock);
+    lastState = destData;
 }
 
 void SondrikPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
