@@ -211,10 +211,13 @@ void HardwareCallbackProcessor::measureCallback (const float* const* inputs, int
                                                  int numOutputs, int numSamples)
 {
     clearOutputs (outputs, numOutputs, numSamples);
-    if (latencySampleCounter == 0 && outputs[0] != nullptr)
+    const bool leadIn = latencyLeadIn > 0;
+    if (leadIn)
+        latencyLeadIn -= numSamples;
+    else if (latencySampleCounter == 0 && outputs[0] != nullptr)
         outputs[0][0] = 1.0f;
 
-    const int n = std::min (numSamples, latencyWindow - latencySampleCounter);
+    const int n = leadIn ? 0 : std::min (numSamples, latencyWindow - latencySampleCounter);
     for (int i = 0; i < n; ++i)
         latencyCapture[(size_t) (latencySampleCounter + i)] = std::abs (inputs[0][i]);
     latencySampleCounter += n;
@@ -331,6 +334,7 @@ juce::Result HardwareCallbackProcessor::measureLatency()
     {
         const juce::ScopedLock sl (deviceManager->getAudioCallbackLock());
         latencySampleCounter = 0;
+        latencyLeadIn = latencyWindow;
         latencyMeasurementActive = true;
     }
 

@@ -95,6 +95,9 @@ private:
     std::atomic<bool> latencyMeasurementActive { false };
     std::vector<float> latencyCapture; // |input 1| after the impulse
     int latencySampleCounter = 0;      // under the device manager's callback lock
+    // Silence played before the impulse, so that echoes of what the analysis played
+    // just before have died away and cannot pass for the impulse's.
+    int latencyLeadIn = 0;             // under the device manager's callback lock
 
     juce::AudioDeviceManager* deviceManager;
 
