@@ -51,6 +51,40 @@ juce::AudioProcessorEditor* SondrikPluginAudioProcessor::createEditor()
 }
 
 //==============================================================================
+bool SondrikPluginAudioProcessor::callOnMessageThread (MessageThreadJob job, int timeoutMs, MessageThreadJob afterTimeout)
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        job (*this);
+        return true;
+    }
+
+    // Whichever of the job and the waiter comes second sees the other's stage.
+    enum Stage { waiting, ranInTime, givenUp };
+    struct Call
+    {
+        juce::WaitableEvent done;
+        std::atomic<int> stage { waiting };
+    };
+    auto call = std::make_shared<Call>();
+    auto token = alive;
+    juce::MessageManager::callAsync ([call, token, job = std::move (job), afterTimeout = std::move (afterTimeout)] {
+        if (auto* processor = token->load())
+        {
+            job (*processor);
+            int expected = waiting;
+            if (! call->stage.compare_exchange_strong (expected, ranInTime) && afterTimeout)
+                afterTimeout (*processor);
+        }
+        call->done.signal();
+    });
+    if (call->done.wait (timeoutMs))
+        return call->stage.load() == ranInTime;
+    int expected = waiting;
+    return ! call->stage.compare_exchange_strong (expected, givenUp);
+}
+
+//==============================================================================
 SondrikPluginAudioProcessor::ProcessingSlot SondrikPluginAudioProcessor::processingSlot (int slot)
 {
     jassert (slot == 1 || slot == 2);

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class MainContentComponent;
@@ -96,10 +97,13 @@ public:
     int osFactor = 1;
     bool play1Or2 = false;
 
-    // Held by the message thread (and the host's preparing thread) while it swaps,
-    // prepares or sizes anything the audio path reads. The audio thread only tries
-    // it: when it is taken, the host's audio passes unchanged for that block.
+    // Held by the message thread while it swaps, prepares or sizes anything the
+    // audio path reads. The audio thread only tries it: when it is taken, the
+    // host's audio passes unchanged for that block.
     juce::CriticalSection processingLock;
+    // Host preparations posted to the message thread and not yet done; the host's
+    // audio passes unchanged meanwhile.
+    std::atomic<int> pendingPreparations { 0 };
 
 private:
     struct ProcessingSlot
@@ -112,6 +116,17 @@ private:
     ProcessingSlot processingSlot (int slot);
     // The state document with the instances' states as they are now; message thread.
     void writeCurrentState (juce::MemoryBlock& destData);
+
+    // Runs the job on the message thread: at once when called there, otherwise posted
+    // with a wait of at most timeoutMs. A host may hold a lock of its own while it
+    // calls, which the message thread may need, so the wait is bounded. False when
+    // the wait ran out; the job still runs later (unless the processor is gone), and
+    // then afterTimeout runs after it there.
+    using MessageThreadJob = std::function<void (SondrikPluginAudioProcessor&)>;
+    static constexpr int messageThreadWaitMs = 2000;
+    bool callOnMessageThread (MessageThreadJob job, int timeoutMs, MessageThreadJob afterTimeout = {});
+    // The host's preparation, done on the message thread.
+    void prepareForHost (double sampleRate, int maximumExpectedSamplesPerBlock);
 
     // The state last written on the message thread, for a host that asks on another
     // thread while the message thread cannot answer in time.

@@ -50,6 +50,23 @@ void SondrikPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || maximumExpectedSamplesPerBlock <= 0)
         return;
 
+    // A VST3 instance is set up on the message thread, and takes that thread's lock
+    // to be, while the message thread may be swapping instances under the locks a
+    // preparation needs: the message thread prepares, the host's thread waits for
+    // it a bounded time, and the audio passes unchanged until it is done.
+    pendingPreparations.fetch_add (1);
+    const bool done = callOnMessageThread (
+        [sampleRate, maximumExpectedSamplesPerBlock] (SondrikPluginAudioProcessor& p) {
+            p.prepareForHost (sampleRate, maximumExpectedSamplesPerBlock);
+            p.pendingPreparations.fetch_sub (1);
+        },
+        messageThreadWaitMs, [] (SondrikPluginAudioProcessor& p) { p.reportPlayingLatency(); });
+    if (done)
+        reportPlayingLatency();
+}
+
+void SondrikPluginAudioProcessor::prepareForHost (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
     {
         const juce::ScopedLock preparing (processingLock);
         lastBlockSize = maximumExpectedSamplesPerBlock;
@@ -59,13 +76,11 @@ void SondrikPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
 
     if (sampleRate != lastSampleRate)
     {
-        // The host may prepare on any thread, while the screen and its analysis
-        // threads belong to the message thread.
+        // Re-rating the screen restarts its analysis threads: not inside the host's call.
         pendingHostRate.store (sampleRate);
         triggerAsyncUpdate();
         lastSampleRate = sampleRate;
     }
-    reportPlayingLatency();
 }
 
 void SondrikPluginAudioProcessor::handleAsyncUpdate()
@@ -150,7 +165,7 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     // The message thread holds the lock only while it swaps or prepares; this block
     // then passes unchanged rather than wait.
     const juce::ScopedTryLock processing (processingLock);
-    if (! processing.isLocked())
+    if (! processing.isLocked() || pendingPreparations.load() > 0)
         return;
     if (auto* instance = playingInstance())
         processThrough (*instance, buffer, midi, extraChannelsFloat, floatOversampler.get());
@@ -160,7 +175,7 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffe
 {
     juce::ScopedNoDenormals noDenormals;
     const juce::ScopedTryLock processing (processingLock);
-    if (! processing.isLocked())
+    if (! processing.isLocked() || pendingPreparations.load() > 0)
         return;
     auto* instance = playingInstance();
     if (instance == nullptr)

@@ -49,29 +49,13 @@ bool SondrikPluginAudioProcessor::decodeStateString (const juce::String& text, j
 
 void SondrikPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        writeCurrentState (destData);
-        return;
-    }
     // A hosted instance reads its state on the message thread, and a host may hold
-    // its own lock there while it asks here: the message thread writes the state,
-    // and a bounded wait falls back to the state it wrote last.
-    struct Request
+    // its own lock there while it asks on another: the message thread writes the
+    // state, and a bounded wait falls back to the state it wrote last.
+    auto state = std::make_shared<juce::MemoryBlock>();
+    if (callOnMessageThread ([state] (SondrikPluginAudioProcessor& p) { p.writeCurrentState (*state); }, messageThreadWaitMs))
     {
-        juce::WaitableEvent done;
-        juce::MemoryBlock state;
-    };
-    auto request = std::make_shared<Request>();
-    auto token = alive;
-    juce::MessageManager::callAsync ([request, token] {
-        if (auto* processor = token->load())
-            processor->writeCurrentState (request->state);
-        request->done.signal();
-    });
-    if (request->done.wait (2000))
-    {
-        destData = request->state;
+        destData = *state;
         return;
     }
     const juce::ScopedLock keeping (lastStateLock);

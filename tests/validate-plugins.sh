@@ -4,8 +4,7 @@
 # state, automation, bus and editor tests) under a private Xvfb, with a temporary
 # HOME: once with nothing loaded and once with the gain fixture in slot 1, restored
 # by every instance from a saved state that SONDRIK_INITIAL_STATE_FILE names.
-# The loaded run is left out unless SONDRIK_VALIDATE_LOADED=1: it still times out
-# in pluginval's state-restoration test. Exits non-zero when any run fails.
+# Exits non-zero when any run fails.
 #   tests/validate-plugins.sh [build dir]        (default: build)
 # The validator's sources and build script live beside the repository in
 # shared/tools/pluginval; SONDRIK_PLUGINVAL_TOOLS names another place.
@@ -41,9 +40,7 @@ state="$home/gain-in-slot-1.state"
 
 status=0
 for file in "$BUILD_DIR/plugins/VST3/Sondrik.vst3" "$BUILD_DIR/plugins/VST/Sondrik.so"; do
-  runs="none"
-  [ "${SONDRIK_VALIDATE_LOADED:-0}" = 1 ] && runs="none gain"
-  for loaded in $runs; do
+  for loaded in none gain; do
     log="$BUILD_DIR/pluginval-$(basename "$file")-$loaded.log"
     initial=""
     [ "$loaded" = gain ] && initial="$state"

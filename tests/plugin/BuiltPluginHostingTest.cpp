@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -314,6 +315,22 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
         auto restored = editionDocumentIn (again);
         return restored != nullptr && restored->isEquivalentTo (document.get(), false);
     }));
+}
+
+TEST_P (BuiltPlugins, RestoreTheStateFileTheValidationSeamNamesWhenMade)
+{
+    // What the plug-in validator runs with: every new instance restores the file.
+    const juce::TemporaryFile file (".state");
+    const auto gain = testsupport::vst3Description ("FixtureGain");
+    const auto state = testsupport::editionState ({ { gain, "0." } }, false, 1);
+    ASSERT_TRUE (file.getFile().replaceWithData (state.getData(), state.getSize()));
+    ::setenv ("SONDRIK_INITIAL_STATE_FILE", file.getFile().getFullPathName().toRawUTF8(), 1);
+    auto hosted = open (GetParam());
+    ::unsetenv ("SONDRIK_INITIAL_STATE_FILE");
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    hosted.instance->prepareToPlay (48000.0, 512);
+    const auto input = noise<float> (2, 512, 3);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (*hosted.instance, input), input, 0.5) < 1e-7; }));
 }
 
 TEST_P (BuiltPlugins, TakeMonoOrStereoWithTheSameInputAndRefuseEveryOtherLayout)

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <thread>
 
 
@@ -249,11 +250,13 @@ TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
     const float settingsRate = screen->audioThread1->sampleRate;
     EXPECT_EQ (settingsRate, 44100.0f);
 
-    // The host prepares on a thread of its own; the screen's threads are left to the message thread.
-    auto* before = screen->audioThread1.get();
-    std::thread host ([&p] { p.prepareToPlay (96000.0, 256); });
+    // The host prepares on a thread of its own; the message thread prepares the
+    // instances and re-rates the screen's threads.
+    std::atomic<bool> returned { false };
+    std::thread host ([&] { p.prepareToPlay (96000.0, 256); returned = true; });
+    const bool hostReturned = pumpUntil ([&] { return returned.load(); });
     host.join();
-    EXPECT_EQ (screen->audioThread1.get(), before);
+    ASSERT_TRUE (hostReturned);
     EXPECT_EQ (p.processingInstance1->getSampleRate(), 96000.0);
     EXPECT_EQ (p.processingInstance1->getBlockSize(), 256);
     ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->sampleRate == 96000.0f; }));
@@ -644,7 +647,7 @@ TEST_F (Edition, MonoHostWithAStereoOnlyInstanceGetsAWorkChannelClearedEveryBloc
     }
 }
 
-TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusy)
+TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusyOrBeingPrepared)
 {
     auto& p = make();
     p.prepareToPlay (48000.0, 512);
@@ -665,6 +668,24 @@ TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusy)
     }
     EXPECT_EQ (gainError (buffer, input, 1.0), 0.0);
     EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-7);
+
+    // The message thread (this one) does not answer while a host prepares and plays:
+    // the host is not kept waiting for long, and its audio passes unchanged.
+    buffer = input;
+    std::thread host ([&] {
+        p.prepareToPlay (96000.0, 256);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    });
+    host.join();
+    EXPECT_EQ (gainError (buffer, input, 1.0), 0.0);
+    EXPECT_EQ (p.processingInstance1->getSampleRate(), 48000.0);
+
+    // Once it runs, the preparation is done there and the instance plays again.
+    ASSERT_TRUE (pumpUntil ([&p] { return p.pendingPreparations.load() == 0; }));
+    EXPECT_EQ (p.processingInstance1->getSampleRate(), 96000.0);
+    EXPECT_EQ (p.processingInstance1->getBlockSize(), 256);
+    EXPECT_LT (gainError (hostRun (p, input, 256), input, 0.5), 1e-7);
 }
 
 TEST_F (Edition, StateRoundTripGivesTheSameDocumentTheSameCurvesAndTheSameAudioPath)
