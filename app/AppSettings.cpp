@@ -108,16 +108,11 @@ juce::File AppSettings::keepUnopenableFile (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
         return {};
-    // JUCE reads its binary forms without the XML parser. Any other text reaches the
-    // parser only as plain XML: it expands an entity that names itself, or recurses
-    // into deep nesting, until the stack runs out, and hangs on some broken tags. The
-    // program writes neither a document type nor deep nesting.
-    const auto magic = [&file] {
-        juce::FileInputStream in (file);
-        return in.openedOk() ? in.readInt() : 0;
-    }();
-    if (magic == (int) juce::ByteOrder::littleEndianInt ("PROP") || magic == (int) juce::ByteOrder::littleEndianInt ("CPRP"))
-        return {};
+    // The file reaches JUCE's parser only as plain XML: it expands an entity that names
+    // itself, or recurses into deep nesting, until the stack runs out, and loops or
+    // reads past the text on bytes that are not UTF-8. JUCE would also read its binary
+    // forms, without any check of their counts, lengths or text; the program writes
+    // only XML, and none of this.
     if (! XmlTextCheck::isSafeToParse (textAsTheParserReadsIt (file)))
         return moveAside (file);
     const auto doc = juce::parseXMLIfTagMatches (file, "PROPERTIES");
