@@ -1,7 +1,9 @@
 #include "app/AppSettings.h"
 
 #include "engine/SettingLimits.h"
+#include "engine/XmlTextCheck.h"
 
+#include <cstring>
 #include <map>
 
 juce::String AppSettings::applicationName()
@@ -73,6 +75,25 @@ bool hasElementAfterText (const juce::XmlElement& element)
     }
     return false;
 }
+
+// The text that JUCE's reader of a file parses: its bytes as they are, after a UTF-8
+// byte order mark, up to the first null byte (where loading the file as a string
+// would turn bytes that are not UTF-8 into other characters), or the text of a
+// UTF-16 file.
+juce::String textAsTheParserReadsIt (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+    const auto size = data.getSize();
+    data.append ("", 1);
+    const auto* text = static_cast<const char*> (data.getData());
+    if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (text) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (text))
+        return juce::String::createStringFromData (text, (int) size);
+    if (juce::CharPointer_UTF8::isByteOrderMark (text))
+        text += 3;
+    return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + std::strlen (text)));
+}
 } // namespace
 
 juce::File AppSettings::keepUnreadableFile (const juce::PropertiesFile& settings)
@@ -85,9 +106,14 @@ juce::File AppSettings::keepUnreadableFile (const juce::PropertiesFile& settings
 
 juce::File AppSettings::keepUnopenableFile (const juce::File& file)
 {
-    // JUCE's parser expands an entity that names itself until the stack runs out; the
-    // program writes no document type.
-    if (file.existsAsFile() && file.loadFileAsString().containsIgnoreCase ("<!DOCTYPE"))
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return {};
+    // The file reaches JUCE's parser only as plain XML: it expands an entity that names
+    // itself, or recurses into deep nesting, until the stack runs out, and loops or
+    // reads past the text on bytes that are not UTF-8. JUCE would also read its binary
+    // forms, without any check of their counts, lengths or text; the program writes
+    // only XML, and none of this.
+    if (! XmlTextCheck::isSafeToParse (textAsTheParserReadsIt (file)))
         return moveAside (file);
     const auto doc = juce::parseXMLIfTagMatches (file, "PROPERTIES");
     if (doc == nullptr)

@@ -28,8 +28,10 @@ public:
     // the store read its file, or the file is missing or empty.
     static juce::File keepUnreadableFile (const juce::PropertiesFile& settings);
     // The same, before the store opens it, for a file that JUCE's reader cannot open
-    // without crashing: one with a document type, or a stored XML value with an
-    // element after text inside it (the program writes neither). Returns the file it went to, or none.
+    // without crashing or hanging: anything but plain XML (engine/XmlTextCheck: a
+    // document type, deep nesting, bytes that are not UTF-8; JUCE's binary forms
+    // too), or a stored XML value with an element after text inside it (the program
+    // writes none of them). Returns the file it went to, or none.
     static juce::File keepUnopenableFile (const juce::File& file);
 
     // Opens the log shared by every edition, first cutting an old file down

@@ -1,5 +1,7 @@
 #include "app/UpdateCheck.h"
 
+#include "engine/XmlTextCheck.h"
+
 #include <algorithm>
 
 std::vector<int> UpdateCheck::versionParts (const juce::String& text)
@@ -37,9 +39,10 @@ UpdateCheck::ListReading UpdateCheck::readVersionList (const juce::String& text,
                                                        const juce::String& productVersion)
 {
     ListReading reading;
-    // The list needs no document type; refusing one keeps entity expansion
-    // (and references to local files) out of a text from the network.
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
+    // Only plain XML: no document type, so no entity expansion (or references to
+    // local files) from a text off the network, and no nesting deep enough to run
+    // the parser out of stack.
+    if (! XmlTextCheck::isSafeToParse (text))
         return reading;
     const auto root = juce::parseXML (text);
     if (root == nullptr)
@@ -81,7 +84,7 @@ std::unique_ptr<juce::XmlElement> UpdateCheck::markerAfterCheck (const juce::Xml
 std::unique_ptr<juce::XmlElement> UpdateCheck::readMarker (const juce::File& file)
 {
     const auto text = file.loadFileAsString();
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
+    if (! XmlTextCheck::isSafeToParse (text))
         return {};
     return juce::parseXML (text);
 }

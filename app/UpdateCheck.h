@@ -40,8 +40,8 @@ public:
     static std::unique_ptr<juce::XmlElement> markerAfterCheck (const juce::XmlElement* marker,
                                                                const juce::String& productName, juce::Time now);
 
-    // The marker file's root element; null when it is missing, broken or has a document
-    // type (JUCE's parser recurses without end on an entity that names itself).
+    // The marker file's root element; null when it is missing, broken or not plain
+    // XML (engine/XmlTextCheck).
     static std::unique_ptr<juce::XmlElement> readMarker (const juce::File& file);
 
     static juce::String noticeText (const juce::String& productName);

@@ -67,6 +67,28 @@ public:
     // characters, so a broken state never asks for a huge allocation.
     static bool decodeStateString (const juce::String& text, juce::MemoryBlock& block);
 
+    // The saved state as the processor takes it, apart from the screen: the slots
+    // the document names, each with its description and decoded state block, the
+    // Play switch and the oversampling factor, each value already judged.
+    struct SavedState
+    {
+        struct Slot
+        {
+            bool named = false;
+            juce::PluginDescription description;
+            juce::MemoryBlock state;
+        };
+        Slot slots[2];
+        bool play1Or2 = false;
+        int osFactor = 1;
+    };
+    // The document inside the data a host hands over; null for data that holds
+    // none, or whose length header runs past the data.
+    static std::unique_ptr<juce::XmlElement> readStateDocument (const void* data, int sizeInBytes);
+    static SavedState judgeState (const juce::XmlElement& root);
+    // The document the processor saves for that state.
+    static std::unique_ptr<juce::XmlElement> stateDocument (const SavedState& state);
+
     // Names a state file that every new processor restores: lets a validator that
     // cannot hand over a state run with a plug-in loaded.
     static constexpr const char* initialStateVariable = "SONDRIK_INITIAL_STATE_FILE";
@@ -156,8 +178,7 @@ private:
     void processThrough (juce::AudioPluginInstance& instance, juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi,
                          juce::AudioBuffer<Sample>& extraChannels, juce::dsp::Oversampling<Sample>* oversampler);
 
-    void restoreState (const juce::XmlElement& root);
-    void restoreSlot (const juce::XmlElement& descriptionElement, int slot);
+    void restoreState (const SavedState& saved);
     void restoreInitialStateFile();
 
     // A host rate given in prepareToPlay reaches the screen on the message thread.

@@ -3,6 +3,7 @@
 #include "plugin/SondrikPluginAudioProcessor.h"
 
 #include "app/MainContentComponent.h"
+#include "engine/XmlTextCheck.h"
 
 namespace
 {
@@ -21,6 +22,16 @@ bool readInteger (const juce::XmlElement& element, const char* name, int& value)
         return false;
     value = text.getIntValue();
     return true;
+}
+
+// The slot's plug-in from its description element, and its state from the element after.
+void judgeSlot (const juce::XmlElement& descriptionElement, SondrikPluginAudioProcessor::SavedState::Slot& slot)
+{
+    slot.named = true;
+    if (! slot.description.loadFromXml (descriptionElement))
+        slot.description = {};
+    if (auto* stateElement = descriptionElement.getNextElement())
+        SondrikPluginAudioProcessor::decodeStateString (stateElement->getStringAttribute ("stateString"), slot.state);
 }
 } // namespace
 
@@ -64,15 +75,15 @@ void SondrikPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
         destData = lastState;
         return;
     }
-    juce::XmlElement root (rootTag);
-    root.setAttribute ("play1Or2", play1Or2 ? "1" : "0");
-    root.setAttribute ("osFactor", osFactor);
-    copyXmlToBinary (root, destData);
+    SavedState bare;
+    bare.play1Or2 = play1Or2;
+    bare.osFactor = osFactor;
+    copyXmlToBinary (*stateDocument (bare), destData);
 }
 
 void SondrikPluginAudioProcessor::writeCurrentState (juce::MemoryBlock& destData)
 {
-    juce::XmlElement root (rootTag);
+    SavedState current;
     {
         // Instances are swapped and deleted only under this lock, so none goes while
         // its state is read.
@@ -82,19 +93,71 @@ void SondrikPluginAudioProcessor::writeCurrentState (juce::MemoryBlock& destData
             auto s = processingSlot (slot);
             if (s.instance == nullptr)
                 continue;
-            auto description = s.description.createXml();
-            description->setAttribute ("whichPlugin", slotNames[slot - 1]);
-            root.addChildElement (description.release());
-            juce::MemoryBlock state;
-            s.instance->getStateInformation (state);
-            root.createNewChildElement ("STATE")->setAttribute ("stateString", state.toBase64Encoding());
+            auto& saved = current.slots[slot - 1];
+            saved.named = true;
+            saved.description = s.description;
+            s.instance->getStateInformation (saved.state);
         }
-        root.setAttribute ("play1Or2", play1Or2 ? "1" : "0");
-        root.setAttribute ("osFactor", osFactor);
+        current.play1Or2 = play1Or2;
+        current.osFactor = osFactor;
     }
-    copyXmlToBinary (root, destData);
+    copyXmlToBinary (*stateDocument (current), destData);
     const juce::ScopedLock keeping (lastStateLock);
     lastState = destData;
+}
+
+std::unique_ptr<juce::XmlElement> SondrikPluginAudioProcessor::stateDocument (const SavedState& state)
+{
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        const auto& saved = state.slots[slot - 1];
+        if (! saved.named)
+            continue;
+        auto description = saved.description.createXml();
+        description->setAttribute ("whichPlugin", slotNames[slot - 1]);
+        root->addChildElement (description.release());
+        root->createNewChildElement ("STATE")->setAttribute ("stateString", saved.state.toBase64Encoding());
+    }
+    root->setAttribute ("play1Or2", state.play1Or2 ? "1" : "0");
+    root->setAttribute ("osFactor", state.osFactor);
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> SondrikPluginAudioProcessor::readStateDocument (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+    // A text cut short of the length its header gives is a broken state, even
+    // where the parser would make something of the rest.
+    const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declared > (juce::int64) sizeInBytes - 8)
+        return {};
+    if (! XmlTextCheck::isSafeToParse (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) declared)))
+        return {};
+    return getXmlFromBinary (data, sizeInBytes);
+}
+
+SondrikPluginAudioProcessor::SavedState SondrikPluginAudioProcessor::judgeState (const juce::XmlElement& root)
+{
+    SavedState saved;
+    int value = 0;
+    saved.play1Or2 = readInteger (root, "play1Or2", value) && value == 1;
+    if (readInteger (root, "osFactor", value) && (value == 1 || value == 2 || value == 4 || value == 8 || value == 16))
+        saved.osFactor = value;
+
+    if (auto* first = root.getFirstChildElement())
+    {
+        const bool slot2 = first->getStringAttribute ("whichPlugin") != slotNames[0];
+        judgeSlot (*first, saved.slots[slot2 ? 1 : 0]);
+        if (! slot2)
+        {
+            auto* afterState = first->getNextElement() != nullptr ? first->getNextElement()->getNextElement() : nullptr;
+            if (afterState != nullptr && afterState->getStringAttribute ("whichPlugin") == slotNames[1])
+                judgeSlot (*afterState, saved.slots[1]);
+        }
+    }
+    return saved;
 }
 
 void SondrikPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -102,28 +165,21 @@ void SondrikPluginAudioProcessor::setStateInformation (const void* data, int siz
     // Whatever the host hands over, nothing escapes into it.
     try
     {
-        if (data == nullptr || sizeInBytes <= 8)
-            return;
-        // A text cut short of the length its header gives is a broken state, even
-        // where the parser would make something of the rest.
-        const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        if (declared > (juce::int64) sizeInBytes - 8)
-            return;
-        auto root = getXmlFromBinary (data, sizeInBytes);
+        const auto root = readStateDocument (data, sizeInBytes);
         if (root == nullptr)
             return;
+        auto saved = std::make_shared<const SavedState> (judgeState (*root));
         if (juce::MessageManager::getInstance()->isThisTheMessageThread())
         {
-            restoreState (*root);
+            restoreState (*saved);
             return;
         }
         // The screen loads plug-ins on the message thread only; the screen lives
         // exactly as long as this processor.
         juce::Component::SafePointer<MainContentComponent> screen (mainContent.get());
-        std::shared_ptr<juce::XmlElement> pending (root.release());
-        juce::MessageManager::callAsync ([this, screen, pending] {
+        juce::MessageManager::callAsync ([this, screen, saved] {
             if (screen != nullptr)
-                restoreState (*pending);
+                restoreState (*saved);
         });
     }
     catch (...)
@@ -131,47 +187,22 @@ void SondrikPluginAudioProcessor::setStateInformation (const void* data, int siz
     }
 }
 
-void SondrikPluginAudioProcessor::restoreState (const juce::XmlElement& root)
+void SondrikPluginAudioProcessor::restoreState (const SavedState& saved)
 {
-    int value = 0;
-    const bool play = readInteger (root, "play1Or2", value) && value == 1;
-    int factor = 1;
-    if (readInteger (root, "osFactor", value) && (value == 1 || value == 2 || value == 4 || value == 8 || value == 16))
-        factor = value;
-
     // The factor first, so the restored plug-ins are analysed at its rate from the start.
-    const bool factorChanged = factor != mainContent->getOsFactor();
-    mainContent->setOsFactor (factor);
+    const bool factorChanged = saved.osFactor != mainContent->getOsFactor();
+    mainContent->setOsFactor (saved.osFactor);
     if (factorChanged && lastSampleRate > 0.0)
         mainContent->setHostSampleRate ((float) lastSampleRate);
 
-    if (auto* first = root.getFirstChildElement())
-    {
-        const bool slot2 = first->getStringAttribute ("whichPlugin") != slotNames[0];
-        restoreSlot (*first, slot2 ? 2 : 1);
-        if (! slot2)
-        {
-            auto* afterState = first->getNextElement() != nullptr ? first->getNextElement()->getNextElement() : nullptr;
-            if (afterState != nullptr && afterState->getStringAttribute ("whichPlugin") == slotNames[1])
-                restoreSlot (*afterState, 2);
-        }
-    }
+    for (int slot = 1; slot <= 2; ++slot)
+        if (const auto& s = saved.slots[slot - 1]; s.named)
+            mainContent->restorePlugin (s.description, slot, s.state);
 
-    mainContent->setPlay1Or2 (play);
+    mainContent->setPlay1Or2 (saved.play1Or2);
     // The slots follow through the screen's change message; the factor and the
     // Play switch are taken here, so the audio path never disagrees with them.
     applyScreenChoices (false);
-}
-
-void SondrikPluginAudioProcessor::restoreSlot (const juce::XmlElement& descriptionElement, int slot)
-{
-    juce::PluginDescription description;
-    if (! description.loadFromXml (descriptionElement))
-        description = {};
-    juce::MemoryBlock state;
-    if (auto* stateElement = descriptionElement.getNextElement())
-        decodeStateString (stateElement->getStringAttribute ("stateString"), state);
-    mainContent->restorePlugin (description, slot, state);
 }
 
 void SondrikPluginAudioProcessor::restoreInitialStateFile()

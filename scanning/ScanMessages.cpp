@@ -2,6 +2,7 @@
 
 
 #include "engine/ProcessWide.h"
+#include "engine/XmlTextCheck.h"
 
 juce::MemoryBlock ScanMessages::toBlock (const juce::XmlElement& xml)
 {
@@ -14,14 +15,18 @@ std::unique_ptr<juce::XmlElement> ScanMessages::fromBlock (const juce::MemoryBlo
 {
     if (block.getSize() > (size_t) std::numeric_limits<int>::max())
         return {};
-    // Neither side sends a document type, and JUCE's parser recurses without end on
-    // an entity that names itself.
-    // The text after the binary header, decoded as the parser decodes it: JUCE reads a
-    // stray UTF-8 continuation byte as a plain character, so "<\xa1DOCTYPE" is
-    // "<!DOCTYPE" to it.
-    if (block.getSize() > 8
-        && juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
-               .containsIgnoreCase ("<!DOCTYPE"))
+    if (block.getSize() <= 8)
+        return {};
+    // Only plain XML reaches the parser: neither side sends a document type or
+    // deep nesting. The text is the one the parser would get, decoded as it decodes
+    // it: JUCE reads a stray UTF-8 continuation byte as a plain character, so
+    // "<\xa1DOCTYPE" is "<!DOCTYPE" to it.
+    const auto declared = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (block.getData(), 4));
+    if (declared <= 0)
+        return {};
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
+                                              juce::jmin ((int) block.getSize() - 8, declared));
+    if (! XmlTextCheck::isSafeToParse (text))
         return {};
     return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <limits>
 
 namespace
@@ -209,6 +210,37 @@ TEST_F (SettingsFolder, FileThatJuceCannotOpenIsKeptAsideBeforeTheStoreOpensIt)
     EXPECT_EQ (kept.loadFileAsString(), mixed);
     // Opening what is left is safe.
     EXPECT_NE (AppSettings::createStore()->getUserSettings(), nullptr);
+    kept.deleteFile();
+
+    // Text on which JUCE's reader runs out of stack, or never ends, and the binary
+    // store, which JUCE reads without any check (it counts its values down from the
+    // most negative int).
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } unopenable[] = {
+        { "deep nesting", ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 200000)).toStdString() },
+        { "a document type", "<PROPERTIES><VALUE name=\"x\"/><!DOCTYPE a [<!ENTITY e \"&e;\">]></PROPERTIES>" },
+        { "a lead byte at the end, from which the reader steps past the end of the text",
+          "<PROPERTIES><VALUE name=\"scale\" val=\"2\"/>\xd5\xd5" },
+        { "a binary store", std::string ("PROP\0\0\0\x80\3\0\1b\0\0", 14) },
+        { "a compressed binary store", std::string ("CPRP\x1f\x8b\x08\0\0\0\0\0", 12) },
+        { "a lead byte without its continuation bytes, on which the reader never ends",
+          std::string ("<?xml version=\"2.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"samplerate\" val="
+        "\"nan\"/>\n  <VALUE name=\"quality\" val=\"99999999999\"/>\n  <VALUE name=\"speed\" val=\"-"
+        "2147483648\"/>\n  <VALUE name=\"backgroundcolour\" val=\"1e300\"/>\n  <VALUE name=\"scale\""
+        " val=\"-0\"/>\n  <VALUE name=\"att_rel_t1\" val=\"inf\"/>\n \xea\"<VALUE name=<?xml vers\"a"
+        "tt_rel_dB2ion=\"1.0\" encoding=\"UTF-8\"?>\n\n\" va<PROPERTIl=ES>") },
+    };
+    for (const auto& c : unopenable)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        const auto aside = AppSettings::keepUnopenableFile (file);
+        EXPECT_TRUE (aside.existsAsFile()) << c.what;
+        EXPECT_FALSE (file.exists()) << c.what;
+        aside.deleteFile();
+    }
 
     // What the program writes itself stays.
     const juce::String own ("<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"pluginList\"><KNOWNPLUGINS>"

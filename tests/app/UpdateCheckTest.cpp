@@ -107,6 +107,8 @@ TEST (UpdateCheckVersions, TextThatIsNoListIsNotReadable)
     };
     for (const auto* text : texts)
         EXPECT_FALSE (UpdateCheck::readVersionList (text, product, running).readable) << text;
+    // Nesting deep enough to run the parser out of stack.
+    EXPECT_FALSE (UpdateCheck::readVersionList ("<V>" + juce::String::repeatedString ("<P>", 200000), product, running).readable);
 }
 
 TEST (UpdateCheckMarker, DueAfter48HoursOrWhenTheTimeCannotBeTrusted)

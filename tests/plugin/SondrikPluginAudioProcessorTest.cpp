@@ -771,12 +771,27 @@ TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesIts
     }();
     const char truncated[] = "VC2!\xff\xff\xff\x7f<PLUGINSETTINGS osFactor=\"4\"";
     const char notXml[] = "VC2!\x05\0\0\0<<<<<";
+    // Text that would run JUCE's parser out of stack or past the end of the data.
+    auto wrappedText = [] (const juce::String& text) {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356); // "VC2!"
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+    const auto deep = wrappedText ("<PLUGINSETTINGS osFactor=\"4\">" + juce::String::repeatedString ("<a>", 200000));
+    const auto selfEntity = wrappedText ("<!DOCTYPE r [<!ENTITY e \"&e;\">]><PLUGINSETTINGS osFactor=\"&e;\"/>");
+    const char leadByteAtEnd[] = "VC2!\x1c\0\0\0<PLUGINSETTINGS osFactor=\"\xff\"";
     struct Untouched { const char* what; const void* data; int size; };
     const Untouched untouched[] = {
         { "empty", nullptr, 0 },
         { "random bytes", random.getData(), (int) random.getSize() },
         { "a length past the data", truncated, (int) sizeof (truncated) - 1 },
         { "not XML", notXml, (int) sizeof (notXml) - 1 },
+        { "nesting deep enough to run out of stack", deep.getData(), (int) deep.getSize() },
+        { "an entity that names itself", selfEntity.getData(), (int) selfEntity.getSize() },
+        { "a lead byte without its continuation bytes", leadByteAtEnd, (int) sizeof (leadByteAtEnd) },
     };
     for (const auto& c : untouched)
     {

@@ -107,6 +107,12 @@ TEST (ScanMessages, BlocksThatHoldNoXml)
     stray.append (&strayLength, 4);
     stray.append (strayByte, strayLength);
     EXPECT_EQ (ScanMessages::fromBlock (stray), nullptr);
+    // A processing instruction between text and text, which the parser loops on.
+    const juce::String loops ("<XmlTypes RequestNumber=\"7\">,<?x ?> =</XmlTypes>");
+    EXPECT_EQ (ScanMessages::fromBlock (blockFromText (loops, (juce::uint32) loops.length())), nullptr);
+    // Nesting deep enough to run the parser out of stack.
+    const auto deep = "<v>" + juce::String::repeatedString ("<v>", 200000);
+    EXPECT_EQ (ScanMessages::fromBlock (blockFromText (deep, (juce::uint32) deep.length())), nullptr);
 }
 
 TEST (ScanMessages, ReplyIsReadForTheAwaitedRequestAndFileOnly)

@@ -104,7 +104,10 @@ void takeSegments (const juce::StringArray& lines)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto lines = juce::StringArray::fromLines (juce::String::fromUTF8 ((const char*) data, (int) juce::jmin (size, (std::size_t) 4096)));
+    // Typed text is always valid UTF-8: bytes that are not are taken as the
+    // single-byte characters JUCE makes of them.
+    auto lines = juce::StringArray::fromLines (
+        juce::String::createStringFromData (data, (int) juce::jmin (size, (std::size_t) 4096)));
     while (lines.size() < 10)
         lines.add ({});
     takeRamp (lines);

@@ -7,6 +7,8 @@
 
 #include "scanning/ScanMessages.h"
 
+#include <limits>
+
 namespace
 {
 juce::MemoryBlock framed (const std::uint8_t* data, std::size_t size)
@@ -34,7 +36,8 @@ void readBothWays (const juce::MemoryBlock& block)
     // one it does not, and while no request waits.
     const auto xml = ScanMessages::fromBlock (block);
     const auto number = xml != nullptr ? ScanMessages::numberOf (*xml) : 0;
-    for (const juce::int64 awaited : { number != 0 ? number : (juce::int64) 1, number + 1, (juce::int64) 0 })
+    const auto other = number < std::numeric_limits<juce::int64>::max() ? number + 1 : number - 1;
+    for (const juce::int64 awaited : { number != 0 ? number : (juce::int64) 1, other, (juce::int64) 0 })
     {
         const auto reply = ScanMessages::readReply (xml.get(), awaited, request.fileName);
         FUZZ_CHECK (! (awaited == 0 && ! reply.late));
