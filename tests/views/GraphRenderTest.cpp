@@ -368,6 +368,40 @@ TEST_F (GraphOnScreen, DeletingATabWithPostsInFlightIsSafe)
     SUCCEED();
 }
 
+TEST_F (GraphOnScreen, ABackdropSlowerToPaintThanItsIntervalLeavesTheMessageLoopFree)
+{
+    // A control that paints slowly (60 ms, twice the refresh interval) until a deadline.
+    struct Slow : juce::Component
+    {
+        void paint (juce::Graphics&) override
+        {
+            ++paints;
+            if (juce::Time::getMillisecondCounter() < slowUntil)
+                juce::Thread::sleep (60);
+        }
+        std::atomic<juce::uint32> slowUntil { 0 };
+        int paints = 0;
+    } slow;
+    tab->addAndMakeVisible (slow);
+    slow.setBounds (100, 100, 20, 20);
+
+    attachMonoSlot1 (0.0f);
+    ASSERT_TRUE (waitForFrames());
+    ASSERT_TRUE (pumpUntil ([&] { return slow.paints > 0; }));
+
+    slow.slowUntil = juce::Time::getMillisecondCounter() + 4000;
+    const int paintsBefore = slow.paints;
+    const auto start = juce::Time::getMillisecondCounter();
+    pump (200);
+    const auto elapsed = juce::Time::getMillisecondCounter() - start;
+    slow.slowUntil = 0;
+
+    // Refreshes posted back to back would keep the loop in its queue until the deadline.
+    EXPECT_LT (elapsed, 1500u);
+    EXPECT_GT (slow.paints, paintsBefore) << "the backdrop is still refreshed";
+    tab->removeChildComponent (&slow);
+}
+
 // The Linear tab's difference of slot 1 minus slot 2, channel by channel, on the row
 // whose dB label reads that difference, however the view is panned or stretched.
 TEST (LinearGraphOnScreen, DifferenceLiesOnTheRowItsLabelReads)
