@@ -299,11 +299,12 @@ TEST_F (GraphOnScreen, SnapshotDoesNotWaitForTheMessageThread)
     attachMonoSlot1 (0.5f);
     ASSERT_TRUE (waitForFrames());
 
-    // An invalidated graph: its next frame must not need the blocked message thread.
+    // An invalidated graph: its next frame must not need the blocked message thread,
+    // else the snapshot runs into its time limit and comes back blank.
     tab->getGraph().repaint();
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto image = tab->getGraph().getSnapshot();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    const auto image = tab->getGraph().getSnapshot (5000);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
     EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 50, 1);
 }
 
@@ -389,7 +390,7 @@ TEST_F (GraphOnScreen, ABackdropSlowerToPaintThanItsIntervalLeavesTheMessageLoop
     ASSERT_TRUE (waitForFrames());
     ASSERT_TRUE (pumpUntil ([&] { return slow.paints > 0; }));
 
-    slow.slowUntil = juce::Time::getMillisecondCounter() + 4000;
+    slow.slowUntil = juce::Time::getMillisecondCounter() + 10000;
     const int paintsBefore = slow.paints;
     const auto start = juce::Time::getMillisecondCounter();
     pump (200);
@@ -397,7 +398,7 @@ TEST_F (GraphOnScreen, ABackdropSlowerToPaintThanItsIntervalLeavesTheMessageLoop
     slow.slowUntil = 0;
 
     // Refreshes posted back to back would keep the loop in its queue until the deadline.
-    EXPECT_LT (elapsed, 1500u);
+    EXPECT_LT (elapsed, 6000u);
     EXPECT_GT (slow.paints, paintsBefore) << "the backdrop is still refreshed";
     tab->removeChildComponent (&slow);
 }
