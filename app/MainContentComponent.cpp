@@ -273,6 +273,10 @@ MainContentComponent::~MainContentComponent()
         stopLeavingThread (s.thread, &s.instance, s.name);
     }
     stopHardwareThread();
+    // The hardware processor goes before the tabs (it must go before the device
+    // manager), so no frame may read the hardware source from here on.
+    for (int i = 0; i < numTabs; ++i)
+        getTab (i)->setHardwareThread (nullptr);
     if (hardwareProcessor != nullptr)
         hardwareProcessor->detachFromDevice();
 

@@ -403,6 +403,7 @@ void AudioThread::runPass()
     if (analysisKind == AnalysisKind::performanceTest)
     {
         runPerformanceTest (numMain);
+        ++passesRun;
         return;
     }
 
@@ -436,6 +437,7 @@ void AudioThread::runPass()
         captureSweep();
 
     filterNotched (numMain);
+    ++passesRun;
 }
 
 int AudioThread::pauseMs (int speed, double elapsedMs, float budgetMs)

@@ -205,6 +205,9 @@ public:
 
     int analysisSpeed = AnalysisSpeed::ultra;
 
+    // Passes run to their end since the thread was made; read anywhere.
+    std::atomic<int> passesRun { 0 };
+
 private:
     int getNumChannels() const noexcept { return signalBuffer.getNumChannels(); }
     int toneBin() const;

@@ -96,6 +96,11 @@ void HammersteinAnalysisComponent::timerCallback()
         if (getSource (i) == source)
             std::swap (kernels[(size_t) i], fresh);
     }
+
+    // The next tick a whole interval after this one's end: a tick slower than its
+    // interval would otherwise be due again at once and keep the message loop from
+    // everything else.
+    startTimer (tickIntervalMs);
 }
 
 bool HammersteinAnalysisComponent::measureKernels (AudioThread& source, int K, SourceKernels& into)

@@ -73,14 +73,11 @@ void TransparentOpenGLComponent::renderOpenGL()
         storedWidth = lastViewportWidth;
     }
 
-    if (sizeChanged)
+    // One refresh in the queue at a time, and the next only 30 ms after the last one
+    // ended: a backdrop that takes longer than that to paint would otherwise keep the
+    // message thread inside its queue for good, away from input and timers.
+    if ((sizeChanged || now - lastBackdropDoneMs > 30) && ! backdropRefreshPending.exchange (true))
         postBackdropRefresh();
-
-    if (now - lastBackdropRequestMs > 30)
-    {
-        postBackdropRefresh();
-        lastBackdropRequestMs = now;
-    }
 
     if (backdropReady)
     {
@@ -104,9 +101,13 @@ void TransparentOpenGLComponent::renderOpenGL()
 void TransparentOpenGLComponent::refreshBackdrop()
 {
     auto image = renderBackdropImage();
-    const juce::ScopedLock sl (backdropLock);
-    backdropImage = image;
-    backdropReady = true;
+    {
+        const juce::ScopedLock sl (backdropLock);
+        backdropImage = image;
+        backdropReady = true;
+    }
+    lastBackdropDoneMs = juce::Time::currentTimeMillis();
+    backdropRefreshPending = false;
 }
 
 juce::Image TransparentOpenGLComponent::renderBackdropImage()

@@ -5,8 +5,8 @@
 #include <atomic>
 
 // An OpenGL component that looks transparent: the message thread paints the window
-// behind it into an image about every 30 ms, and every frame draws that image as its
-// background before renderGraph draws on top.
+// behind it into an image, 30 ms after the last one was done, and every frame draws
+// that image as its background before renderGraph draws on top.
 class TransparentOpenGLComponent : public juce::Component,
                                    public juce::OpenGLRenderer
 {
@@ -39,7 +39,9 @@ private:
 
     int lastViewportWidth = 0, lastViewportHeight = 0;
     juce::OpenGLTexture backdropTexture;
-    juce::int64 lastBackdropRequestMs = juce::Time::currentTimeMillis();
+    // Set by the render thread when it posts a refresh, cleared when the refresh ends.
+    std::atomic<bool> backdropRefreshPending { false };
+    std::atomic<juce::int64> lastBackdropDoneMs { 0 };
     juce::Image backdropImage;
     juce::CriticalSection backdropLock;
     std::atomic<bool> backdropReady { false };

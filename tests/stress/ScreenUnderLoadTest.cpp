@@ -41,6 +41,28 @@ std::vector<juce::PluginDescription> replacements()
     return result;
 }
 
+// Analysis passes of one source over the threads it has had: a thread that is
+// replaced leaves the count it was last seen with.
+struct PassTally
+{
+    void sample (const AudioThread* thread)
+    {
+        const int passes = thread != nullptr ? thread->passesRun.load() : 0;
+        if (thread != current || passes < seen)
+        {
+            total += seen;
+            seen = 0;
+        }
+        current = thread;
+        seen = passes;
+    }
+    long long count() const { return total + seen; }
+
+    const AudioThread* current = nullptr;
+    int seen = 0;
+    long long total = 0;
+};
+
 // Rates the loop-back device can follow, so the hardware stays on throughout.
 int rateItemId (int rate)
 {
@@ -77,7 +99,9 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
     auto& settings = *screen.settingsComponent;
     const int rates[] = { rateItemId (44100), rateItemId (48000) };
     int tabSwitches = 0, pluginSwaps = 0, settingsChanges = 0, step = 0;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * stressSeconds();
+    PassTally passes[3];
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto end = start + 1000.0 * stressSeconds();
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
         ++step;
@@ -106,10 +130,18 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
         ASSERT_NE (screen.audioThread1, nullptr);
         ASSERT_NE (screen.audioThread2, nullptr);
         ASSERT_NE (screen.hardwareThread, nullptr) << "the hardware went off";
+        passes[0].sample (screen.audioThread1.get());
+        passes[1].sample (screen.audioThread2.get());
+        passes[2].sample (screen.hardwareThread.get());
     }
 
-    std::printf ("stress: %.0f s, %d tab switches, %d plug-in swaps, %d settings changes\n", stressSeconds(),
-                 tabSwitches, pluginSwaps, settingsChanges);
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    std::printf ("stress: %.0f s, %d tab switches, %d plug-in swaps, %d settings changes, "
+                 "measurement passes %lld (slot 1), %lld (slot 2), %lld (hardware)\n",
+                 seconds, tabSwitches, pluginSwaps, settingsChanges, passes[0].count(), passes[1].count(),
+                 passes[2].count());
+    for (const auto& p : passes)
+        EXPECT_GT (p.count(), 0) << "a source never measured";
     EXPECT_TRUE (screen.audioThread1->isThreadRunning());
     EXPECT_TRUE (screen.audioThread2->isThreadRunning());
     EXPECT_TRUE (screen.hardwareThread->isThreadRunning());

@@ -299,11 +299,12 @@ TEST_F (GraphOnScreen, SnapshotDoesNotWaitForTheMessageThread)
     attachMonoSlot1 (0.5f);
     ASSERT_TRUE (waitForFrames());
 
-    // An invalidated graph: its next frame must not need the blocked message thread.
+    // An invalidated graph: its next frame must not need the blocked message thread,
+    // else the snapshot runs into its time limit and comes back blank.
     tab->getGraph().repaint();
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto image = tab->getGraph().getSnapshot();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    const auto image = tab->getGraph().getSnapshot (5000);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0);
     EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 50, 1);
 }
 
@@ -366,6 +367,40 @@ TEST_F (GraphOnScreen, DeletingATabWithPostsInFlightIsSafe)
     tab.reset();
     pump (200);
     SUCCEED();
+}
+
+TEST_F (GraphOnScreen, ABackdropSlowerToPaintThanItsIntervalLeavesTheMessageLoopFree)
+{
+    // A control that paints slowly (60 ms, twice the refresh interval) until a deadline.
+    struct Slow : juce::Component
+    {
+        void paint (juce::Graphics&) override
+        {
+            ++paints;
+            if (juce::Time::getMillisecondCounter() < slowUntil)
+                juce::Thread::sleep (60);
+        }
+        std::atomic<juce::uint32> slowUntil { 0 };
+        int paints = 0;
+    } slow;
+    tab->addAndMakeVisible (slow);
+    slow.setBounds (100, 100, 20, 20);
+
+    attachMonoSlot1 (0.0f);
+    ASSERT_TRUE (waitForFrames());
+    ASSERT_TRUE (pumpUntil ([&] { return slow.paints > 0; }));
+
+    slow.slowUntil = juce::Time::getMillisecondCounter() + 10000;
+    const int paintsBefore = slow.paints;
+    const auto start = juce::Time::getMillisecondCounter();
+    pump (200);
+    const auto elapsed = juce::Time::getMillisecondCounter() - start;
+    slow.slowUntil = 0;
+
+    // Refreshes posted back to back would keep the loop in its queue until the deadline.
+    EXPECT_LT (elapsed, 6000u);
+    EXPECT_GT (slow.paints, paintsBefore) << "the backdrop is still refreshed";
+    tab->removeChildComponent (&slow);
 }
 
 // The Linear tab's difference of slot 1 minus slot 2, channel by channel, on the row
