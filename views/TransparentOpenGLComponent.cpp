@@ -44,10 +44,17 @@ void TransparentOpenGLComponent::openGLContextClosing()
 
 void TransparentOpenGLComponent::postBackdropRefresh()
 {
+    // One refresh in the queue at a time: where painting the window takes longer
+    // than the 30 ms between requests, they would pile up and starve the message loop.
+    if (backdropRefreshPending.exchange (true))
+        return;
     juce::MessageManager::callAsync ([self = selfReference]
     {
         if (auto* component = self.getComponent())
+        {
+            component->backdropRefreshPending = false;
             component->refreshBackdrop();
+        }
     });
 }
 
@@ -84,10 +91,16 @@ void TransparentOpenGLComponent::renderOpenGL()
 
     if (backdropReady)
     {
-        const juce::ScopedLock sl (backdropLock);
-        if (backdropImage.isValid())
-            backdropTexture.loadImage (backdropImage);
-        backdropReady = false;
+        // Uploaded outside the lock, which the message thread waits for: each refresh
+        // makes a new image, so this one stays as it is.
+        juce::Image image;
+        {
+            const juce::ScopedLock sl (backdropLock);
+            image = backdropImage;
+            backdropReady = false;
+        }
+        if (image.isValid())
+            backdropTexture.loadImage (image);
     }
 
     backdropTexture.bind();
@@ -104,6 +117,7 @@ void TransparentOpenGLComponent::renderOpenGL()
 void TransparentOpenGLComponent::refreshBackdrop()
 {
     auto image = renderBackdropImage();
+    ++backdropRefreshes;
     const juce::ScopedLock sl (backdropLock);
     backdropImage = image;
     backdropReady = true;

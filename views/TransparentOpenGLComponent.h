@@ -28,6 +28,8 @@ public:
 
     // The window behind this component at its rectangle, at the viewport's size.
     juce::Image renderBackdropImage();
+    // How many times the message thread has painted the backdrop so far.
+    int getBackdropRefreshCount() const noexcept { return backdropRefreshes.load(); }
 
 protected:
     juce::OpenGLContext openGLContext;
@@ -43,6 +45,8 @@ private:
     juce::Image backdropImage;
     juce::CriticalSection backdropLock;
     std::atomic<bool> backdropReady { false };
+    std::atomic<bool> backdropRefreshPending { false };
+    std::atomic<int> backdropRefreshes { 0 };
 
     // Made on the message thread, copied by the render thread for its posts.
     const juce::Component::SafePointer<TransparentOpenGLComponent> selfReference { this };

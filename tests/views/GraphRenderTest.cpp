@@ -368,6 +368,24 @@ TEST_F (GraphOnScreen, DeletingATabWithPostsInFlightIsSafe)
     SUCCEED();
 }
 
+// The render thread asks for a new backdrop every 30 ms. A message thread that was
+// busy for a while finds one request waiting, not one for every 30 ms it was away,
+// so where painting is slow the requests cannot crowd out everything else.
+TEST_F (GraphOnScreen, ABusyMessageThreadFindsOneBackdropRefreshWaiting)
+{
+    attachMonoSlot1 (0.0f);
+    ASSERT_TRUE (waitForFrames());
+    pump (100);
+
+    const int framesBefore = tab->buildCalls;
+    juce::Thread::sleep (600);
+    ASSERT_GT (tab->buildCalls.load(), framesBefore + 3) << "the frames go on meanwhile";
+
+    const int refreshesBefore = tab->getGraph().getBackdropRefreshCount();
+    pump (100);
+    EXPECT_LE (tab->getGraph().getBackdropRefreshCount() - refreshesBefore, 5);
+}
+
 // The Linear tab's difference of slot 1 minus slot 2, channel by channel, on the row
 // whose dB label reads that difference, however the view is panned or stretched.
 TEST (LinearGraphOnScreen, DifferenceLiesOnTheRowItsLabelReads)
