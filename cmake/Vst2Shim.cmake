@@ -19,6 +19,20 @@ if(_fst_pos EQUAL -1)
         "and update cmake/Vst2Shim.cmake; hosting VST2 without the fix corrupts the heap.")
 endif()
 string(REPLACE "${_fst_flexible}" "t_fstSpeakerProperties speakers[8];" _fst_text "${_fst_text}")
+
+# fst.h's pin properties end at shortLabel[8], but a plug-in made with JUCE writes
+# the short label with its terminating zero (9 bytes) into what the host hands over:
+# a host with the struct on its stack is overrun by one byte. The struct gets the
+# 48 reserved bytes after shortLabel that the format's struct has.
+string(REGEX MATCH "char shortLabel\\[8\\];[ \t]*\n\\} FST_UNKNOWN\\(t_fstPinProperties\\);" _fst_pin "${_fst_text}")
+if(NOT _fst_pin)
+    message(FATAL_ERROR
+        "The VST2 shim cannot be generated: the end of t_fstPinProperties is no longer "
+        "'char shortLabel[8]; }' in ${SONDRIK_FST_HEADER}. Check its pin properties and "
+        "update cmake/Vst2Shim.cmake.")
+endif()
+string(REPLACE "${_fst_pin}" "char shortLabel[8];\n  char future[48];\n} FST_UNKNOWN(t_fstPinProperties);"
+       _fst_text "${_fst_text}")
 file(WRITE "${SONDRIK_VST2_SHIM_DIR}/pluginterfaces/vst2.x/fst.h" "${_fst_text}")
 foreach(_hdr aeffect.h aeffectx.h)
     file(WRITE "${SONDRIK_VST2_SHIM_DIR}/pluginterfaces/vst2.x/${_hdr}"

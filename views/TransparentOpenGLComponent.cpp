@@ -81,10 +81,16 @@ void TransparentOpenGLComponent::renderOpenGL()
 
     if (backdropReady)
     {
-        const juce::ScopedLock sl (backdropLock);
-        if (backdropImage.isValid())
-            backdropTexture.loadImage (backdropImage);
-        backdropReady = false;
+        // Uploaded outside the lock, which the message thread waits for: each refresh
+        // makes a new image, so this one stays as it is.
+        juce::Image image;
+        {
+            const juce::ScopedLock sl (backdropLock);
+            image = backdropImage;
+            backdropReady = false;
+        }
+        if (image.isValid())
+            backdropTexture.loadImage (image);
     }
 
     backdropTexture.bind();

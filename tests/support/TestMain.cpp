@@ -7,6 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+ #include <dlfcn.h>
+ #include <link.h>
+#endif
 
 namespace
 {
@@ -19,6 +25,29 @@ std::string makeTemporaryHome()
     std::filesystem::create_directories (std::filesystem::path (pattern) / ".config");
     return pattern;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa unloads its GL driver when JUCE closes the X display, before the leak check
+// at exit. What the driver keeps in its own globals then looks leaked, and the
+// report blames whatever has been mapped at the driver's old address by then.
+// Pinning the loaded driver keeps its globals in the scan.
+void keepTheGlDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* found)
+                     {
+                         const std::string name (info->dlpi_name);
+                         const std::string suffix ("_dri.so");
+                         if (name.size() > suffix.size()
+                             && name.compare (name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                             static_cast<std::vector<std::string>*> (found)->push_back (name);
+                         return 0;
+                     },
+                     &drivers);
+    for (const auto& name : drivers)
+        dlopen (name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -38,6 +67,9 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
         result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+        keepTheGlDriverLoaded();
+#endif
         juce::DeletedAtShutdown::deleteAll();
     }
 
