@@ -263,9 +263,6 @@ std::unique_ptr<juce::DrawableButton> MainContentComponent::makeToolbarButton (c
 
 MainContentComponent::~MainContentComponent()
 {
-    // The graph's render thread keeps drawing until its tab goes, which is after
-    // the hardware processor that the hardware thread points to.
-    setCurrentTabDrawing (tabs.getCurrentAnalysisTab(), false);
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
     settingsComponent->removeChangeListener (this);
