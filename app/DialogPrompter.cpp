@@ -35,6 +35,18 @@ bool DialogPrompter::askOkCancel (juce::MessageBoxIconType icon, const juce::Str
     return juce::AlertWindow::showOkCancelBox (icon, title, message, button1, button2, nullptr, nullptr);
 }
 
+int DialogPrompter::askChoice (juce::MessageBoxIconType icon, const juce::String& title,
+                               const juce::String& message, const juce::StringArray& buttons)
+{
+    // JUCE's OK/cancel box gives its second button the Escape key and the close of
+    // the window; here both mean none of the buttons.
+    juce::AlertWindow box (title, message, icon);
+    for (int i = 0; i < buttons.size(); ++i)
+        box.addButton (buttons[i], i + 1);
+    box.setEscapeKeyCancels (true);
+    return box.runModalLoop() - 1;
+}
+
 int DialogPrompter::chooseFromMenu (const juce::StringArray& items)
 {
     juce::PopupMenu menu;

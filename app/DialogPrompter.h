@@ -11,5 +11,7 @@ public:
     void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message) override;
     bool askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                       const juce::String& button1, const juce::String& button2) override;
+    int askChoice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                   const juce::StringArray& buttons) override;
     int chooseFromMenu (const juce::StringArray& items) override;
 };

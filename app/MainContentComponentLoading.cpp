@@ -58,10 +58,13 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
 
     if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
     {
-        const bool first = prompter->askOkCancel (
+        const int answer = prompter->askChoice (
             juce::MessageBoxIconType::InfoIcon, "Both slots in use",
-            "Please select which of the two already loaded plugins you want to replace", "#1", "#2");
-        unloadPlugin (first ? 1 : 2);
+            "Please select which of the two already loaded plugins you want to replace", { "#1", "#2" });
+        // Escape or closing the box is no answer: both plug-ins stay.
+        if (answer < 0)
+            return;
+        unloadPlugin (answer == 0 ? 1 : 2);
     }
 
     if (pluginListComponent != nullptr && pluginListComponent->getParentComponent() == this)

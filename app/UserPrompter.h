@@ -24,6 +24,11 @@ public:
     virtual bool askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                               const juce::String& button1, const juce::String& button2) = 0;
 
+    // A box with one button per text: the index of the button pressed, or -1 when the
+    // box is closed or Escape is pressed (none of the buttons is the cancelling one).
+    virtual int askChoice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                           const juce::StringArray& buttons) = 0;
+
     // A menu of the given items at the mouse position: the chosen index, or -1 when dismissed.
     virtual int chooseFromMenu (const juce::StringArray& items) = 0;
 };

@@ -69,3 +69,113 @@ TEST (DialogPrompter, PluginChooserTakesAVst3BundleFolderAndAVst2File)
         EXPECT_EQ (prompter.choosePluginFile ("Open an audio plugin...", file.getParentDirectory()), file);
     }
 }
+
+namespace
+{
+juce::TextButton* buttonCalled (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+// Answers the first alert window that comes up modally, as a person would, then
+// lets its modal loop end.
+struct AlertAnswer : juce::Timer
+{
+    explicit AlertAnswer (std::function<void (juce::AlertWindow&)> toDo) : answer (std::move (toDo)) { startTimer (50); }
+
+    void timerCallback() override
+    {
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        if (alert == nullptr && ++ticks < 100)
+            return;
+        stopTimer();
+        if (alert == nullptr)
+            return;
+        title = alert->getName();
+        answer (*alert);
+    }
+
+    std::function<void (juce::AlertWindow&)> answer;
+    juce::String title;
+    int ticks = 0;
+};
+
+// The main window with the running program's own prompter.
+struct ScreenDialogs : apptest::MainWindowTest
+{
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        openWindow();
+        screen->prompter = std::make_unique<DialogPrompter>();
+        prompter = nullptr;
+        apptest::runMessages (50);
+    }
+};
+} // namespace
+
+// The real box on the screen: only its two buttons replace a plug-in; Escape and
+// closing it leave both slots as they were and load nothing.
+TEST_F (ScreenDialogs, BothSlotsInUseLoadsOnlyOnAButton)
+{
+    const auto gain = testsupport::vst3Description ("FixtureGain");
+    const auto tanh = testsupport::vst3Description ("FixtureTanh");
+    ASSERT_TRUE (gain.name.isNotEmpty() && tanh.name.isNotEmpty());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::AlertWindow&)> answer;
+        int replaced; // 0: none
+    };
+    const auto press = [] (const char* text) {
+        return [text] (juce::AlertWindow& alert) {
+            auto* button = buttonCalled (alert, text);
+            ASSERT_NE (button, nullptr) << text;
+            button->triggerClick();
+        };
+    };
+    const Case cases[] = {
+        { "Escape", [] (juce::AlertWindow& alert) {
+              auto* peer = alert.getPeer();
+              ASSERT_NE (peer, nullptr);
+              peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+          }, 0 },
+        { "closed", [] (juce::AlertWindow& alert) {
+              auto* peer = alert.getPeer();
+              ASSERT_NE (peer, nullptr);
+              peer->handleUserClosingWindow();
+          }, 0 },
+        { "#1", press ("#1"), 1 },
+        { "#2", press ("#2"), 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        screen->loadPlugin (&gain, 1);
+        screen->loadPlugin (&gain, 2);
+        ASSERT_NE (screen->pluginInstance1, nullptr);
+        ASSERT_NE (screen->pluginInstance2, nullptr);
+        auto* before1 = screen->pluginInstance1.get();
+        auto* before2 = screen->pluginInstance2.get();
+
+        AlertAnswer answer (c.answer);
+        screen->loadPlugin (&tanh, -1);
+        EXPECT_EQ (answer.title, "Both slots in use");
+
+        for (int slot = 1; slot <= 2; ++slot)
+        {
+            SCOPED_TRACE (slot);
+            const auto& instance = slot == 1 ? screen->pluginInstance1 : screen->pluginInstance2;
+            const auto* before = slot == 1 ? before1 : before2;
+            ASSERT_NE (instance, nullptr);
+            EXPECT_EQ (instance.get() == before, slot != c.replaced);
+            EXPECT_TRUE ((slot == 1 ? screen->pluginDescription1 : screen->pluginDescription2)
+                             .isDuplicateOf (slot == c.replaced ? tanh : gain));
+            EXPECT_NE ((slot == 1 ? screen->audioThread1 : screen->audioThread2), nullptr);
+        }
+    }
+}

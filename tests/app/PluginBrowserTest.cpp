@@ -69,7 +69,7 @@ TEST_F (Browser, LoadingAFullSlotsOwnDescriptionIntoTheSlotItFrees)
     ASSERT_NE (screen->pluginInstance2, nullptr);
 
     // "#1": slot 1 is unloaded, which resets the very description handed over.
-    prompter->okCancelAnswers.push_back (true);
+    prompter->choiceAnswers.push_back (0);
     screen->loadPlugin (&screen->pluginDescription1, -1);
     ASSERT_NE (screen->pluginInstance1, nullptr);
     EXPECT_TRUE (screen->pluginDescription1.isDuplicateOf (gain));

@@ -130,21 +130,22 @@ TEST_F (Loading, SlotChoice)
         const char* what;
         bool full1, full2;
         int slot;
-        int answer; // -1: no question; 1: "#1"; 0: "#2" or the box closed
-        int expectedSlot;
+        int answer; // the button: 0 "#1", 1 "#2"; -1 the box closed; noQuestion
+        int expectedSlot; // 0: nothing loaded
         bool otherKept;
     };
+    constexpr int noQuestion = -2;
     const Case cases[] = {
-        { "next free, both empty", false, false, -1, -1, 1, true },
-        { "next free, slot 1 full", true, false, -1, -1, 2, true },
-        { "next free, slot 2 full", false, true, -1, -1, 1, true },
-        { "both full, #1", true, true, -1, 1, 1, true },
-        { "both full, #2", true, true, -1, 0, 2, true },
-        { "both full, box closed", true, true, -1, 0, 2, true },
-        { "explicit 1 replaces", true, true, 1, -1, 1, true },
-        { "explicit 2 replaces", true, true, 2, -1, 2, true },
-        { "explicit 2, slot 2 empty", true, false, 2, -1, 2, true },
-        { "explicit 1, slot 1 empty", false, true, 1, -1, 1, true },
+        { "next free, both empty", false, false, -1, noQuestion, 1, true },
+        { "next free, slot 1 full", true, false, -1, noQuestion, 2, true },
+        { "next free, slot 2 full", false, true, -1, noQuestion, 1, true },
+        { "both full, #1", true, true, -1, 0, 1, true },
+        { "both full, #2", true, true, -1, 1, 2, true },
+        { "both full, box closed", true, true, -1, -1, 0, true },
+        { "explicit 1 replaces", true, true, 1, noQuestion, 1, true },
+        { "explicit 2 replaces", true, true, 2, noQuestion, 2, true },
+        { "explicit 2, slot 2 empty", true, false, 2, noQuestion, 2, true },
+        { "explicit 1, slot 1 empty", false, true, 1, noQuestion, 1, true },
     };
     const auto gain = vst3 ("FixtureGain");
     const auto tanh = vst3 ("FixtureTanh");
@@ -159,16 +160,16 @@ TEST_F (Loading, SlotChoice)
         if (c.full2)
             screen->loadPlugin (&gain, 2);
         prompter->prompts.clear();
-        if (c.answer >= 0)
-            prompter->okCancelAnswers.push_back (c.answer == 1);
+        if (c.answer != noQuestion)
+            prompter->choiceAnswers.push_back (c.answer);
 
         screen->loadPlugin (&tanh, c.slot);
 
-        if (c.answer >= 0)
+        if (c.answer != noQuestion)
         {
             ASSERT_EQ (prompter->prompts.size(), 1u);
             const auto& q = prompter->prompts[0];
-            EXPECT_EQ (q.kind, "okCancel");
+            EXPECT_EQ (q.kind, "choice");
             EXPECT_EQ (q.icon, juce::MessageBoxIconType::InfoIcon);
             EXPECT_EQ (q.title, "Both slots in use");
             EXPECT_EQ (q.message, "Please select which of the two already loaded plugins you want to replace");
@@ -179,6 +180,14 @@ TEST_F (Loading, SlotChoice)
             EXPECT_TRUE (prompter->prompts.empty());
         }
 
+        if (c.expectedSlot == 0)
+        {
+            ASSERT_NE (screen->pluginInstance1, nullptr);
+            ASSERT_NE (screen->pluginInstance2, nullptr);
+            EXPECT_TRUE (screen->pluginDescription1.isDuplicateOf (gain));
+            EXPECT_TRUE (screen->pluginDescription2.isDuplicateOf (gain));
+            continue;
+        }
         auto& target = c.expectedSlot == 1 ? screen->pluginInstance1 : screen->pluginInstance2;
         auto& other = c.expectedSlot == 1 ? screen->pluginInstance2 : screen->pluginInstance1;
         ASSERT_NE (target, nullptr);
@@ -191,7 +200,7 @@ TEST_F (Loading, SlotChoice)
     // The slot chosen in the question is emptied at once, even when no file is chosen then.
     screen->loadPlugin (&gain, 1);
     screen->loadPlugin (&gain, 2);
-    prompter->okCancelAnswers.push_back (true);
+    prompter->choiceAnswers.push_back (0);
     prompter->files.push_back (juce::File());
     screen->loadPlugin (nullptr, -1);
     EXPECT_EQ (screen->pluginInstance1, nullptr);

@@ -17,7 +17,7 @@ class ScriptedPrompter : public UserPrompter
 public:
     struct Prompt
     {
-        juce::String kind; // "open", "save", "message", "okCancel", "menu"
+        juce::String kind; // "open", "save", "message", "okCancel", "choice", "menu"
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
         juce::String title, message;
         juce::StringArray buttonsOrItems;
@@ -28,6 +28,7 @@ public:
     std::deque<juce::File> files;
     std::deque<bool> okCancelAnswers;
     std::deque<int> menuAnswers;
+    std::deque<int> choiceAnswers; // -1: the box closed
     // Runs while a message is up, as a person would look at the screen then.
     std::function<void (const Prompt&)> onPrompt;
 
@@ -61,6 +62,20 @@ public:
         }
         const bool answer = okCancelAnswers.front();
         okCancelAnswers.pop_front();
+        return answer;
+    }
+
+    int askChoice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                   const juce::StringArray& buttons) override
+    {
+        record ({ "choice", icon, title, message, buttons, {} });
+        if (choiceAnswers.empty())
+        {
+            ADD_FAILURE() << "unexpected question: " << title;
+            return -1;
+        }
+        const int answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
         return answer;
     }
 
