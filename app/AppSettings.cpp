@@ -125,6 +125,21 @@ juce::File AppSettings::keepUnopenableFile (const juce::File& file)
     return {};
 }
 
+juce::String AppSettings::whyNotWritable (const juce::File& file)
+{
+    const auto made = file.getParentDirectory().createDirectory();
+    if (made.failed())
+        return made.getErrorMessage();
+    if (file.isDirectory())
+        return "A folder has its name";
+    // JUCE writes a new file beside it and moves that over the old one.
+    const juce::TemporaryFile beside (file);
+    const juce::FileOutputStream probe (beside.getFile());
+    if (probe.failedToOpen())
+        return probe.getStatus().getErrorMessage();
+    return "It could not be written";
+}
+
 std::unique_ptr<juce::FileLogger> AppSettings::createLog()
 {
     return std::make_unique<juce::FileLogger> (logFile(), juce::String ("Welcome to v") + version, logSizeLimit);

@@ -34,6 +34,10 @@ public:
     // writes none of them). Returns the file it went to, or none.
     static juce::File keepUnopenableFile (const juce::File& file);
 
+    // Why the settings file cannot be written (the system's own words where it has
+    // them), for a save that failed.
+    static juce::String whyNotWritable (const juce::File& file);
+
     // Opens the log shared by every edition, first cutting an old file down
     // to its last logSizeLimit bytes.
     static std::unique_ptr<juce::FileLogger> createLog();

@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/SettingsComponent.h"
 #include "app/SettingsWindow.h"
+#include "app/UserPrompter.h"
 #include "engine/AudioThread.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
@@ -14,6 +15,9 @@ void MainContentComponent::createSettings (SettingsComponent::Edition settingsEd
     settingsComponent = std::make_unique<SettingsComponent> (&deviceManager, settingsEdition);
     settingsComponent->addChangeListener (this);
     settingsComponent->setSize (300, 300);
+    settingsComponent->onSaveFailure = [this] (const juce::String& message) {
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Settings could not be saved", message);
+    };
 }
 
 void MainContentComponent::showSettingsWindow()

@@ -266,7 +266,13 @@ void SettingsComponent::saveAsDefault()
         settings->setValue ("speed", speed);
     }
     settings->setValue ("backgroundcolour", backgroundChoice);
-    appProperties->saveIfNeeded();
+    if (appProperties->saveIfNeeded() || onSaveFailure == nullptr)
+        return;
+    const auto file = settings->getFile();
+    onSaveFailure ("The defaults could not be saved in the settings file\n" + file.getFullPathName() + "\n\n"
+                   + AppSettings::whyNotWritable (file)
+                   + ".\n\nThe choices apply until the program closes; the next start has the defaults "
+                     "saved before.");
 }
 
 void SettingsComponent::showAudioHardwareSettings()

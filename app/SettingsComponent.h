@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class SettingsWindow;
@@ -49,6 +50,9 @@ public:
     // A restored plug-in state's factor: the box shows it without a change message.
     // A factor the box does not offer is kept but selects no item.
     void setOsFactor (int factor);
+
+    // Told what to show the user when "Save as default" could not write the file.
+    std::function<void (const juce::String& message)> onSaveFailure;
 
     // Opens the audio device set-up at (250, 250), or brings the open one forward.
     void showAudioHardwareSettings();

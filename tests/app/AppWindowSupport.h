@@ -78,6 +78,19 @@ inline void runMessages (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+// The one alert shown so far: the settings file, named, could not be written; the
+// message holds `detail` too.
+inline void expectSettingsNotSaved (const ScriptedPrompter& prompter, const juce::String& detail)
+{
+    ASSERT_EQ (prompter.prompts.size(), 1u);
+    const auto& alert = prompter.prompts[0];
+    EXPECT_EQ (alert.kind, "message");
+    EXPECT_EQ (alert.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (alert.title, "Settings could not be saved");
+    EXPECT_TRUE (alert.message.contains (AppSettings::settingsFile().getFullPathName())) << alert.message;
+    EXPECT_TRUE (alert.message.contains (detail)) << alert.message;
+}
+
 // Counts the change messages a broadcaster delivers.
 struct ChangeCounter : juce::ChangeListener
 {

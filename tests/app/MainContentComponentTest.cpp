@@ -723,13 +723,7 @@ TEST_F (Screen, RememberedPluginsStayUnloadedWhenTheirRemovalCannotBeSaved)
         EXPECT_EQ (screen->pluginInstance1, nullptr);
         EXPECT_EQ (screen->pluginInstance2, nullptr);
         EXPECT_EQ (screen->audioThread1, nullptr);
-        ASSERT_EQ (prompter->prompts.size(), 1u);
-        const auto& alert = prompter->prompts[0];
-        EXPECT_EQ (alert.kind, "message");
-        EXPECT_EQ (alert.icon, juce::MessageBoxIconType::WarningIcon);
-        EXPECT_EQ (alert.title, "Settings could not be saved");
-        EXPECT_TRUE (alert.message.contains (AppSettings::settingsFile().getFullPathName())) << alert.message;
-        EXPECT_TRUE (alert.message.contains ("not loaded")) << alert.message;
+        apptest::expectSettingsNotSaved (*prompter, "not loaded");
         screen.reset();
     }
     // Still remembered for a start that can save.

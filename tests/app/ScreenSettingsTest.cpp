@@ -3,6 +3,7 @@
 
 #include "app/SettingsWindow.h"
 #include "engine/AudioThread.h"
+#include "support/AsAnotherUser.h"
 #include "support/ProcessorDefaults.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/LinearCurveMaths.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <vector>
 
 using apptest::ChangeCounter;
@@ -207,4 +209,87 @@ TEST_F (ScreenSettings, StartUpSelectionsRecreateNothing)
     runMessages (100);
     EXPECT_EQ (screen->audioThread1.get(), thread);
     EXPECT_EQ (prepared.size(), 0u);
+}
+
+// The store would keep the choice in memory only, and the next start would not have it.
+TEST_F (ScreenSettings, SaveAsDefaultThatCannotWriteTheFileSaysWhichAndWhy)
+{
+    if (testsupport::runsAsRoot())
+        return testsupport::runCurrentTestAsAnotherUser();
+
+    screen = std::make_unique<MainContentComponent>();
+    auto* prompter = new apptest::ScriptedPrompter();
+    screen->prompter.reset (prompter);
+    runMessages (100);
+    auto& settings = *screen->settingsComponent;
+    const auto folder = AppSettings::makerFolder();
+    ASSERT_TRUE (folder.isDirectory());
+
+    // Writable: saved without a word.
+    settings.qualityBox.setSelectedId (2, juce::sendNotificationSync);
+    settings.saveAsDefaultButton.triggerClick();
+    runMessages (50);
+    EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
+    EXPECT_EQ (apptest::readSettingsFile()->getIntValue ("quality"), 2);
+
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0500), 0);
+    settings.qualityBox.setSelectedId (3, juce::sendNotificationSync);
+    settings.saveAsDefaultButton.triggerClick();
+    runMessages (50);
+    chmod (folder.getFullPathName().toRawUTF8(), 0700);
+
+    EXPECT_EQ (apptest::readSettingsFile()->getIntValue ("quality"), 2);
+    apptest::expectSettingsNotSaved (*prompter, "Permission denied");
+
+    // Once the folder can be written again, the next click saves.
+    settings.saveAsDefaultButton.triggerClick();
+    runMessages (50);
+    EXPECT_EQ (prompter->prompts.size(), 1u);
+    EXPECT_EQ (apptest::readSettingsFile()->getIntValue ("quality"), 3);
+}
+
+// Some editors save a UTF-8 file with a byte order mark in front.
+TEST_F (ScreenSettings, AFileWithAByteOrderMarkReadsAsTheSameFile)
+{
+    const juce::String folder (juce::CharPointer_UTF8 ("/tmp/\xc3\xa9t\xc3\xa9"));
+    apptest::storeSettings ({ { "samplerate", "48000" }, { "quality", "3" }, { "speed", "2" },
+                              { "backgroundcolour", "2" }, { "lastOpenedDir", folder } });
+    juce::MemoryBlock plain;
+    ASSERT_TRUE (AppSettings::settingsFile().loadFileAsData (plain));
+    juce::MemoryBlock marked ("\xef\xbb\xbf", 3);
+    marked.append (plain.getData(), plain.getSize());
+
+    struct Read
+    {
+        float rate;
+        int quality, speed, background;
+        juce::String folder;
+        bool operator== (const Read& o) const
+        {
+            return rate == o.rate && quality == o.quality && speed == o.speed && background == o.background
+                   && folder == o.folder;
+        }
+    };
+    std::vector<Read> reads;
+    for (const auto* bytes : { &plain, &marked })
+    {
+        SCOPED_TRACE (bytes == &marked ? "marked" : "plain");
+        const auto file = AppSettings::settingsFile();
+        ASSERT_TRUE (file.replaceWithData (bytes->getData(), bytes->getSize()));
+        screen = std::make_unique<MainContentComponent>();
+        runMessages (100);
+        const auto& s = *screen->settingsComponent;
+        reads.push_back ({ screen->analysisSampleRate, s.getQuality(), s.getSpeed(), s.getBackgroundColour(),
+                           appProperties->getUserSettings()->getValue ("lastOpenedDir") });
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.corrupt*").size(), 0);
+        screen.reset();
+    }
+    ASSERT_EQ (reads.size(), 2u);
+    EXPECT_EQ (reads[0].rate, 48000.0f);
+    EXPECT_EQ (reads[0].quality, 3);
+    EXPECT_EQ (reads[0].speed, 2);
+    EXPECT_EQ (reads[0].background, 2);
+    EXPECT_EQ (reads[0].folder, folder);
+    EXPECT_TRUE (reads[1] == reads[0]);
 }
