@@ -177,6 +177,9 @@ void MainContentComponent::createHardwareButtons()
     hideHardwareButton.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
     addAndMakeVisible (hideHardwareButton);
     hideHardwareButton.addListener (this);
+
+    // A change in the audio set-up window, or a device that stops, while the hardware runs.
+    deviceManager.addChangeListener (this);
 }
 
 void MainContentComponent::createTabs()
@@ -266,6 +269,7 @@ MainContentComponent::~MainContentComponent()
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
     settingsComponent->removeChangeListener (this);
+    deviceManager.removeChangeListener (this);
 
     for (int slot = 1; slot <= 2; ++slot)
     {
@@ -520,6 +524,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
     else if (source == settingsComponent.get())
     {
         applySettingsChange();
+    }
+    else if (source == &deviceManager)
+    {
+        followHardwareDevice();
     }
     else if (source == &knownPluginList)
     {

@@ -64,6 +64,10 @@ public:
     // Measures the hardware loop's latency and shows it on the latency button; a
     // failed measurement keeps the old latency and is shown to the user.
     void adjustHardwareLatency();
+    // The audio device's change message while the hardware runs: a device that
+    // stopped switches the hardware off with a message; another device, rate or
+    // buffer size is taken as at switch-on.
+    void followHardwareDevice();
 
     // Loads the described plug-in, or (null) one the user picks from a file, into
     // slot 1, slot 2 or (-1) the next free one. Failures are shown to the user.
@@ -256,6 +260,11 @@ private:
     // shown to the user, when the device cannot run at that rate.
     bool startHardwareSource();
     void showHardwareLatency();
+    // Measures and applies the loop's latency, restarting a running thread on it;
+    // a failure is shown to the user when asked, else only logged.
+    void measureHardwareLatency (bool showFailure);
+    // describeDevice of the device the hardware source started on.
+    juce::String hardwareDevice;
     // Empty description, the load button's own text, the name label.
     void resetSlot (int slot);
     void log (const juce::String& message);

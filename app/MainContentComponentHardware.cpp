@@ -53,7 +53,12 @@ bool MainContentComponent::startHardwareSource()
         prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Use hardware", refusal);
         return false;
     }
+    hardwareDevice = HardwareCallbackProcessor::describeDevice (deviceManager.getCurrentAudioDevice());
     createAudioThreadForSource (0, true);
+    // The echo of each played frame is taken at the latency: one never measured on
+    // this device would pair the test signal with the wrong input.
+    if (! hardwareProcessor->latencyFitsDevice())
+        measureHardwareLatency (false);
     return true;
 }
 
@@ -91,17 +96,7 @@ void MainContentComponent::adjustHardwareLatency()
 {
     if (hardwareProcessor == nullptr)
         return;
-    const auto result = hardwareProcessor->measureLatency();
-    if (result.failed())
-    {
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency", result.getErrorMessage());
-    }
-    else if (hardwareThread != nullptr && hardwareThread->isThreadRunning())
-    {
-        // A new run lines the rings up with the measured delay.
-        if (stopHardwareThread())
-            hardwareThread->startThread();
-    }
+    measureHardwareLatency (true);
 
     const int latency = hardwareThread != nullptr && hardwareThread->processor != nullptr
                             ? hardwareThread->processor->getLatencySamples()
@@ -113,4 +108,49 @@ void MainContentComponent::showHardwareLatency()
 {
     const int latency = hardwareProcessor != nullptr ? hardwareProcessor->getLatencySamples() : 0;
     adjustLatencyButton.setButtonText (latency > 0 ? "Lat: " + juce::String (latency) : "Adjust HW latency");
+}
+
+void MainContentComponent::measureHardwareLatency (bool showFailure)
+{
+    const auto result = hardwareProcessor->measureLatency();
+    if (result.failed())
+    {
+        if (showFailure)
+            prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency",
+                                   result.getErrorMessage());
+        else
+            log ("Hardware latency not measured: " + result.getErrorMessage());
+    }
+    else if (hardwareThread != nullptr && hardwareThread->isThreadRunning())
+    {
+        // A new run lines the rings up with the measured delay.
+        if (stopHardwareThread())
+            hardwareThread->startThread();
+    }
+}
+
+void MainContentComponent::followHardwareDevice()
+{
+    if (hardwareProcessor == nullptr || hardwareThread == nullptr)
+        return;
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const bool stopped = device == nullptr || ! device->isOpen();
+    if (! stopped && HardwareCallbackProcessor::describeDevice (device) == hardwareDevice)
+        return;
+
+    auto* current = tabs.getCurrentAnalysisTab();
+    setCurrentTabDrawing (current, false);
+    if (stopped)
+    {
+        const auto what = device != nullptr ? "The audio device \"" + device->getName() + "\" stopped"
+                                            : juce::String ("The audio device was closed");
+        removeHardwareSource();
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Use hardware",
+                               what + " while the hardware was measured, so the hardware is switched off.");
+    }
+    else
+    {
+        recreateHardwareSource();
+    }
+    setCurrentTabDrawing (current, true);
 }

@@ -288,6 +288,20 @@ void HardwareCallbackProcessor::streamCallback (const float* const* inputs, int 
 juce::String HardwareCallbackProcessor::matchDeviceRate (double analysisRate)
 {
     auto* device = deviceManager != nullptr ? deviceManager->getCurrentAudioDevice() : nullptr;
+    if (device != nullptr && ! device->isOpen())
+    {
+        // JUCE keeps a device that closed itself as the current one, at a rate of 0.
+        const auto name = device->getName();
+        const auto setup = deviceManager->getAudioDeviceSetup();
+        deviceManager->closeAudioDevice();
+        if (setup.inputDeviceName.isNotEmpty() || setup.outputDeviceName.isNotEmpty())
+            deviceManager->restartLastAudioDevice();
+        device = deviceManager->getCurrentAudioDevice();
+        if (device == nullptr || ! device->isOpen())
+            return "The audio device \"" + name
+                   + "\" has stopped and could not be opened again. Choose a device in the audio hardware "
+                     "settings to measure hardware.";
+    }
     if (device == nullptr)
         return "No audio device is open. Choose one in the settings to measure hardware.";
     if ((int) device->getCurrentSampleRate() == (int) analysisRate)
@@ -312,6 +326,24 @@ juce::String HardwareCallbackProcessor::matchDeviceRate (double analysisRate)
     if (error.isNotEmpty())
         message << "\n" << error;
     return message;
+}
+
+juce::String HardwareCallbackProcessor::describeDevice (juce::AudioIODevice* device)
+{
+    if (device == nullptr)
+        return {};
+    return device->getTypeName() + "/" + device->getName() + "/" + juce::String (device->getCurrentSampleRate()) + "/"
+           + juce::String (device->getCurrentBufferSizeSamples());
+}
+
+juce::String HardwareCallbackProcessor::describeCurrentDevice() const
+{
+    return describeDevice (deviceManager != nullptr ? deviceManager->getCurrentAudioDevice() : nullptr);
+}
+
+bool HardwareCallbackProcessor::latencyFitsDevice() const
+{
+    return measuredDevice.isNotEmpty() && measuredDevice == describeCurrentDevice();
 }
 
 double HardwareCallbackProcessor::latencyWaitMs() const
@@ -383,5 +415,6 @@ juce::Result HardwareCallbackProcessor::judgeCapture (int numCaptured)
     const int latency = (int) (peakAt - begin);
     setLatencySamples (latency);
     loopDelay = latency;
+    measuredDevice = describeCurrentDevice();
     return juce::Result::ok();
 }

@@ -48,8 +48,17 @@ public:
     void detachFromDevice();
 
     // Message thread. Sets the device to the analysis rate; an empty string when the
-    // device runs at it, else why the hardware cannot be measured at that rate.
+    // device runs at it, else why the hardware cannot be measured at that rate. A
+    // device that has stopped (its JACK server ended) is opened again first.
     juce::String matchDeviceRate (double analysisRate);
+
+    // What makes a device another one for the hardware loop: type, name, rate and
+    // buffer size. Empty for none.
+    static juce::String describeDevice (juce::AudioIODevice* device);
+    juce::String describeCurrentDevice() const;
+    // Whether the latency was measured on the device as it is now: a new device, rate
+    // or buffer size may have another loop delay.
+    bool latencyFitsDevice() const;
 
     // Message thread, while attached: one impulse out, the input's peak within
     // latencyWindow samples becomes the latency. Waits at most latencyWaitMs();
@@ -91,6 +100,8 @@ private:
     int runLoopDelay = 0;
     // The latency the next attach aligns the rings to; the message thread sets it.
     std::atomic<int> loopDelay { 0 };
+    // describeDevice of the device the latency was measured on; empty until then.
+    juce::String measuredDevice;
 
     std::atomic<bool> latencyMeasurementActive { false };
     std::vector<float> latencyCapture; // |input 1| after the impulse

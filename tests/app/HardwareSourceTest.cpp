@@ -5,6 +5,7 @@
 #include "engine/HardwareCallbackProcessor.h"
 #include "support/FixturePlugins.h"
 #include "support/LoopbackDevice.h"
+#include "views/LinearCurveMaths.h"
 #include "views/OpenGLGraph.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
@@ -97,7 +98,8 @@ TEST_F (Hardware, UseHardwareOnAndOff)
         EXPECT_EQ (s.hardwareThread->processor, s.hardwareProcessor.get());
         EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
         EXPECT_TRUE (s.adjustLatencyButton.isVisible());
-        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Adjust HW latency");
+        // Measured as it is switched on.
+        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
         EXPECT_EQ (s.pluginNameLabel.getText(), c.labelOff + " + external hardware");
         EXPECT_TRUE (graphShows (hardwareTop()));
         EXPECT_EQ (hardwareTop(), sourceCurveColours.channel2.darker (0.4f));
@@ -116,7 +118,7 @@ TEST_F (Hardware, UseHardwareOnAndOff)
     }
 }
 
-TEST_F (Hardware, AdjustHwLatencyShowsTheMeasuredLoopDelayUntilTheHardwareGoesOff)
+TEST_F (Hardware, AdjustHwLatencyShowsTheMeasuredLoopDelay)
 {
     auto& s = start();
     click (s.useHardwareButton);
@@ -125,11 +127,6 @@ TEST_F (Hardware, AdjustHwLatencyShowsTheMeasuredLoopDelayUntilTheHardwareGoesOf
     EXPECT_EQ (s.hardwareProcessor->getLatencySamples(), loopDelay);
     EXPECT_TRUE (s.hardwareThread->isThreadRunning());
     EXPECT_TRUE (prompter->prompts.empty());
-
-    // A new processor starts at 0.
-    click (s.useHardwareButton);
-    click (s.useHardwareButton);
-    EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Adjust HW latency");
 }
 
 TEST_F (Hardware, AFailedMeasurementIsShownAndKeepsTheLatency)
@@ -137,7 +134,10 @@ TEST_F (Hardware, AFailedMeasurementIsShownAndKeepsTheLatency)
     testsupport::LoopbackOptions silent;
     silent.loopGain = 0.0f;
     auto& s = start (silent);
+    // The measurement as it is switched on fails without a word.
     click (s.useHardwareButton);
+    EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
+    EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Adjust HW latency");
     click (s.adjustLatencyButton);
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Adjust HW latency");
@@ -189,4 +189,168 @@ TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
     EXPECT_NE (s.audioThread1, nullptr);
+}
+
+// A change made in the audio set-up window while the hardware runs is taken as at
+// switch-on: the device follows the analysis rate, or the hardware goes off with the
+// reason.
+TEST_F (Hardware, ADeviceChangedWhileTheHardwareRunsIsMatchedToTheAnalysisRate)
+{
+    auto& s = start();
+    click (s.useHardwareButton);
+    ASSERT_NE (s.hardwareThread, nullptr);
+    ASSERT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
+
+    // The window's rate box.
+    auto setup = s.deviceManager.getAudioDeviceSetup();
+    setup.sampleRate = 48000.0;
+    ASSERT_EQ (s.deviceManager.setAudioDeviceSetup (setup, true), "");
+    runMessages (200);
+    EXPECT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
+    ASSERT_NE (s.hardwareThread, nullptr);
+    EXPECT_TRUE (s.hardwareThread->isThreadRunning());
+    EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
+    EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
+
+    // The window's type box: a device that has only 48000 Hz.
+    testsupport::LoopbackOptions only48k;
+    only48k.delay = loopDelay;
+    only48k.rates = { 48000.0 };
+    only48k.typeName = "Loopback 48k";
+    s.deviceManager.addAudioDeviceType (std::make_unique<testsupport::LoopbackDeviceType> (only48k));
+    s.deviceManager.setCurrentAudioDeviceType ("Loopback 48k", true);
+    runMessages (200);
+    EXPECT_EQ (s.hardwareThread, nullptr);
+    EXPECT_EQ (s.hardwareProcessor, nullptr);
+    EXPECT_FALSE (s.useHardwareButton.getToggleState());
+    EXPECT_TRUE (everyTabHas (nullptr));
+    ASSERT_EQ (prompter->prompts.size(), 1u);
+    EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
+    EXPECT_TRUE (prompter->prompts[0].message.contains ("runs at 48000 Hz and cannot be set to 44100 Hz"))
+        << prompter->prompts[0].message;
+}
+
+TEST_F (Hardware, ADeviceThatStopsWhileTheHardwareRunsIsSaidAndSwitchesItOff)
+{
+    auto& s = start();
+    click (s.useHardwareButton);
+    ASSERT_NE (s.hardwareThread, nullptr);
+    auto* device = testsupport::currentLoopback (s.deviceManager);
+    ASSERT_NE (device, nullptr);
+    const auto name = device->getName();
+
+    device->endLikeAServer();
+    runMessages (200);
+    EXPECT_EQ (s.hardwareThread, nullptr);
+    EXPECT_EQ (s.hardwareProcessor, nullptr);
+    EXPECT_FALSE (s.useHardwareButton.getToggleState());
+    EXPECT_FALSE (s.adjustLatencyButton.isVisible());
+    EXPECT_TRUE (everyTabHas (nullptr));
+    EXPECT_EQ (s.pluginNameLabel.getText(), "");
+    ASSERT_EQ (prompter->prompts.size(), 1u);
+    EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
+    EXPECT_TRUE (prompter->prompts[0].message.contains ("\"" + name + "\" stopped")) << prompter->prompts[0].message;
+
+    // Switched on again, the device is opened again (a server that is back).
+    prompter->prompts.clear();
+    click (s.useHardwareButton);
+    EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
+    ASSERT_NE (s.hardwareThread, nullptr);
+    EXPECT_TRUE (s.hardwareThread->isThreadRunning());
+    EXPECT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
+}
+
+namespace
+{
+// What the Linear and Harmonic tabs show of the hardware source, each from passes
+// run after the call.
+struct Figures
+{
+    double thdDb = 0.0, thdPlusNoiseDb = 0.0;
+    std::vector<float> magnitudeDb[2];
+};
+
+void waitForPasses (AudioThread& thread, int passes)
+{
+    const int from = thread.passesRun.load();
+    for (int i = 0; i < 400 && thread.passesRun.load() < from + passes; ++i)
+        runMessages (25);
+    ASSERT_GE (thread.passesRun.load(), from + passes);
+}
+
+Figures hardwareFigures (MainContentComponent& s)
+{
+    Figures f;
+    s.tabs.setCurrentTabIndex (0);
+    runMessages (50);
+    auto& thread = *s.hardwareThread;
+    waitForPasses (thread, 3);
+    const int n = thread.analysisLength;
+    const auto range = LinearCurveMaths::magnitudeRange (false, 10.0f);
+    std::vector<float> positions;
+    LinearCurveMaths::fillBinPositions (positions, n);
+    const int bins = LinearCurveMaths::numBins (n);
+    std::vector<float> curve ((size_t) bins * 2);
+    for (int c = 0; c < 2; ++c)
+    {
+        {
+            const juce::ScopedLock sl (thread.resultLock);
+            LinearCurveMaths::fillMagnitudeCurve (curve.data(), thread.getSpectrum (c), positions, n, 1.0, range);
+        }
+        for (int j = 0; j < bins; ++j)
+            f.magnitudeDb[c].push_back (LinearCurveMaths::yToDb (curve[(size_t) (2 * j + 1)], range));
+    }
+
+    s.tabs.setCurrentTabIndex (1);
+    runMessages (50);
+    waitForPasses (*s.hardwareThread, 3);
+    const juce::ScopedLock sl (s.hardwareThread->resultLock);
+    f.thdDb = s.hardwareThread->getThdDb();
+    f.thdPlusNoiseDb = s.hardwareThread->getThdPlusNoiseDb();
+    return f;
+}
+
+float worstDifferenceDb (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float worst = 0.0f;
+    for (size_t j = 0; j < std::min (a.size(), b.size()); ++j)
+        worst = std::max (worst, std::abs (a[j] - b[j]));
+    return worst;
+}
+} // namespace
+
+// The loop's delay is 600 frames whether or not anyone measured it: the figures of the
+// hardware source as it is switched on equal those after "Adjust HW latency".
+TEST_F (Hardware, TheFiguresAsSwitchedOnEqualThoseWithTheLatencyMeasured)
+{
+    for (const int speed : { 1, 4 }) // realtime, with pauses between passes; ultra
+    {
+        SCOPED_TRACE (speed);
+        auto& s = start();
+        s.settingsComponent->speedBox.setSelectedId (speed, juce::sendNotificationSync);
+        runMessages (100);
+        click (s.useHardwareButton);
+        ASSERT_NE (s.hardwareThread, nullptr);
+        ASSERT_EQ (s.hardwareThread->analysisSpeed, speed);
+        const auto asSwitchedOn = hardwareFigures (s);
+
+        click (s.adjustLatencyButton);
+        ASSERT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
+        const auto measured = hardwareFigures (s);
+
+        // A wire: no distortion, a flat line at 0 dB.
+        EXPECT_LT (measured.thdDb, -130.0);
+        EXPECT_LT (measured.thdPlusNoiseDb, -130.0);
+        EXPECT_LT (asSwitchedOn.thdDb, -130.0);
+        EXPECT_LT (asSwitchedOn.thdPlusNoiseDb, -130.0);
+        for (int c = 0; c < 2; ++c)
+        {
+            SCOPED_TRACE (c);
+            EXPECT_LT (worstDifferenceDb (measured.magnitudeDb[c], std::vector<float> (measured.magnitudeDb[c].size(), 0.0f)), 0.001f);
+            EXPECT_LT (worstDifferenceDb (asSwitchedOn.magnitudeDb[c], measured.magnitudeDb[c]), 0.001f);
+        }
+        EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
+        window.reset();
+        AppSettings::makerFolder().deleteRecursively();
+    }
 }

@@ -147,3 +147,16 @@ TEST_F (JackLoopback, TheHarmonicDistortionOfAWireIsAtTheFloor)
     });
     EXPECT_LT (thd, -130.0);
 }
+
+// JUCE keeps a JACK device whose server ended as the current one, closed, at 0 Hz.
+TEST_F (JackLoopback, AServerThatEndedIsSaidToHaveStopped)
+{
+    auto* device = manager.getCurrentAudioDevice();
+    server.end();
+    waitFor ([device] { return ! device->isOpen(); });
+    ASSERT_FALSE (device->isOpen());
+
+    const auto message = processor->matchDeviceRate (rate);
+    EXPECT_TRUE (message.contains ("\"system\" has stopped")) << message;
+    EXPECT_FALSE (message.contains (" 0 Hz")) << message;
+}

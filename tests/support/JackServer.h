@@ -43,13 +43,17 @@ public:
         running = pid > 0 && run ({ "jack_wait", "-s", name, "-w", "-t", "10" });
     }
 
-    ~JackServer()
+    ~JackServer() { end(); }
+
+    // Ends the server, as when its user stops it.
+    void end()
     {
         if (pid > 0)
         {
             kill (pid, SIGTERM);
             int status = 0;
             waitpid (pid, &status, 0);
+            pid = -1;
         }
     }
 

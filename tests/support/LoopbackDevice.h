@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace testsupport
@@ -23,6 +24,7 @@ struct LoopbackOptions
     juce::Array<double> rates { 44100.0, 48000.0 };
     int bufferSize = 256;
     bool ticking = true;   // false: opens, but never calls back (a stopped device)
+    juce::String typeName = "Loopback"; // two types with other options can sit side by side
 };
 
 class LoopbackDevice : public juce::AudioIODevice,
@@ -38,6 +40,15 @@ public:
     }
 
     ~LoopbackDevice() override { close(); }
+
+    // Closes from a thread of its own, as JUCE's JACK device closes itself when the
+    // server ends: the callback hears audioDeviceStopped, and the device stays the
+    // manager's current one, closed.
+    void endLikeAServer()
+    {
+        std::thread ending ([this] { close(); });
+        ending.join();
+    }
 
     juce::StringArray getOutputChannelNames() override { return names (options.numOutputs, "Out "); }
     juce::StringArray getInputChannelNames() override { return names (options.numInputs, "In "); }
@@ -197,7 +208,7 @@ private:
 class LoopbackDeviceType : public juce::AudioIODeviceType
 {
 public:
-    explicit LoopbackDeviceType (const LoopbackOptions& o) : juce::AudioIODeviceType ("Loopback"), options (o) {}
+    explicit LoopbackDeviceType (const LoopbackOptions& o) : juce::AudioIODeviceType (o.typeName), options (o) {}
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool) const override { return { "Loop" }; }
@@ -218,7 +229,7 @@ inline juce::String openLoopback (juce::AudioDeviceManager& manager, const Loopb
                                   double sampleRate)
 {
     manager.addAudioDeviceType (std::make_unique<LoopbackDeviceType> (options));
-    manager.setCurrentAudioDeviceType ("Loopback", true);
+    manager.setCurrentAudioDeviceType (options.typeName, true);
     auto setup = manager.getAudioDeviceSetup();
     setup.inputDeviceName = setup.outputDeviceName = "Loop";
     setup.sampleRate = sampleRate;
