@@ -14,13 +14,16 @@ void setGlColour (juce::Colour c)
     glColor3ub (c.getRed(), c.getGreen(), c.getBlue());
 }
 
-// One line strip from an array of (x, y) vertices already in GL coordinates.
-void drawStrip (const std::vector<float>& vertices)
+// One curve from an array of (x, y) vertices already in GL coordinates: a line strip, or
+// for a parametric curve 2-pixel dots. A transfer curve's points come sorted by input, so
+// a strip through them zigzags between the rising and the falling half of the tone as
+// soon as the two differ (an ellipse at an offset) and fills the figure's inside.
+void drawCurve (const std::vector<float>& vertices, bool parametric)
 {
-    if (vertices.size() < 4)
+    if (vertices.size() < (parametric ? 2u : 4u))
         return;
     glVertexPointer (2, GL_FLOAT, 0, vertices.data());
-    glDrawArrays (GL_LINE_STRIP, 0, (GLsizei) (vertices.size() / 2));
+    glDrawArrays (parametric ? GL_POINTS : GL_LINE_STRIP, 0, (GLsizei) (vertices.size() / 2));
 }
 } // namespace
 
@@ -156,6 +159,8 @@ void OpenGLGraph::renderGraph (int width, int height)
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask (GL_FALSE);
     glLineWidth (2.0f);
+    glEnable (GL_POINT_SMOOTH);
+    glPointSize (2.0f);
     // Client-side vertex arrays: nothing of the backdrop's drawing may stay bound.
     glBindBuffer (GL_ARRAY_BUFFER, 0);
     glUseProgram (0);
@@ -225,7 +230,7 @@ void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t, int width, i
         const auto c = owner->listModel->getColour ((int) i);
         glColor4ub (c.getRed(), c.getGreen(), c.getBlue(), 255);
         reduce (owner->storedCurves[i], storedVertices, t, width, height, parametric);
-        drawStrip (storedVertices);
+        drawCurve (storedVertices, parametric);
     }
 }
 
@@ -295,7 +300,7 @@ void OpenGLGraph::drawSource (int sourceIndex, AudioThread* source, AudioThread*
     for (int k = 0; k < v.channels; ++k)
     {
         setGlColour (curveColour (sourceIndex, k, v.channels));
-        drawStrip (v.curves[(size_t) k]);
+        drawCurve (v.curves[(size_t) k], v.parametric);
     }
 }
 

@@ -3,6 +3,7 @@
 // export while the drawing is reduced.
 #include "TabTestSupport.h"
 #include "views/LinearAnalysisComponent.h"
+#include "views/OscilloscopeComponent.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,41 @@ TEST_F (LongCurvesOnScreen, ExportAndReadoutsKeepEveryPointWhileTheDrawingIsRedu
     const auto& curves = tab->buildCurves (channels, source->get());
     ASSERT_EQ (channels, 2);
     EXPECT_EQ (curves[0].size(), (size_t) (2 * (longest / 2 - 1)));
+}
+
+TEST_F (LongCurvesOnScreen, TransferCurveOfASineAtAnOffsetIsAThinRingNotADisc)
+{
+    // The fixture's gain of one half and the output read a quarter period later:
+    // x = 0.8 sin, y = 0.4 cos, an ellipse.
+    OscilloscopeComponent scope;
+    scope.setSize (1000, 700);
+    scope.addToDesktop (0);
+    scope.setVisible (true);
+    auto& thread = *source->get();
+    thread.setNumSinePeriods (64);
+    thread.sineAmplitude = 0.8;
+    scope.setAudioThread1 (&thread);
+    scope.sendAnalysisModeToThreads();
+    viewtest::runPasses (thread, 1);
+    scope.getViewSwitch().setToggleState (true, juce::sendNotificationSync);
+    scope.getOffsetSlider().setValue (longest / (4 * 64), juce::sendNotificationSync);
+
+    const auto target = scope.getGraph().getFramesDrawn() + 3;
+    ASSERT_TRUE (pumpUntil ([&] { return scope.getGraph().getFramesDrawn() >= target; }));
+    const auto image = scope.getGraph().getSnapshot();
+    ASSERT_EQ (image.getWidth(), 900);
+
+    // Half-axes of 360 and 120 pixels around the centre (450, 300); its inner two thirds empty.
+    const auto inside = image.getClippedImage ({ 450 - 240, 300 - 80, 480, 160 });
+    EXPECT_TRUE (isBlank (inside)) << "the figure is filled";
+    for (const auto& onRing : { juce::Point<int> (450 + 360, 300), juce::Point<int> (450 - 360, 300),
+                                juce::Point<int> (450, 300 - 120), juce::Point<int> (450, 300 + 120) })
+    {
+        bool lit = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                lit = lit || image.getPixelAt (onRing.x + dx, onRing.y + dy).getAlpha() > 0;
+        EXPECT_TRUE (lit) << onRing.toString();
+    }
+    scope.setAudioThread1 (nullptr);
 }
