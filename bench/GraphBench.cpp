@@ -145,10 +145,21 @@ void harmonicCurveBuilding (benchmark::State& state)
 }
 
 
-// Captured output that no plug-in smooths: every pixel column of the curves gets many
-// different values, the worst case for a drawing.
-void fillNoisyOutput (Sources& s)
+// What the views of the captured output are shown: the analysis's own, a fast sine with
+// noise (every pixel column of the curves a full band of values, the hardest picture), or
+// a slow sine (one value or a few per column, as the Linear curves of most plug-ins).
+enum class Output
 {
+    analysed,
+    band,
+    smooth
+};
+
+void fillOutput (Sources& s, Output output)
+{
+    if (output == Output::analysed)
+        return;
+
     juce::Random random (29);
     for (auto& source : s.sources)
     {
@@ -156,7 +167,9 @@ void fillNoisyOutput (Sources& s)
         const juce::ScopedLock sl (thread->resultLock);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < benchLength; ++i)
-                thread->outputCapture[c][(size_t) i] = 0.5 * std::sin (0.05 * i * (c + 1)) + 0.1 * (random.nextDouble() - 0.5);
+                thread->outputCapture[c][(size_t) i] = output == Output::band
+                                                           ? 0.5 * std::sin (0.05 * i * (c + 1)) + 0.1 * (random.nextDouble() - 0.5)
+                                                           : std::sin (0.001 * i * (c + 1));
     }
 }
 
@@ -185,7 +198,7 @@ struct BenchView
     const char* name;
     std::function<std::unique_ptr<ParentTabComponent>()> make;
     int passes;
-    bool noisyOutput;
+    Output output;
 };
 
 template <typename Tab>
@@ -201,19 +214,21 @@ std::function<std::unique_ptr<ParentTabComponent>()> makeTab (std::function<void
 }
 
 const std::vector<BenchView> benchViews {
-    { "Linear magnitude", makeTab<LinearAnalysisComponent>(), 1, true },
-    { "Linear phase", makeTab<LinearAnalysisComponent> ([] (auto& t) { click (t.getViewButton (LinearAnalysisComponent::phaseView)); }), 1, true },
-    { "Linear impulse", makeTab<LinearAnalysisComponent> ([] (auto& t) { click (t.getViewButton (LinearAnalysisComponent::impulseView)); }), 1, true },
-    { "Harmonic single tone", makeTab<HarmonicAnalysisComponent>(), 1, true },
-    { "Harmonic IMD", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getFirstSwitch()); }), 1, true },
-    { "Harmonic sweep THD", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getSweepSwitch()); }), 40, false },
-    { "Harmonic sweep gain", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getSweepSwitch()); click (t.getFirstSwitch()); }), 40, false },
-    { "Hammerstein K=7", makeTab<HammersteinAnalysisComponent> ([] (auto& t) { t.getOrderCombo().setSelectedId (7, juce::sendNotificationSync); }), 0, false },
-    { "Oscilloscope time", makeTab<OscilloscopeComponent>(), 1, true },
-    { "Oscilloscope WaveSh.", makeTab<OscilloscopeComponent> ([] (auto& t) { click (t.getViewSwitch()); }), 1, false },
-    { "Dynamics ramp", makeTab<DynamicsComponent>(), 101, false },
-    { "Dynamics attack/release", makeTab<DynamicsComponent> ([] (auto& t) { click (t.getViewSwitch()); }), 3, false },
-    { "Performance", makeTab<PerformanceComponent>(), 1, false },
+    { "Linear magnitude", makeTab<LinearAnalysisComponent>(), 1, Output::band },
+    { "Linear phase", makeTab<LinearAnalysisComponent> ([] (auto& t) { click (t.getViewButton (LinearAnalysisComponent::phaseView)); }), 1, Output::band },
+    { "Linear impulse", makeTab<LinearAnalysisComponent> ([] (auto& t) { click (t.getViewButton (LinearAnalysisComponent::impulseView)); }), 1, Output::band },
+    { "Harmonic single tone", makeTab<HarmonicAnalysisComponent>(), 1, Output::band },
+    { "Harmonic IMD", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getFirstSwitch()); }), 1, Output::band },
+    { "Harmonic sweep THD", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getSweepSwitch()); }), 40, Output::analysed },
+    { "Harmonic sweep gain", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getSweepSwitch()); click (t.getFirstSwitch()); }), 40, Output::analysed },
+    { "Hammerstein K=7", makeTab<HammersteinAnalysisComponent> ([] (auto& t) { t.getOrderCombo().setSelectedId (7, juce::sendNotificationSync); }), 0, Output::analysed },
+    { "Oscilloscope time", makeTab<OscilloscopeComponent>(), 1, Output::band },
+    { "Oscilloscope WaveSh.", makeTab<OscilloscopeComponent> ([] (auto& t) { click (t.getViewSwitch()); }), 1, Output::analysed },
+    { "Dynamics ramp", makeTab<DynamicsComponent>(), 101, Output::analysed },
+    { "Dynamics attack/release", makeTab<DynamicsComponent> ([] (auto& t) { click (t.getViewSwitch()); }), 3, Output::analysed },
+    { "Performance", makeTab<PerformanceComponent>(), 1, Output::analysed },
+    { "Linear magnitude, smooth", makeTab<LinearAnalysisComponent>(), 1, Output::smooth },
+    { "Linear impulse, smooth", makeTab<LinearAnalysisComponent> ([] (auto& t) { click (t.getViewButton (LinearAnalysisComponent::impulseView)); }), 1, Output::smooth },
 };
 
 // Runs the view's analysis on the sources until its curves are there.
@@ -244,8 +259,7 @@ void prepareView (const BenchView& view, ParentTabComponent& tab, Sources& s)
         hammerstein->timerCallback();
     }
 
-    if (view.noisyOutput)
-        fillNoisyOutput (s);
+    fillOutput (s, view.output);
 }
 
 // The view's tab on the desktop at 1000 x 700 with its analysis run on the sources; null
@@ -356,5 +370,5 @@ BENCHMARK (curveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (harmonicCurveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 // Argument: the row of benchViews. A whole frame (building, reduction, GL) at N = 65536,
 // three stereo sources, a 1000 x 700 tab.
-BENCHMARK (buildingAndDrawing)->DenseRange (0, 12)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (buildingAndDrawing)->DenseRange (0, 14)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (unchangedDynamicsFrameRate)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -20,6 +20,9 @@ int columnOf (float x, int width) noexcept
     return (int) std::floor (px);
 }
 
+// Points in a column from which on its first and last are left out.
+constexpr size_t denseRun = 16;
+
 struct Kept
 {
     size_t index = 0;
@@ -52,6 +55,16 @@ struct Run
     {
         const bool lowFirst = lowest.index < highest.index;
         emitInOrder ({ &first, lowFirst ? &lowest : &highest, lowFirst ? &highest : &lowest, &last }, out);
+    }
+
+    // Of a dense run only the extremes, the nearer one to the previous vertex first: the
+    // first and last lie between them, and each column's band is crossed once instead of
+    // up to three times, which is most of the drawing's time where every column is a band.
+    void emitExtremes (std::vector<float>& out) const
+    {
+        const float previous = out.empty() ? first.y : out.back();
+        const bool lowFirst = std::abs (previous - lowest.y) <= std::abs (previous - highest.y);
+        emitInOrder ({ lowFirst ? &lowest : &highest, lowFirst ? &highest : &lowest }, out);
     }
 
     static void emitInOrder (std::initializer_list<const Kept*> kept, std::vector<float>& out)
@@ -136,7 +149,12 @@ void CurveReduction::reduceOverX (const float* points, size_t numPoints, const j
         }
 
         if (i > 0)
-            run.emitAll (out);
+        {
+            if (run.first.index > 0 && run.last.index - run.first.index >= denseRun)
+                run.emitExtremes (out);
+            else
+                run.emitAll (out);
+        }
         run.start (column, p);
     }
 
