@@ -1,9 +1,15 @@
 // One graph frame at N = 65536 with three stereo sources: the curve building alone, and
 // building plus drawing on the graph's OpenGL thread. The drawing benchmarks need a
 // display: run them under tests/with-display.sh (Mesa's software renderer there).
-// Target: the curve building of a frame stays under a quarter of a 60 Hz frame (4.17 ms),
-// for the Linear tab's curves and for the Harmonic tab's.
+// Targets: the curve building of a frame stays under a quarter of a 60 Hz frame (4.17 ms),
+// for the Linear tab's curves and for the Harmonic tab's; a whole frame of every view
+// (building, reduction, GL up to glFinish) within 8 ms on the software renderer.
+#include "views/DynamicsComponent.h"
+#include "views/HammersteinAnalysisComponent.h"
 #include "views/HarmonicAnalysisComponent.h"
+#include "views/LinearAnalysisComponent.h"
+#include "views/OscilloscopeComponent.h"
+#include "views/PerformanceComponent.h"
 #include "views/LinearCurveMaths.h"
 #include "BenchSupport.h"
 #include "views/TabTestSupport.h" // tests/views
@@ -13,6 +19,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -137,60 +144,223 @@ void harmonicCurveBuilding (benchmark::State& state)
     tab.setHardwareThread (nullptr);
 }
 
-void buildingAndDrawing (benchmark::State& state)
+
+// What the views of the captured output are shown: the analysis's own, a fast sine with
+// noise (every pixel column of the curves a full band of values, the hardest picture), or
+// a slow sine (one value or a few per column, as the Linear curves of most plug-ins).
+enum class Output
+{
+    analysed,
+    band,
+    smooth
+};
+
+void fillOutput (Sources& s, Output output)
+{
+    if (output == Output::analysed)
+        return;
+
+    juce::Random random (29);
+    for (auto& source : s.sources)
+    {
+        auto* thread = source->get();
+        const juce::ScopedLock sl (thread->resultLock);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < benchLength; ++i)
+                thread->outputCapture[c][(size_t) i] = output == Output::band
+                                                           ? 0.5 * std::sin (0.05 * i * (c + 1)) + 0.1 * (random.nextDouble() - 0.5)
+                                                           : std::sin (0.001 * i * (c + 1));
+    }
+}
+
+void attachAll (ParentTabComponent& tab, Sources& s)
+{
+    tab.setAudioThread1 (s.sources[0]->get());
+    tab.setAudioThread2 (s.sources[1]->get());
+    tab.setHardwareThread (s.sources[2]->get());
+}
+
+void detachAll (ParentTabComponent& tab)
+{
+    tab.setAudioThread1 (nullptr);
+    tab.setAudioThread2 (nullptr);
+    tab.setHardwareThread (nullptr);
+}
+
+void click (juce::Button& button)
+{
+    button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
+}
+
+// Every view of every tab, with what brings a tab into it.
+struct BenchView
+{
+    const char* name;
+    std::function<std::unique_ptr<ParentTabComponent>()> make;
+    int passes;
+    Output output;
+};
+
+template <typename Tab>
+std::function<std::unique_ptr<ParentTabComponent>()> makeTab (std::function<void (Tab&)> toView = {})
+{
+    return [toView]
+    {
+        auto tab = std::make_unique<Tab>();
+        if (toView)
+            toView (*tab);
+        return std::unique_ptr<ParentTabComponent> (std::move (tab));
+    };
+}
+
+const std::vector<BenchView> benchViews {
+    { "Linear magnitude", makeTab<LinearAnalysisComponent>(), 1, Output::band },
+    { "Linear phase", makeTab<LinearAnalysisComponent> ([] (auto& t) { click (t.getViewButton (LinearAnalysisComponent::phaseView)); }), 1, Output::band },
+    { "Linear impulse", makeTab<LinearAnalysisComponent> ([] (auto& t) { click (t.getViewButton (LinearAnalysisComponent::impulseView)); }), 1, Output::band },
+    { "Harmonic single tone", makeTab<HarmonicAnalysisComponent>(), 1, Output::band },
+    { "Harmonic IMD", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getFirstSwitch()); }), 1, Output::band },
+    { "Harmonic sweep THD", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getSweepSwitch()); }), 40, Output::analysed },
+    { "Harmonic sweep gain", makeTab<HarmonicAnalysisComponent> ([] (auto& t) { click (t.getSweepSwitch()); click (t.getFirstSwitch()); }), 40, Output::analysed },
+    { "Hammerstein K=7", makeTab<HammersteinAnalysisComponent> ([] (auto& t) { t.getOrderCombo().setSelectedId (7, juce::sendNotificationSync); }), 0, Output::analysed },
+    { "Oscilloscope time", makeTab<OscilloscopeComponent>(), 1, Output::band },
+    { "Oscilloscope WaveSh.", makeTab<OscilloscopeComponent> ([] (auto& t) { click (t.getViewSwitch()); }), 1, Output::analysed },
+    { "Dynamics ramp", makeTab<DynamicsComponent>(), 101, Output::analysed },
+    { "Dynamics attack/release", makeTab<DynamicsComponent> ([] (auto& t) { click (t.getViewSwitch()); }), 3, Output::analysed },
+    { "Performance", makeTab<PerformanceComponent>(), 1, Output::analysed },
+    { "Linear magnitude, smooth", makeTab<LinearAnalysisComponent>(), 1, Output::smooth },
+    { "Linear impulse, smooth", makeTab<LinearAnalysisComponent> ([] (auto& t) { click (t.getViewButton (LinearAnalysisComponent::impulseView)); }), 1, Output::smooth },
+};
+
+// Runs the view's analysis on the sources until its curves are there.
+void prepareView (const BenchView& view, ParentTabComponent& tab, Sources& s)
+{
+    tab.sendAnalysisModeToThreads();
+    for (auto& source : s.sources)
+        viewtest::runPasses (*source->get(), view.passes);
+
+    if (auto* hammerstein = dynamic_cast<HammersteinAnalysisComponent*> (&tab))
+    {
+        for (auto& source : s.sources)
+        {
+            source->get()->analysisSpeed = AnalysisSpeed::ultra;
+            source->get()->startThread();
+        }
+        for (int waited = 0; waited < 60000; waited += 20)
+        {
+            hammerstein->timerCallback();
+            int channels = 0;
+            tab.buildCurves (channels, s.sources[2]->get());
+            if (channels > 0)
+                break;
+            juce::Thread::sleep (20);
+        }
+        for (auto& source : s.sources)
+            source->get()->stopThread (5000);
+        hammerstein->timerCallback();
+    }
+
+    fillOutput (s, view.output);
+}
+
+// The view's tab on the desktop at 1000 x 700 with its analysis run on the sources; null
+// (the benchmark skipped) without a display.
+std::unique_ptr<ParentTabComponent> showView (benchmark::State& state, const BenchView& view, Sources& s)
 {
     const char* display = std::getenv ("DISPLAY");
     if (display == nullptr || *display == 0)
     {
         state.SkipWithError ("needs a display: run under tests/with-display.sh");
-        return;
+        return {};
     }
 
     benchsupport::juceGui();
     uiScale = 1.0f;
-    Sources s;
-    BenchTab tab (state.range (0) != 0);
-    tab.setSize (1000, 700);
-    tab.addToDesktop (0);
-    tab.setVisible (true);
-    tab.attachAll (s.sources[0]->get(), s.sources[1]->get(), s.sources[2]->get());
+    auto tab = view.make();
+    tab->setSize (1000, 700);
+    tab->addToDesktop (0);
+    tab->setVisible (true);
+    attachAll (*tab, s);
+    prepareView (view, *tab, s);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    return tab;
+}
 
-    auto& graph = tab.getGraph();
+void buildingAndDrawing (benchmark::State& state)
+{
+    const auto& view = benchViews[(size_t) state.range (0)];
+    state.SetLabel (view.name);
+    Sources s;
+    auto tab = showView (state, view, s);
+    if (tab == nullptr)
+        return;
+
+    auto& graph = tab->getGraph();
     const int width = graph.getWidth(), height = graph.getHeight();
-    double frameSeconds = 0.0, buildSeconds = 0.0;
-    std::int64_t frames = 0;
 
-    for (auto _ : state)
+    // One frame on the graph's render thread, timed with glFinish.
+    const auto frame = [&]
     {
         std::atomic<bool> done { false };
         double seconds = 0.0;
         graph.getOpenGLContext().executeOnGLThread ([&] (juce::OpenGLContext&)
         {
-            const double builtBefore = tab.buildSeconds;
             const auto start = std::chrono::steady_clock::now();
             graph.renderGraph (width, height);
             juce::gl::glFinish();
             seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            buildSeconds += tab.buildSeconds - builtBefore;
             done = true;
         }, false);
 
         while (! done)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        return seconds;
+    };
 
+    double frameSeconds = 0.0;
+    std::int64_t frames = 0;
+
+    for (auto _ : state)
+    {
+        // Every timed frame builds its curves anew, as after new results or a view change.
+        graph.setDrawingEnabled (true);
+        const double seconds = frame();
         state.SetIterationTime (seconds);
         frameSeconds += seconds;
         ++frames;
     }
 
+    double unchangedSeconds = 0.0;
+    constexpr int unchangedFrames = 10;
+    for (int i = 0; i < unchangedFrames; ++i)
+        unchangedSeconds += frame();
+
     if (frames > 0)
-    {
-        state.counters["buildMsPerFrame"] = 1000.0 * buildSeconds / (double) frames;
         state.counters["frameMs"] = 1000.0 * frameSeconds / (double) frames;
+    state.counters["unchangedFrameMs"] = 1000.0 * unchangedSeconds / unchangedFrames;
+    state.counters["boundMs"] = 8.0;
+    detachAll (*tab);
+}
+
+// Frames the graph draws in a second while nothing changes: the Dynamics tab with its
+// ramps measured and the sources stopped. The timer asks for at most 60.
+void unchangedDynamicsFrameRate (benchmark::State& state)
+{
+    Sources s;
+    auto tab = showView (state, benchViews[10], s);
+    if (tab == nullptr)
+        return;
+
+    double framesPerSecond = 0.0;
+    for (auto _ : state)
+    {
+        const auto before = tab->getGraph().getFramesDrawn();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        framesPerSecond = (double) (tab->getGraph().getFramesDrawn() - before) / seconds;
     }
-    state.counters["quarterFrameMs"] = 1000.0 / 60.0 / 4.0;
-    tab.attachAll (nullptr, nullptr, nullptr);
+    state.counters["framesPerSecond"] = framesPerSecond;
+    detachAll (*tab);
 }
 } // namespace
 
@@ -198,4 +368,7 @@ void buildingAndDrawing (benchmark::State& state)
 BENCHMARK (curveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 // Argument: 0 the spectra of the single tone (32767 points per channel), 1 the sweep's gains.
 BENCHMARK (harmonicCurveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (buildingAndDrawing)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (30);
+// Argument: the row of benchViews. A whole frame (building, reduction, GL) at N = 65536,
+// three stereo sources, a 1000 x 700 tab.
+BENCHMARK (buildingAndDrawing)->DenseRange (0, 14)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (unchangedDynamicsFrameRate)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -403,7 +403,7 @@ void AudioThread::runPass()
     if (analysisKind == AnalysisKind::performanceTest)
     {
         runPerformanceTest (numMain);
-        ++passesRun;
+        passEnded();
         return;
     }
 
@@ -437,6 +437,13 @@ void AudioThread::runPass()
         captureSweep();
 
     filterNotched (numMain);
+    passEnded();
+}
+
+void AudioThread::passEnded()
+{
+    resultsKind = analysisKind.load();
+    resultsSubMode = analysisSubMode.load();
     ++passesRun;
 }
 

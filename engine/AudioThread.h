@@ -207,6 +207,10 @@ public:
 
     // Passes run to their end since the thread was made; read anywhere.
     std::atomic<int> passesRun { 0 };
+    // The kind and sub-mode of the last pass run to its end, -1 before the first: what
+    // the published results come from.
+    std::atomic<int> resultsKind { -1 };
+    std::atomic<int> resultsSubMode { -1 };
 
 private:
     int getNumChannels() const noexcept { return signalBuffer.getNumChannels(); }
@@ -235,6 +239,7 @@ private:
     void publishSweepCapture();
     void filterNotched (int numMainChannels);
     void pace (double passStartMs);
+    void passEnded();
     bool exitRequested() const;
 
     const double* toneTable (int bin);

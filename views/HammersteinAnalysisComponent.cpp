@@ -96,6 +96,8 @@ void HammersteinAnalysisComponent::timerCallback()
         if (getSource (i) == source)
             std::swap (kernels[(size_t) i], fresh);
     }
+    // The curves are built from the kernels, not straight from the sources' results.
+    graph->curvesChanged();
 
     // The next tick a whole interval after this one's end: a tick slower than its
     // interval would otherwise be due again at once and keep the message loop from

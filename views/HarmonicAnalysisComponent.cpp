@@ -213,6 +213,7 @@ void HarmonicAnalysisComponent::imageSwitchChanged()
 {
     const bool on = oneDtwoDButton->getToggleState();
     imageView = on;
+    graph->curvesChanged();
     graph->setVisible (! on);
     if (on)
         startTimer (30);

@@ -1,6 +1,7 @@
 #include "views/OpenGLGraph.h"
 
 #include "engine/AudioThread.h"
+#include "views/CurveReduction.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
@@ -13,16 +14,16 @@ void setGlColour (juce::Colour c)
     glColor3ub (c.getRed(), c.getGreen(), c.getBlue());
 }
 
-void drawStrip (const Curve& curve, const juce::AffineTransform& t)
+// One curve from an array of (x, y) vertices already in GL coordinates: a line strip, or
+// for a parametric curve 2-pixel dots. A transfer curve's points come sorted by input, so
+// a strip through them zigzags between the rising and the falling half of the tone as
+// soon as the two differ (an ellipse at an offset) and fills the figure's inside.
+void drawCurve (const std::vector<float>& vertices, bool parametric)
 {
-    glBegin (GL_LINE_STRIP);
-    for (size_t p = 0; p + 1 < curve.size(); p += 2)
-    {
-        float x = curve[p], y = curve[p + 1];
-        t.transformPoint (x, y);
-        glVertex2f (x, y);
-    }
-    glEnd();
+    if (vertices.size() < (parametric ? 2u : 4u))
+        return;
+    glVertexPointer (2, GL_FLOAT, 0, vertices.data());
+    glDrawArrays (parametric ? GL_POINTS : GL_LINE_STRIP, 0, (GLsizei) (vertices.size() / 2));
 }
 } // namespace
 
@@ -41,6 +42,7 @@ void OpenGLGraph::setDrawingEnabled (bool shouldDraw)
 {
     const juce::ScopedLock sl (drawLock);
     drawingEnabled = shouldDraw;
+    curvesChanged();
 }
 
 bool OpenGLGraph::pauseDrawing()
@@ -48,6 +50,7 @@ bool OpenGLGraph::pauseDrawing()
     const juce::ScopedLock sl (drawLock);
     const bool wasDrawing = drawingEnabled;
     drawingEnabled = false;
+    curvesChanged();
     return wasDrawing;
 }
 
@@ -76,6 +79,8 @@ juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
         snapshotRequestId = ++lastSnapshotRequestId;
         snapshotRequested = true;
     }
+    // Frames are asked for from the message thread, which this call holds up.
+    requestFrame();
 
     snapshotDone.wait (timeoutMs);
 
@@ -122,6 +127,7 @@ juce::Colour OpenGLGraph::curveColour (int sourceIndex, int curve, int numCurves
 void OpenGLGraph::renderGraph (int width, int height)
 {
     const juce::ScopedLock sl (drawLock);
+    ++framesDrawn;
     if (! drawingEnabled)
         return;
 
@@ -153,8 +159,16 @@ void OpenGLGraph::renderGraph (int width, int height)
     glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask (GL_FALSE);
     glLineWidth (2.0f);
+    glEnable (GL_POINT_SMOOTH);
+    glPointSize (2.0f);
+    // Client-side vertex arrays: nothing of the backdrop's drawing may stay bound.
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    glUseProgram (0);
+    for (GLuint attribute = 0; attribute < 4; ++attribute)
+        glDisableVertexAttribArray (attribute);
+    glEnableClientState (GL_VERTEX_ARRAY);
 
-    drawStoredGraphs (t);
+    drawStoredGraphs (t, width, height);
 
     // Each source pointer is read once, so a frame never checks one thread and draws another.
     auto* source1 = owner->audioThread1;
@@ -163,19 +177,20 @@ void OpenGLGraph::renderGraph (int width, int height)
 
     if (owner->differenceMode && source1 != nullptr && source2 != nullptr)
     {
-        drawDifference (source1, source2, t);
+        drawSource (ParentTabComponent::slot1Source, source1, source2, t, width, height);
     }
     else
     {
         if (source1 != nullptr && owner->showAudioThread1)
-            drawSource (ParentTabComponent::slot1Source, source1, t);
+            drawSource (ParentTabComponent::slot1Source, source1, nullptr, t, width, height);
         if (source2 != nullptr && owner->showAudioThread2)
-            drawSource (ParentTabComponent::slot2Source, source2, t);
+            drawSource (ParentTabComponent::slot2Source, source2, nullptr, t, width, height);
     }
 
     if (hardware != nullptr && owner->showHardwareThread)
-        drawSource (ParentTabComponent::hardwareSource, hardware, t);
+        drawSource (ParentTabComponent::hardwareSource, hardware, nullptr, t, width, height);
 
+    glDisableClientState (GL_VERTEX_ARRAY);
     drawRubberBand (m1);
 
     if (snapshotTarget != nullptr)
@@ -195,56 +210,97 @@ void OpenGLGraph::renderGraph (int width, int height)
     }
 }
 
-void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t)
+void OpenGLGraph::reduce (const Curve& curve, std::vector<float>& out, const juce::AffineTransform& t, int width,
+                          int height, bool parametric) const
+{
+    out.clear();
+    if (parametric)
+        CurveReduction::reduceParametric (curve.data(), curve.size() / 2, t, width, height, out);
+    else
+        CurveReduction::reduceOverX (curve.data(), curve.size() / 2, t, width, height, out);
+}
+
+void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t, int width, int height)
 {
     const juce::ScopedLock sl (owner->storedGraphLock);
+    const bool parametric = owner->curvesAreParametric();
 
     for (size_t i = 0; i < owner->storedCurves.size(); ++i)
     {
         const auto c = owner->listModel->getColour ((int) i);
         glColor4ub (c.getRed(), c.getGreen(), c.getBlue(), 255);
-        drawStrip (owner->storedCurves[i], t);
+        reduce (owner->storedCurves[i], storedVertices, t, width, height, parametric);
+        drawCurve (storedVertices, parametric);
     }
 }
 
-void OpenGLGraph::drawDifference (AudioThread* source1, AudioThread* source2, const juce::AffineTransform& t)
-{
-    int channelsA = 0, channelsB = 0;
-    owner->copyCurves (source1, channelsA, copyA);
-    owner->copyCurves (source2, channelsB, copyB);
-    const auto& a = copyA;
-    const auto& b = copyB;
-    const int channels = juce::jmin (channelsA, channelsB);
-
-    for (int k = 0; k < channels; ++k)
-    {
-        const auto& curveA = a[(size_t) k];
-        const auto& curveB = b[(size_t) k];
-        setGlColour (curveColour (ParentTabComponent::slot1Source, k, channels));
-
-        glBegin (GL_LINE_STRIP);
-        // Subtracted before the zoom, so the difference pans with the axis labels: its
-        // zero stays on the row of the unzoomed centre line, wherever that is shown.
-        for (size_t p = 0; p + 1 < juce::jmin (curveA.size(), curveB.size()); p += 2)
-        {
-            float x = curveA[p], y = curveA[p + 1] - curveB[p + 1];
-            t.transformPoint (x, y);
-            glVertex2f (x, y);
-        }
-        glEnd();
-    }
-}
-
-void OpenGLGraph::drawSource (int sourceIndex, AudioThread* source, const juce::AffineTransform& t)
+void OpenGLGraph::updateVertices (SourceVertices& v, AudioThread* source, AudioThread* subtracted)
 {
     int channels = 0;
     owner->copyCurves (source, channels, copyA);
-    const auto& curves = copyA;
+
+    if (subtracted != nullptr)
+    {
+        int channelsB = 0;
+        owner->copyCurves (subtracted, channelsB, copyB);
+        channels = juce::jmin (channels, channelsB);
+    }
+
+    if ((int) v.curves.size() < channels)
+        v.curves.resize ((size_t) channels);
+    v.channels = channels;
 
     for (int k = 0; k < channels; ++k)
     {
-        setGlColour (curveColour (sourceIndex, k, channels));
-        drawStrip (curves[(size_t) k], t);
+        const auto* curve = &copyA[(size_t) k];
+        if (subtracted != nullptr)
+        {
+            // Subtracted before the zoom, so the difference pans with the axis labels: its
+            // zero stays on the row of the unzoomed centre line, wherever that is shown.
+            const auto& b = copyB[(size_t) k];
+            difference.assign (curve->begin(), curve->begin() + (std::ptrdiff_t) juce::jmin (curve->size(), b.size()));
+            for (size_t p = 1; p < difference.size(); p += 2)
+                difference[p] -= b[p];
+            curve = &difference;
+        }
+        reduce (*curve, v.curves[(size_t) k], v.zoom, v.width, v.height, v.parametric);
+    }
+}
+
+void OpenGLGraph::drawSource (int sourceIndex, AudioThread* source, AudioThread* subtracted,
+                              const juce::AffineTransform& t, int width, int height)
+{
+    // Curves left from another analysis (the tab before a switch) are not this tab's.
+    if (! owner->hasResultsOfItsAnalysis (*source)
+        || (subtracted != nullptr && ! owner->hasResultsOfItsAnalysis (*subtracted)))
+        return;
+
+    auto& v = sourceVertices[sourceIndex];
+    // Read before the curves are built: results that arrive meanwhile make the next frame build again.
+    const int passes = source->passesRun.load();
+    const int secondPasses = subtracted != nullptr ? subtracted->passesRun.load() : -1;
+    const auto revision = curveRevision.load();
+    const bool parametric = owner->curvesAreParametric();
+
+    if (v.source != source || v.second != subtracted || v.passes != passes || v.secondPasses != secondPasses
+        || v.revision != revision || v.zoom != t || v.width != width || v.height != height || v.parametric != parametric)
+    {
+        v.source = source;
+        v.second = subtracted;
+        v.passes = passes;
+        v.secondPasses = secondPasses;
+        v.revision = revision;
+        v.zoom = t;
+        v.width = width;
+        v.height = height;
+        v.parametric = parametric;
+        updateVertices (v, source, subtracted);
+    }
+
+    for (int k = 0; k < v.channels; ++k)
+    {
+        setGlColour (curveColour (sourceIndex, k, v.channels));
+        drawCurve (v.curves[(size_t) k], v.parametric);
     }
 }
 

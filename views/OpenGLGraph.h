@@ -18,10 +18,16 @@ public:
     ~OpenGLGraph() override;
 
     // false keeps every following frame away from the tab's sources, zoom and stored
-    // graphs until the next true; waits for a running frame to end.
+    // graphs until the next true; waits for a running frame to end. Either call makes the
+    // next frame build the curves anew, since what they are built from changes meanwhile.
     void setDrawingEnabled (bool shouldDraw);
     // Switches drawing off, waiting for a frame in progress; returns whether it was on.
     bool pauseDrawing();
+    // Something a tab builds its curves from changed outside setDrawingEnabled: the next
+    // frame builds them anew. A source's new results are seen without it.
+    void curvesChanged() noexcept { ++curveRevision; }
+    // Frames rendered since the graph was made.
+    juce::int64 getFramesDrawn() const noexcept { return framesDrawn.load(); }
 
     // The next frame rendered off screen: curves and rubber band on a transparent
     // background. After timeoutMs without a frame, a cleared image of the graph's size.
@@ -38,9 +44,27 @@ public:
     static juce::Colour curveColour (int sourceIndex, int curve, int numCurves);
 
 private:
-    void drawStoredGraphs (const juce::AffineTransform& t);
-    void drawDifference (AudioThread* source1, AudioThread* source2, const juce::AffineTransform& t);
-    void drawSource (int sourceIndex, AudioThread* source, const juce::AffineTransform& t);
+    // A source's reduced curves (or, for slot 1 with a second source, slot 1 minus slot 2)
+    // and what they were made from: they are made again only when any of it changed.
+    struct SourceVertices
+    {
+        AudioThread* source = nullptr;
+        AudioThread* second = nullptr;
+        int passes = -1, secondPasses = -1;
+        juce::uint64 revision = 0;
+        juce::AffineTransform zoom;
+        int width = 0, height = 0;
+        bool parametric = false;
+        int channels = 0;
+        std::vector<std::vector<float>> curves;
+    };
+
+    void drawStoredGraphs (const juce::AffineTransform& t, int width, int height);
+    void drawSource (int sourceIndex, AudioThread* source, AudioThread* subtracted, const juce::AffineTransform& t,
+                     int width, int height);
+    void updateVertices (SourceVertices& v, AudioThread* source, AudioThread* subtracted);
+    void reduce (const Curve& curve, std::vector<float>& out, const juce::AffineTransform& t, int width, int height,
+                 bool parametric) const;
     void drawRubberBand (const juce::AffineTransform& m1);
 
     ParentTabComponent* owner;
@@ -58,6 +82,11 @@ private:
     juce::uint64 lastSnapshotRequestId = 0;
     // Render-thread copies of the curves of one frame, kept for their storage.
     CurveSet copyA, copyB;
+    Curve difference;
+    std::vector<float> storedVertices;
+    SourceVertices sourceVertices[3];
+    std::atomic<juce::uint64> curveRevision { 1 };
+    std::atomic<juce::int64> framesDrawn { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLGraph)
 };

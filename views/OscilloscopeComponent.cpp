@@ -77,6 +77,7 @@ void OscilloscopeComponent::setOffsetFromThread (AudioThread* thread)
     offsetSlider.setNumDecimalPlacesToDisplay (0);
     offsetSlider.setValue ((double) Maths::wrappedOffset (offsetLatency, n), juce::dontSendNotification);
     offsetSamples = (int) offsetSlider.getValue();
+    graph->curvesChanged();
 }
 
 void OscilloscopeComponent::updateControlsFromThread()
@@ -154,6 +155,7 @@ void OscilloscopeComponent::sliderValueChanged (juce::Slider* slider)
     if (slider == &offsetSlider)
     {
         offsetSamples = (int) offsetSlider.getValue();
+        graph->curvesChanged();
     }
     else if (slider == &amplitudeSlider)
     {

@@ -34,6 +34,7 @@ public:
     int getNumPoints (AudioThread* source) override;
     // Time view: x to ms, y the sample value. WaveSh. view: both are sample values.
     void mapToAxes (float& x, float& y) override;
+    bool curvesAreParametric() const override { return isWaveshaperView(); }
 
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;

@@ -96,6 +96,11 @@ void ParentTabComponent::setAudioThread1 (AudioThread* thread) { attach (audioTh
 void ParentTabComponent::setAudioThread2 (AudioThread* thread) { attach (audioThread2, thread); }
 void ParentTabComponent::setHardwareThread (AudioThread* thread) { attach (hardwareThread, thread); }
 
+bool ParentTabComponent::hasResultsOfItsAnalysis (const AudioThread& source) const noexcept
+{
+    return source.resultsKind.load() == analysisKind.load() && source.resultsSubMode.load() == analysisSubMode.load();
+}
+
 void ParentTabComponent::sendAnalysisModeToThreads()
 {
     forEachSource ([this] (AudioThread& thread)

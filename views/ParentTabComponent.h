@@ -64,6 +64,14 @@ public:
     // unchanged with no source attached.
     virtual void mapToAxes (float& x, float& y) = 0;
 
+    // Whether both coordinates of the current view's curves follow the signal, as in a
+    // transfer curve; the graph then thins them by distance instead of by pixel column.
+    virtual bool curvesAreParametric() const { return false; }
+
+    // Whether the source's latest results come from a pass of this tab's analysis kind
+    // and sub-mode; what another tab's analysis left is not drawn.
+    bool hasResultsOfItsAnalysis (const AudioThread& source) const noexcept;
+
     // Sends analysisKind, then analysisSubMode, to slot 1, slot 2 and the hardware thread.
     void sendAnalysisModeToThreads();
 

@@ -67,8 +67,9 @@ void PerformanceComponent::mapToAxes (float& x, float& y)
     x = Maths::xToBufferSize (x, reference->analysisLength);
     y = Maths::yToMilliseconds (y, range);
 
-    cachedMinTimeMs = range.min;
-    cachedMaxTimeMs = range.max;
+    // The curves are drawn on this range: a new one needs them built again.
+    if (cachedMinTimeMs.exchange (range.min) != range.min || cachedMaxTimeMs.exchange (range.max) != range.max)
+        graph->curvesChanged();
 }
 
 void PerformanceComponent::paintPlot (juce::Graphics& g)

@@ -17,8 +17,11 @@ TransparentOpenGLComponent::TransparentOpenGLComponent()
     openGLContext.setComponentPaintingEnabled (false);
     openGLContext.setTextureMagnificationFilter (juce::OpenGLContext::linear);
     openGLContext.setRenderer (this);
-    openGLContext.setContinuousRepainting (true);
+    // Not continuous: the renderer would draw as fast as the software renderer allows,
+    // a picture that has not changed included.
+    openGLContext.setContinuousRepainting (false);
     openGLContext.attachTo (*this);
+    startTimer (frameIntervalMs);
 }
 
 TransparentOpenGLComponent::~TransparentOpenGLComponent()
@@ -28,7 +31,18 @@ TransparentOpenGLComponent::~TransparentOpenGLComponent()
 
 void TransparentOpenGLComponent::stopRendering()
 {
+    stopTimer();
     openGLContext.detach();
+}
+
+void TransparentOpenGLComponent::requestFrame()
+{
+    openGLContext.triggerRepaint();
+}
+
+void TransparentOpenGLComponent::timerCallback()
+{
+    openGLContext.triggerRepaint();
 }
 
 void TransparentOpenGLComponent::newOpenGLContextCreated()

@@ -6,9 +6,11 @@
 
 // An OpenGL component that looks transparent: the message thread paints the window
 // behind it into an image, 30 ms after the last one was done, and every frame draws
-// that image as its background before renderGraph draws on top.
+// that image as its background before renderGraph draws on top. Frames come at most
+// about 60 times a second, asked for by a message-thread timer.
 class TransparentOpenGLComponent : public juce::Component,
-                                   public juce::OpenGLRenderer
+                                   public juce::OpenGLRenderer,
+                                   private juce::Timer
 {
 public:
     TransparentOpenGLComponent();
@@ -23,6 +25,11 @@ public:
 
     // Ends the render thread; a derived destructor calls it before its own members go.
     void stopRendering();
+    // Asks for a frame now, besides the timer's; message thread.
+    void requestFrame();
+
+    // Between two frames: 17 ms, under 60 frames a second.
+    static constexpr int frameIntervalMs = 17;
 
     juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
 
@@ -33,6 +40,7 @@ protected:
     juce::OpenGLContext openGLContext;
 
 private:
+    void timerCallback() override;
     void refreshBackdrop();
     void postBackdropRefresh();
     static void paintAncestors (juce::Graphics& g, juce::Component& component);

@@ -79,14 +79,7 @@ std::vector<float> lineRows (const juce::Image& image, int x)
     return rows;
 }
 
-bool isBlank (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
+using viewtest::isBlank;
 
 // A 400 x 300 tab on the desktop: plot (60, 50, 300, 200), so the graph is 300 x 200 and
 // normalised y maps to row (1 - y) * 100.
@@ -117,10 +110,19 @@ protected:
         pump (20);
     }
 
+    // Results of the tab's own analysis: the graph draws no others.
+    void analyse (TestSource& source)
+    {
+        source.get()->setAnalysisKind (tab->analysisKind);
+        source.get()->setAnalysisSubMode (tab->analysisSubMode);
+        viewtest::runPasses (*source.get(), 1);
+    }
+
     // A mono slot-1 source with a flat curve of 64 points at the given level.
     AudioThread* attachMonoSlot1 (float level)
     {
         monoSource = std::make_unique<TestSource> (1);
+        analyse (*monoSource);
         tab->numPoints = 64;
         tab->setAudioThread1 (monoSource->get());
         tab->setLevel (monoSource->get(), level);
@@ -129,8 +131,8 @@ protected:
 
     bool waitForFrames (int count = 3)
     {
-        const int target = tab->buildCalls + count;
-        return pumpUntil ([&] { return tab->buildCalls >= target; });
+        const auto target = tab->getGraph().getFramesDrawn() + count;
+        return pumpUntil ([&] { return tab->getGraph().getFramesDrawn() >= target; });
     }
 
     // Sources of a test body: they outlive TearDown's detaching, so that no frame of the
@@ -138,6 +140,7 @@ protected:
     TestSource& makeSource (int numOutputs)
     {
         sources.push_back (std::make_unique<TestSource> (numOutputs));
+        analyse (*sources.back());
         return *sources.back();
     }
 

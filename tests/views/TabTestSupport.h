@@ -157,6 +157,16 @@ inline std::vector<CurvePoint> curvePoints (ParentTabComponent& tab, AudioThread
     return points;
 }
 
+// Whether no pixel of the image has any alpha: a snapshot without curves.
+inline bool isBlank (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+    return true;
+}
+
 inline bool hasDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
