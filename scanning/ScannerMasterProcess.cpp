@@ -1,6 +1,7 @@
 #include "scanning/ScannerMasterProcess.h"
 
 #include "scanning/InstalledApplication.h"
+#include "scanning/ProcessReaper.h"
 #include "scanning/ScanMessages.h"
 
 #include <unistd.h>
@@ -49,6 +50,9 @@ bool ScannerMasterProcess::ensureWorker()
     // only the exec fails. The worker's output goes nowhere, so that a chatty
     // plug-in cannot fill a pipe nobody reads.
     const bool launched = canRun (executable) && launchWorkerProcess (executable, ScanMessages::workerId, 0, 0);
+    // JUCE never waits for a worker it let go; each is waited for once it ends,
+    // however it ends.
+    ProcessReaper::reapChildrenWithArgument (juce::String ("--") + ScanMessages::workerId + ":");
     const juce::ScopedLock sl (lock);
     workerRunning = launched;
     return launched;
