@@ -17,9 +17,19 @@
 
 namespace
 {
-std::mutex claimedLock;
-// Children a thread is already waiting for.
-std::set<pid_t> claimed;
+// Children a thread is already waiting for. Never destroyed: a waiting thread may
+// still use it while the process exits.
+struct Claims
+{
+    std::mutex lock;
+    std::set<pid_t> children;
+};
+
+Claims& claims()
+{
+    static auto* const instance = new Claims();
+    return *instance;
+}
 
 std::string readProcFile (pid_t pid, const char* name)
 {
@@ -27,16 +37,28 @@ std::string readProcFile (pid_t pid, const char* name)
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
 }
 
-pid_t parentOf (pid_t pid)
+// A process as /proc/<pid>/stat shows it.
+struct ProcessState
 {
-    // "pid (comm) state ppid ...": the name may hold spaces and brackets.
-    const auto stat = readProcFile (pid, "stat");
-    const auto close = stat.rfind (')');
-    if (close == std::string::npos)
-        return 0;
-    int ppid = 0;
+    pid_t parent = 0;
     char state = 0;
-    return std::sscanf (stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 ? (pid_t) ppid : 0;
+    std::string name;
+};
+
+ProcessState stateOf (pid_t pid)
+{
+    // "pid (name) state ppid ...": the name may hold spaces and brackets.
+    const auto stat = readProcFile (pid, "stat");
+    const auto open = stat.find ('('), close = stat.rfind (')');
+    ProcessState result;
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return result;
+    int ppid = 0;
+    if (std::sscanf (stat.c_str() + close + 1, " %c %d", &result.state, &ppid) != 2)
+        return {};
+    result.parent = (pid_t) ppid;
+    result.name = stat.substr (open + 1, close - open - 1);
+    return result;
 }
 
 bool hasArgument (pid_t pid, const std::string& mark)
@@ -67,34 +89,43 @@ void ProcessReaper::reapWhenEnded (std::unique_ptr<juce::ChildProcess> process)
     }).detach();
 }
 
-void ProcessReaper::reapChildrenWithArgument (const juce::String& mark)
+void ProcessReaper::reapChildren (const juce::String& argumentMark, const juce::String& programName)
 {
     const auto self = ::getpid();
-    const auto wanted = mark.toStdString();
+    const auto wanted = argumentMark.toStdString();
+    // The kernel keeps the first 15 bytes of the program's name.
+    const auto name = programName.toStdString().substr (0, 15);
     std::set<pid_t> children;
     if (auto* proc = ::opendir ("/proc"))
     {
         while (auto* entry = ::readdir (proc))
         {
             const auto pid = (pid_t) std::atoi (entry->d_name);
-            if (pid > 0 && parentOf (pid) == self && hasArgument (pid, wanted))
+            if (pid <= 0)
+                continue;
+            const auto process = stateOf (pid);
+            if (process.parent != self)
+                continue;
+            // An ended child has no command line left, only its name.
+            if (process.state == 'Z' ? process.name == name : hasArgument (pid, wanted))
                 children.insert (pid);
         }
         ::closedir (proc);
     }
 
-    const std::lock_guard<std::mutex> sl (claimedLock);
+    auto& claimed = claims();
+    const std::lock_guard<std::mutex> sl (claimed.lock);
     for (auto pid : children)
     {
-        if (! claimed.insert (pid).second)
+        if (! claimed.children.insert (pid).second)
             continue;
-        std::thread ([pid] {
+        std::thread ([pid, &claimed] {
             int status = 0;
             while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
             {
             }
-            const std::lock_guard<std::mutex> done (claimedLock);
-            claimed.erase (pid);
+            const std::lock_guard<std::mutex> done (claimed.lock);
+            claimed.children.erase (pid);
         }).detach();
     }
 }

@@ -12,9 +12,11 @@ public:
     // Keeps the process until it has ended, asking on a thread of its own.
     static void reapWhenEnded (std::unique_ptr<juce::ChildProcess> process);
 
-    // Every running child of this process whose command line holds the mark is
-    // waited for on a thread of its own once it ends (each child once).
-    static void reapChildrenWithArgument (const juce::String& mark);
+    // Waits, on a thread of its own for each (and once for each), for every child
+    // of this process that runs with the mark in its command line or has ended
+    // under the program's name. A child that has not started the program yet is
+    // left for a later call.
+    static void reapChildren (const juce::String& argumentMark, const juce::String& programName);
 
     static constexpr int pollIntervalMs = 100;
 };

@@ -26,6 +26,15 @@ ScannerMasterProcess::~ScannerMasterProcess()
 {
     // The handlers use the members below; no connection may outlive them.
     killWorkerProcess();
+    reapEndedWorkers();
+}
+
+void ScannerMasterProcess::reapEndedWorkers() const
+{
+    // JUCE never waits for a worker it let go.
+    if (launchedExecutable != juce::File())
+        ProcessReaper::reapChildren (juce::String ("--") + ScanMessages::workerId + ":",
+                                     launchedExecutable.getFileName());
 }
 
 bool ScannerMasterProcess::canRun (const juce::File& executable)
@@ -50,9 +59,9 @@ bool ScannerMasterProcess::ensureWorker()
     // only the exec fails. The worker's output goes nowhere, so that a chatty
     // plug-in cannot fill a pipe nobody reads.
     const bool launched = canRun (executable) && launchWorkerProcess (executable, ScanMessages::workerId, 0, 0);
-    // JUCE never waits for a worker it let go; each is waited for once it ends,
-    // however it ends.
-    ProcessReaper::reapChildrenWithArgument (juce::String ("--") + ScanMessages::workerId + ":");
+    if (launched)
+        launchedExecutable = executable;
+    reapEndedWorkers();
     const juce::ScopedLock sl (lock);
     workerRunning = launched;
     return launched;
@@ -131,6 +140,9 @@ bool ScannerMasterProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
         const juce::ScopedLock sl (lock);
         workerRunning = false;
     }
+    // A worker may still be starting when its launch returns; by now it has
+    // answered, ended or had its time.
+    reapEndedWorkers();
     return succeeded;
 }
 
