@@ -289,6 +289,8 @@ MainContentComponent::~MainContentComponent()
 
     if (auto* settings = userSettings())
     {
+        // A change whose message has not come yet would be lost with the listener.
+        storePluginList();
         if (edition.opensAudioDevice)
         {
             const auto deviceState = deviceManager.createStateXml();
@@ -531,9 +533,7 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
     }
     else if (source == &knownPluginList)
     {
-        if (auto* settings = userSettings())
-            if (auto xml = knownPluginList.createXml())
-                settings->setValue ("pluginList", xml.get());
+        storePluginList();
     }
 }
 

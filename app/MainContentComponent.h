@@ -205,6 +205,8 @@ private:
 
     void reloadLastPlugins();
     void createPluginBrowser();
+    // Writes the known plug-ins, blacklist included, under "pluginList".
+    void storePluginList();
     // The file chooser and the probing of the chosen file; false when nothing is to be loaded.
     bool choosePluginType (juce::PluginDescription& chosen);
     // The chosen name with its extension, or nothing when the user keeps an existing file.

@@ -1,6 +1,8 @@
 // The analyser screen's plug-in browser: made once, hidden, and shown over the tabs.
 #include "app/MainContentComponent.h"
 
+#include "app/AppSettings.h"
+
 #include "engine/ProcessWide.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "views/OpenGLGraph.h"
@@ -12,10 +14,29 @@ void MainContentComponent::createPluginBrowser()
     // The browser hands over a copy of its row, so the description outlives the call.
     owner.loadPlugin = [this] (const juce::PluginDescription& description) { loadPlugin (&description, -1); };
     owner.hidePluginBrowser = [this] { hidePluginBrowser(); };
+    // A scan in this process (background scanning off) names the file it examines
+    // here; a run that ended inside that file leaves it behind for the next start,
+    // whose browser blacklists it.
+    deadMansPedalFile = AppSettings::makerFolder().getChildFile ("SondrikScanPedal.txt");
+    const auto blacklistedBefore = knownPluginList.getBlacklistedFiles().size();
     pluginListComponent = std::make_unique<CustomPluginListComponent> (
         std::move (owner), formatManager, knownPluginList, deadMansPedalFile, *appProperties->getUserSettings(), true);
     if (! edition.scansWithOwnExecutable)
         pluginListComponent->useInstalledApplicationAsWorker();
+    // The pedal file is gone now: what it named is stored at once, before anything
+    // else can end this run too.
+    if (knownPluginList.getBlacklistedFiles().size() != blacklistedBefore)
+    {
+        storePluginList();
+        appProperties->saveIfNeeded();
+    }
+}
+
+void MainContentComponent::storePluginList()
+{
+    if (auto* settings = userSettings())
+        if (auto xml = knownPluginList.createXml())
+            settings->setValue ("pluginList", xml.get());
 }
 
 void MainContentComponent::showPluginBrowser()

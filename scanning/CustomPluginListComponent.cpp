@@ -1,5 +1,6 @@
 #include "scanning/CustomPluginListComponent.h"
 
+#include "scanning/DesktopOpener.h"
 #include "scanning/ScannerMasterProcess.h"
 
 namespace
@@ -170,6 +171,30 @@ CustomPluginListComponent::CustomPluginListComponent (Owner owner, juce::AudioPl
 
     useCustomScanner = ! settingsFile->containsKey ("useCustomScanner")
                        || settingsFile->getValue ("useCustomScanner").getIntValue() != 0;
+    // Dropped files go through the main list: with background scanning on, a
+    // plug-in that crashes or hangs must take only a worker down.
+    installMainListCoordinator();
+}
+
+void CustomPluginListComponent::setWorkerExecutable (const juce::File& executable)
+{
+    workerExecutable = executable;
+    scansWithInstalledApplication = false;
+    installMainListCoordinator();
+}
+
+void CustomPluginListComponent::useInstalledApplicationAsWorker()
+{
+    scansWithInstalledApplication = true;
+    installMainListCoordinator();
+}
+
+void CustomPluginListComponent::installMainListCoordinator()
+{
+    if (useCustomScanner)
+        mainList.setCustomScanner (createCoordinator());
+    else
+        mainList.setCustomScanner (nullptr);
 }
 
 CustomPluginListComponent::~CustomPluginListComponent()
@@ -330,10 +355,7 @@ void CustomPluginListComponent::setUseCustomScanner (bool shouldUse)
     useCustomScanner = shouldUse;
     settingsFile->setValue ("useCustomScanner", useCustomScanner);
     settingsFile->saveIfNeeded();
-    if (useCustomScanner)
-        mainList.setCustomScanner (createCoordinator());
-    else
-        mainList.setCustomScanner (nullptr);
+    installMainListCoordinator();
 }
 
 std::unique_ptr<ScannerMasterProcess> CustomPluginListComponent::createCoordinator() const
@@ -389,7 +411,7 @@ void CustomPluginListComponent::showFolderOfSelectedPlugin()
     descriptionAtRow (pluginTable.getSelectedRow (0), description);
     const auto folder = fileOf (description).getParentDirectory();
     if (folder.isDirectory())
-        folder.startAsProcess();
+        DesktopOpener::open (folder);
 }
 
 //==============================================================================

@@ -83,14 +83,10 @@ public:
     static FolderCheck checkScanFolder (const juce::File& folder);
 
     // The program that examines plug-ins in background scans; this executable by default.
-    void setWorkerExecutable (const juce::File& executable)
-    {
-        workerExecutable = executable;
-        scansWithInstalledApplication = false;
-    }
+    void setWorkerExecutable (const juce::File& executable);
     const juce::File& getWorkerExecutable() const noexcept { return workerExecutable; }
     // Inside a host: background scans start the installed application instead.
-    void useInstalledApplicationAsWorker() { scansWithInstalledApplication = true; }
+    void useInstalledApplicationAsWorker();
     // The coordinator of a background scan, for the worker chosen above.
     std::unique_ptr<ScannerMasterProcess> createCoordinator() const;
 
@@ -115,6 +111,9 @@ private:
     // The description at a row of the shown list; false when there is none.
     bool descriptionAtRow (int row, juce::PluginDescription& description) const;
     void setUseCustomScanner (bool shouldUse);
+    // With background scanning on, the main list examines dropped files through a
+    // coordinator for the chosen worker; with it off, in this process.
+    void installMainListCoordinator();
 
     Owner ownerScreen;
     juce::AudioPluginFormatManager& pluginFormats;

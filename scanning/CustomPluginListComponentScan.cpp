@@ -331,15 +331,19 @@ void CustomPluginListComponent::Scanner::timerCallback()
     // (a message from elsewhere in the program) leaves the scan running.
     if (! progressWindow.isCurrentlyModal (false))
     {
+        // Asks the job to stop. It may still be examining a file, up to the
+        // coordinator's wait, and adds to the scan list's blacklist when that ends.
         if (jobPool != nullptr)
-            jobPool->removeAllJobs (true, 200);
+            jobPool->removeAllJobs (true, 0);
         scanDone = true;
     }
 
     progressValue = jobProgress;
     if (scanDone)
     {
-        completeScan();
+        // The merge reads that blacklist, which has no lock: only once the job is over.
+        if (jobPool == nullptr || jobPool->getNumJobs() == 0)
+            completeScan();
         return;
     }
     juce::String name;

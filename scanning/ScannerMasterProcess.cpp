@@ -1,6 +1,7 @@
 #include "scanning/ScannerMasterProcess.h"
 
 #include "scanning/InstalledApplication.h"
+#include "scanning/ProcessReaper.h"
 #include "scanning/ScanMessages.h"
 
 #include <unistd.h>
@@ -25,6 +26,15 @@ ScannerMasterProcess::~ScannerMasterProcess()
 {
     // The handlers use the members below; no connection may outlive them.
     killWorkerProcess();
+    reapEndedWorkers();
+}
+
+void ScannerMasterProcess::reapEndedWorkers() const
+{
+    // JUCE never waits for a worker it let go.
+    if (launchedExecutable != juce::File())
+        ProcessReaper::reapChildren (juce::String ("--") + ScanMessages::workerId + ":",
+                                     launchedExecutable.getFileName());
 }
 
 bool ScannerMasterProcess::canRun (const juce::File& executable)
@@ -49,6 +59,9 @@ bool ScannerMasterProcess::ensureWorker()
     // only the exec fails. The worker's output goes nowhere, so that a chatty
     // plug-in cannot fill a pipe nobody reads.
     const bool launched = canRun (executable) && launchWorkerProcess (executable, ScanMessages::workerId, 0, 0);
+    if (launched)
+        launchedExecutable = executable;
+    reapEndedWorkers();
     const juce::ScopedLock sl (lock);
     workerRunning = launched;
     return launched;
@@ -127,6 +140,9 @@ bool ScannerMasterProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
         const juce::ScopedLock sl (lock);
         workerRunning = false;
     }
+    // A worker may still be starting when its launch returns; by now it has
+    // answered, ended or had its time.
+    reapEndedWorkers();
     return succeeded;
 }
 

@@ -41,11 +41,15 @@ private:
     ScannerMasterProcess (std::function<juce::File()> findWorker, bool reportsMissingWorker);
 
     bool ensureWorker();
+    // Every worker of this process that runs or has ended is waited for once it ends.
+    void reapEndedWorkers() const;
     // From any thread; the box is shown later on the message thread.
     static void showWorkerNotFound();
 
     const std::function<juce::File()> findWorker;
     const bool reportsMissingWorker;
+    // The program of the last worker started; on the scanning thread only.
+    juce::File launchedExecutable;
 
     // Guards everything below: the handlers run on other threads than the scan.
     juce::CriticalSection lock;

@@ -1,5 +1,6 @@
-// The plug-in browser on the analyser screen: its toolbar icon, hiding it, and
-// loading from it, where the description handed over may be a slot's own.
+// The plug-in browser on the analyser screen: its toolbar icon, hiding it,
+// loading from it, where the description handed over may be a slot's own, and the
+// list it fills, stored when the screen closes and after a run that a scan ended.
 #include "AppWindowSupport.h"
 #include "ScriptedPrompter.h"
 
@@ -9,6 +10,15 @@
 #include "views/ParentTabComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 using apptest::runMessages;
 
@@ -92,4 +102,92 @@ TEST_F (Browser, ItsLoadButtonLoadsTheSelectedRowIntoTheNextFreeSlot)
     EXPECT_TRUE (screen->pluginDescription1.isDuplicateOf (gain));
     // Loading takes the browser off the screen.
     EXPECT_EQ (browser->getParentComponent(), nullptr);
+}
+
+TEST_F (Browser, AChangeOfTheListStillPendingAtShutdownIsStored)
+{
+    const auto gain = vst3 ("FixtureGain");
+    ASSERT_TRUE (gain.name.isNotEmpty());
+    screen->knownPluginList.addType (gain);
+    screen->knownPluginList.addToBlacklist ("/p/crashes.so");
+    // Closed before the list's change message is delivered.
+    window.reset();
+
+    const auto xml = apptest::readSettingsFile()->getXmlValue ("pluginList");
+    ASSERT_NE (xml, nullptr);
+    juce::KnownPluginList stored;
+    stored.recreateFromXml (*xml);
+    ASSERT_EQ (stored.getNumTypes(), 1);
+    EXPECT_TRUE (stored.getTypes()[0].isDuplicateOf (gain));
+    EXPECT_EQ (stored.getBlacklistedFiles().joinIntoString ("\n"), "/p/crashes.so");
+}
+
+namespace
+{
+// Set for the program that the test below starts as its first run: the home it shares.
+const char* const sharedHomeVariable = "SONDRIK_TEST_SHARED_HOME";
+} // namespace
+
+// The first run of the test below, in a process of its own: the application's
+// screen scans the folder of the stored settings in this process and ends inside
+// the file that aborts.
+TEST (InProcessScanRun, DISABLED_EndsInsideTheFileItExamines)
+{
+    const char* const home = std::getenv (sharedHomeVariable);
+    if (home == nullptr)
+        GTEST_SKIP() << "started by AFileThatEndedAnInProcessScanIsBlacklistedAtTheNextStart";
+    ::setenv ("HOME", home, 1);
+    ::setenv ("XDG_CONFIG_HOME", (juce::String (home) + "/.config").toRawUTF8(), 1);
+    apptest::ignoreXErrorsAsTheApplicationDoes();
+    KestromApplication::MainWindow window ("Sondrik");
+    auto* screen = dynamic_cast<MainContentComponent*> (window.getContentComponent());
+    ASSERT_NE (screen, nullptr);
+    screen->prompter.reset (new apptest::ScriptedPrompter());
+    auto& browser = *screen->pluginListComponent;
+    ASSERT_FALSE (browser.isUsingCustomScanner());
+    juce::VSTPluginFormat vst2;
+    browser.scanFormat (vst2);
+    ASSERT_NE (browser.getActiveScanner(), nullptr);
+    browser.getActiveScanner()->getFolderChooser().exitModalState (1);
+    runMessages (60000);
+    FAIL() << "the scan did not end this process";
+}
+
+TEST_F (Browser, AFileThatEndedAnInProcessScanIsBlacklistedAtTheNextStart)
+{
+    window.reset();
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("plugins");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto aborting = folder.getChildFile ("FixtureVst2Abort.so");
+    ASSERT_TRUE (testsupport::vst2Fixture ("FixtureVst2Abort").copyFileTo (aborting));
+    apptest::storeSettings ({ { "useCustomScanner", "0" }, { "lastPluginScanPath_VST", folder.getFullPathName() } });
+
+    // The first run.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName().toStdString();
+    std::vector<std::string> arguments { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                             .getFullPathName()
+                                             .toStdString(),
+                                         "--gtest_filter=InProcessScanRun.DISABLED_EndsInsideTheFileItExamines",
+                                         "--gtest_also_run_disabled_tests" };
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    ::setenv (sharedHomeVariable, home.c_str(), 1);
+    pid_t pid = 0;
+    const bool started = posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    ::unsetenv (sharedHomeVariable);
+    ASSERT_TRUE (started);
+    int status = 0;
+    ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGABRT) << "status " << status;
+
+    // The next start finds the file on its list, stored at once.
+    openWindow();
+    EXPECT_EQ (screen->knownPluginList.getBlacklistedFiles().joinIntoString ("\n"), aborting.getFullPathName());
+    const auto xml = apptest::readSettingsFile()->getXmlValue ("pluginList");
+    ASSERT_NE (xml, nullptr);
+    juce::KnownPluginList stored;
+    stored.recreateFromXml (*xml);
+    EXPECT_TRUE (stored.getBlacklistedFiles().contains (aborting.getFullPathName()));
 }

@@ -224,6 +224,66 @@ TEST_F (Browser, OptionsMenuItemsAndTheirState)
     file.deleteFile();
 }
 
+TEST_F (Browser, ShowFolderHandsThePathToTheOpenerAsOneArgumentWithoutAShell)
+{
+    // A stand-in opener first on the path records the arguments of each start.
+    const auto root = juce::File::createTempFile ("opener");
+    const auto bin = root.getChildFile ("bin"), calls = root.getChildFile ("calls"), plugins = root.getChildFile ("p");
+    ASSERT_TRUE (bin.createDirectory() && calls.createDirectory() && plugins.createDirectory());
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\n"
+                                         "f=$(mktemp \"" + calls.getFullPathName() + "/call.XXXXXX\")\n"
+                                         "printf '%s\\0' \"$@\" > \"$f\" && mv \"$f\" \"$f.done\"\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const juce::String oldPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    // A shell would run its commands here.
+    const auto oldDirectory = juce::File::getCurrentWorkingDirectory();
+    plugins.setAsCurrentWorkingDirectory();
+    const juce::ScopeGuard restore { [&] {
+        ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+        oldDirectory.setAsCurrentWorkingDirectory();
+        root.deleteRecursively();
+    } };
+
+    make();
+    for (const juce::String name : { "it's $(touch injected-a)", "`touch injected-b`", "say \"hi\" and 'bye'",
+                                     "  two  spaces ", "-rf --help", "line\nbreak; touch injected-c" })
+    {
+        const auto folder = plugins.getChildFile (name);
+        ASSERT_TRUE (folder.createDirectory()) << name;
+        const auto file = folder.getChildFile ("plug.so");
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        mainList.clear();
+        mainList.addType (makeType ("Plug", "Acme", file.getFullPathName(), "VST"));
+        scantest::pump();
+        browser->getTable().selectRow (0);
+        ASSERT_TRUE (browser->canShowFolderOfSelectedPlugin()) << name;
+        browser->applyOptionsMenuChoice (3);
+
+        auto records = [&] { return calls.findChildFiles (juce::File::findFiles, false, "*.done"); };
+        EXPECT_TRUE (scantest::runUntil ([&] { return ! records().isEmpty(); }, 5000)) << name;
+        scantest::pump (200);
+        const auto started = records();
+        ASSERT_EQ (started.size(), 1) << name;
+        juce::MemoryBlock recorded;
+        ASSERT_TRUE (started[0].loadFileAsData (recorded));
+        // Each argument ends in a zero byte.
+        std::vector<std::string> arguments (1);
+        for (size_t i = 0; i < recorded.getSize(); ++i)
+            if (recorded[i] == 0)
+                arguments.emplace_back();
+            else
+                arguments.back() += recorded[i];
+        arguments.pop_back();
+        EXPECT_EQ (arguments, std::vector<std::string> { folder.getFullPathName().toStdString() }) << name;
+        started[0].deleteFile();
+    }
+    EXPECT_TRUE (plugins.findChildFiles (juce::File::findFiles, false, "injected*").isEmpty())
+        << "a command in a folder's name was run";
+}
+
 TEST_F (Browser, ClearListAsksFirstAndKeepsTheBlacklist)
 {
     AlertRecorder recorder;

@@ -51,6 +51,15 @@ struct ScanEndToEnd : ::testing::Test
         return path;
     }
 
+    // The folders last to first.
+    static juce::FileSearchPath reversed (const juce::FileSearchPath& path)
+    {
+        juce::FileSearchPath result;
+        for (int i = path.getNumPaths(); --i >= 0;)
+            result.add (path[i]);
+        return result;
+    }
+
     // One format's scan from its chooser to the closed report; the report's text.
     juce::String scan (juce::AudioPluginFormat& format, const juce::FileSearchPath& expectedFolders,
                        const std::function<void (CustomPluginListComponent::Scanner&)>& whileScanning = {})
@@ -109,13 +118,6 @@ TEST_F (ScanEndToEnd, BrokenFilesAreBlacklistedAndTheScanGoesOnWithAFreshWorker)
                                               vst2Fixture ("FixtureVst2NotALibrary"),
                                               vst2Fixture ("FixtureVst2NoEntry") });
     const auto vst3Folders = place ("vst3", { vst3Fixture ("FixtureVst3FactorySegv"), vst3Fixture ("FixtureGain") });
-    // The folders are listed last to first.
-    auto reversed = [] (const juce::FileSearchPath& path) {
-        juce::FileSearchPath result;
-        for (int i = path.getNumPaths(); --i >= 0;)
-            result.add (path[i]);
-        return result;
-    };
     juce::VSTPluginFormat vst2;
     juce::VST3PluginFormat vst3;
     CustomPluginListComponent::saveLastScanPath (settings.get(), vst2, reversed (vst2Folders));
@@ -208,4 +210,75 @@ TEST_F (ScanEndToEnd, BrokenFilesAreBlacklistedAndTheScanGoesOnWithAFreshWorker)
         return now;
     };
     EXPECT_TRUE (runUntil ([&] { return leftOver().empty(); }, 20000)) << leftOver().size() << " workers left";
+}
+
+namespace
+{
+// Every worker this process started has ended and been waited for.
+::testing::AssertionResult noWorkerNorZombieLeft()
+{
+    if (! runUntil ([] { return workersOf (getpid()).empty(); }, 30000))
+        return ::testing::AssertionFailure() << workersOf (getpid()).size() << " workers still running";
+    if (! runUntil ([] { return zombieChildrenOf (getpid()).empty(); }, 3000))
+        return ::testing::AssertionFailure() << zombieChildrenOf (getpid()).size() << " ended workers never waited for";
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST_F (ScanEndToEnd, FilesDroppedAtDefaultSettingsAreExaminedByWorkersThatAreWaitedFor)
+{
+    // No "useCustomScanner" key: background scanning is on.
+    using testsupport::vst2Fixture;
+    const std::vector<juce::File> broken { vst2Fixture ("FixtureVst2Segv"), vst2Fixture ("FixtureVst2Abort"),
+                                           vst2Fixture ("FixtureVst2Exit"), vst2Fixture ("FixtureVst2Hang"),
+                                           vst2Fixture ("FixtureVst2NotALibrary") };
+    CustomPluginListComponent::Owner owner;
+    browser = std::make_unique<CustomPluginListComponent> (owner, formats, mainList, juce::File(), *settings, true);
+    browser->setWorkerExecutable (applicationExecutable());
+
+    juce::StringArray dropped;
+    for (const auto& file : broken)
+        dropped.add (file.getFullPathName());
+    const auto good = vst2Fixture ("FixtureGain").getFullPathName();
+    dropped.add (good);
+    browser->filesDropped (dropped, 0, 0);
+
+    // This process is still here, and only the good file made it onto the list.
+    EXPECT_EQ (typeFiles().joinIntoString ("\n"), "VST " + good);
+    auto blacklist = mainList.getBlacklistedFiles();
+    blacklist.sort (false);
+    dropped.removeString (good);
+    dropped.sort (false);
+    EXPECT_EQ (blacklist.joinIntoString ("\n"), dropped.joinIntoString ("\n"));
+
+    mainList.setCustomScanner (nullptr);
+    EXPECT_TRUE (noWorkerNorZombieLeft());
+}
+
+TEST_F (ScanEndToEnd, CancelWhileAFileHangsMergesOnlyOnceTheJobHasEnded)
+{
+    ScopedScanLog log;
+    using testsupport::vst2Fixture;
+    // The good file is examined first.
+    const auto folders = place ("cancel", { vst2Fixture ("FixtureGain"), vst2Fixture ("FixtureVst2Hang") });
+    juce::VSTPluginFormat vst2;
+    CustomPluginListComponent::saveLastScanPath (settings.get(), vst2, folders);
+    CustomPluginListComponent::Owner owner;
+    browser = std::make_unique<CustomPluginListComponent> (owner, formats, mainList, juce::File(), *settings, true);
+    browser->setWorkerExecutable (applicationExecutable());
+
+    bool cancelledInTheHang = false;
+    const auto report = scan (vst2, folders, [&] (CustomPluginListComponent::Scanner& scanner) {
+        cancelledInTheHang = runUntil ([&] { return log.scanText().contains ("scanning for FixtureVst2Hang.so"); },
+                                       20000);
+        scanner.getProgressWindow().exitModalState (0);
+    });
+    EXPECT_TRUE (cancelledInTheHang);
+    EXPECT_EQ (report, "1 new plug-ins found of 1 plug-ins.") << log.scanText();
+    // The file the job was examining at the cancel failed after it, and is on the
+    // main list's blacklist all the same.
+    EXPECT_EQ (mainList.getBlacklistedFiles().joinIntoString ("\n"), placed["FixtureVst2Hang.so"]);
+
+    mainList.setCustomScanner (nullptr);
+    EXPECT_TRUE (noWorkerNorZombieLeft());
 }

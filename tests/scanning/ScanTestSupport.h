@@ -100,6 +100,22 @@ inline std::set<pid_t> workersOf (pid_t parent)
     return workers;
 }
 
+// The children of the process that have ended and were never waited for.
+inline std::set<pid_t> zombieChildrenOf (pid_t parent)
+{
+    std::set<pid_t> zombies;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        const auto fields = entry.getFile().getChildFile ("stat").loadFileAsString()
+                                .fromLastOccurrenceOf (")", false, false).trim();
+        if (pid > 0 && fields.startsWithChar ('Z')
+            && fields.fromFirstOccurrenceOf (" ", false, false).getIntValue() == parent)
+            zombies.insert (pid);
+    }
+    return zombies;
+}
+
 // Whether a top-level window on the display belongs to the process.
 inline bool hasWindow (pid_t pid)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 using namespace scantest;
 
@@ -89,4 +90,45 @@ TEST (ScannerMasterProcess, TakesOnlyTheReplyToTheCurrentRequestAndOnlyTypesOfIt
     EXPECT_TRUE (text.contains ("ignored a late reply from slave"));
     EXPECT_TRUE (text.contains ("evaluating slave response"));
     EXPECT_TRUE (text.contains ("not loaded successfully"));
+}
+
+namespace
+{
+// A scan log that runs an action, once, on the thread that writes a given line.
+struct HookedScanLog : juce::FileLogger
+{
+    HookedScanLog (const juce::File& file, juce::String line, std::function<void()> run)
+        : juce::FileLogger (file, "scan test"), trigger (std::move (line)), action (std::move (run))
+    {
+    }
+    void logMessage (const juce::String& message) override
+    {
+        juce::FileLogger::logMessage (message);
+        if (action && message.endsWith (trigger))
+            std::exchange (action, nullptr)();
+    }
+    juce::String trigger;
+    std::function<void()> action;
+};
+} // namespace
+
+TEST (ScannerMasterProcess, ASignalLeftByTheLastFileDoesNotEndTheNextRequest)
+{
+    const auto logFile = juce::File::createTempFile ("scan.log");
+    ScannerMasterProcess coordinator (applicationExecutable());
+    // The worker goes just before the first request is sent: its lost connection
+    // is signalled while that request is awaited, and the send then fails.
+    HookedScanLog hooked (logFile, "scanning for FixtureTanh.vst3", [&] { coordinator.killWorkerProcess(); });
+    scanLogger = &hooked;
+    const juce::ScopeGuard noLog { [&] { scanLogger = nullptr; } };
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    EXPECT_FALSE (coordinator.findPluginTypesFor (format, found,
+                                                  testsupport::vst3Fixture ("FixtureTanh").getFullPathName()));
+    const auto gain = testsupport::vst3Fixture ("FixtureGain").getFullPathName();
+    EXPECT_TRUE (coordinator.findPluginTypesFor (format, found, gain)) << logFile.loadFileAsString();
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0]->fileOrIdentifier, gain);
+    logFile.deleteFile();
 }
