@@ -242,6 +242,9 @@ juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingMirror() const
 
 void SondrikPluginAudioProcessor::reportPlayingLatency()
 {
+    // Worked out and set in one piece, so that a report from another thread, worked
+    // out before the factor changed, cannot land after this one.
+    const juce::ScopedLock reporting (latencyLock);
     // With no processing instance the host's audio passes unchanged: no latency.
     int latency = 0;
     {
@@ -250,14 +253,6 @@ void SondrikPluginAudioProcessor::reportPlayingLatency()
         if (auto* playing = playingInstance())
             latency = hostLatencyFor (playing->getLatencySamples());
     }
-    reportLatency (latency);
-}
-
-void SondrikPluginAudioProcessor::reportLatency (int latency)
-{
-    // JUCE's latency field has no lock of its own. The wrappers pass the change on
-    // to the host asynchronously, so nothing waits while this is held.
-    const juce::ScopedLock reporting (latencyLock);
     setLatencySamples (latency);
 }
 
@@ -284,6 +279,7 @@ void SondrikPluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor* p
 {
     if (! details.latencyChanged)
         return;
+    const juce::ScopedLock reporting (latencyLock);
     int latency = -1;
     {
         const juce::ScopedLock mirroring (mirrorLock);
@@ -291,7 +287,7 @@ void SondrikPluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor* p
             latency = hostLatencyFor (processor->getLatencySamples());
     }
     if (latency >= 0)
-        reportLatency (latency);
+        setLatencySamples (latency);
 }
 
 //==============================================================================

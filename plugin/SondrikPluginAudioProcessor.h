@@ -211,9 +211,14 @@ private:
     // any thread while the oversamplers may be rebuilt.
     std::atomic<double> oversamplerLatency { 0.0 };
     std::atomic<int> latencyFactor { 1 };
-    // Latency reports come from the message thread, the host's and the analysis threads.
+    // Held while a latency is worked out and set: reports come from the message
+    // thread, the host's and the analysis threads, and JUCE's field has no lock of its
+    // own. Taken before mirrorLock; the wrappers pass the change on to the host
+    // asynchronously, so nothing waits while it is held.
     juce::CriticalSection latencyLock;
-    void reportLatency (int latency);
+    // The precision the host last prepared this processor for, read on the host's
+    // thread, where the host sets it.
+    std::atomic<bool> hostUsesDoublePrecision { false };
     juce::MidiBuffer noMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SondrikPluginAudioProcessor)

@@ -54,6 +54,7 @@ void SondrikPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // to be, while the message thread may be swapping instances under the locks a
     // preparation needs: the message thread prepares, the host's thread waits for
     // it a bounded time, and the audio passes unchanged until it is done.
+    hostUsesDoublePrecision.store (isUsingDoublePrecision());
     pendingPreparations.fetch_add (1);
     const bool done = callOnMessageThread (
         [sampleRate, maximumExpectedSamplesPerBlock] (SondrikPluginAudioProcessor& p) {
@@ -100,7 +101,7 @@ void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginIn
                                                              int samplesPerBlock)
 {
     instance.releaseResources();
-    if (instance.supportsDoublePrecisionProcessing() && isUsingDoublePrecision())
+    if (instance.supportsDoublePrecisionProcessing() && hostUsesDoublePrecision.load())
         instance.setProcessingPrecision (doublePrecision);
     instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
 
