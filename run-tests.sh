@@ -4,8 +4,8 @@
 #   ./run-tests.sh [--sanitize=address|thread] [ctest arguments...]
 # --sanitize=address builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the whole suite; --sanitize=thread builds
-# into build-tsan/ with ThreadSanitizer and runs the engine, dsp, views and
-# scanning tests and the stress test (SONDRIK_STRESS_SECONDS long, default 300).
+# into build-tsan/ with ThreadSanitizer and runs the engine, dsp, views, scanning
+# and plug-in tests and the stress test (SONDRIK_STRESS_SECONDS long, default 300).
 # TEST_JOBS sets CTest's parallelism (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,8 +31,8 @@ if [ -n "$sanitize" ]; then
         export BUILD_DIR=${BUILD_DIR:-build-tsan}
         export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:history_size=4:${TSAN_OPTIONS:-}"
         export SONDRIK_STRESS_SECONDS=${SONDRIK_STRESS_SECONDS:-300}
-        export BUILD_TARGETS="engine_tests dsp_tests views_tests scanning_tests stress_tests"
-        labels=(-L '^(engine|dsp|views|scanning|stress)$')
+        export BUILD_TARGETS="engine_tests dsp_tests views_tests scanning_tests plugin_tests stress_tests"
+        labels=(-L '^(engine|dsp|views|scanning|plugin|stress)$')
     fi
 fi
 

@@ -174,7 +174,10 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
     s.description = description;
     s.serial = ++lastPluginSerial;
     knownPluginList.addType (description);
-    if (auto* settings = userSettings())
+    // Forgotten until the next clean shutdown, so that a plug-in that ends the
+    // program is not loaded again at the next start. The plug-in edition shares the
+    // application's settings file and leaves its remembered plug-ins alone.
+    if (auto* settings = userSettings(); settings != nullptr && edition.remembersPlugins)
         settings->removeValue (s.storedKey);
 
     createAudioThreadForSource (slot, false);

@@ -122,20 +122,31 @@ void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaste
     }
 
     applyScreenChoices (! slotChanged);
+
+    // The instances now follow the screen, restored slots included: from here on
+    // their own states answer a host.
+    {
+        const juce::ScopedLock keeping (knownStateLock);
+        restoreAwaitingInstances = false;
+    }
+    juce::MemoryBlock written;
+    writeCurrentState (written);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> SondrikPluginAudioProcessor::takeProcessingInstance (ProcessingSlot& s)
+{
+    const juce::ScopedLock processing (processingLock);
+    s.description = {};
+    return std::move (s.instance);
 }
 
 void SondrikPluginAudioProcessor::dropSlot (int slot)
 {
     auto s = processingSlot (slot);
     const juce::ScopedLock mirroring (mirrorLock);
-    std::unique_ptr<juce::AudioPluginInstance> leaving;
-    {
-        const juce::ScopedLock processing (processingLock);
-        leaving = std::move (s.instance);
-        s.mirrored = nullptr;
-        s.mirroredSerial = 0;
-        s.description = {};
-    }
+    auto leaving = takeProcessingInstance (s);
+    s.mirrored = nullptr;
+    s.mirroredSerial = 0;
     // Deleted outside the audio path's lock, but before a state reader may look again.
     leaving.reset();
 }
@@ -155,6 +166,12 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
     auto created = mainContent->getFormatManager().createPluginInstance (description, hostRate, hostBlockSize, error);
     if (created == nullptr)
     {
+        // The plug-in the screen replaced neither plays nor is saved any more; the
+        // mirrored serial stays, so the next change message tries again.
+        {
+            const juce::ScopedLock mirroring (mirrorLock);
+            takeProcessingInstance (s).reset();
+        }
         if (s.mirroredSerial != 0)
         {
             juce::Component::SafePointer<MainContentComponent> screen (mainContent.get());
@@ -196,13 +213,13 @@ void SondrikPluginAudioProcessor::applyScreenChoices (bool prepareAgain)
         const juce::ScopedLock processing (processingLock);
         if (prepareAgain || factor != osFactor)
         {
-            osFactor = factor;
+            osFactor.store (factor);
             const bool prepared = lastBlockSize > 0;
             const int hostBlockSize = prepared ? lastBlockSize : placeholderBlockSize;
             prepareProcessingInstances (prepared ? lastSampleRate : placeholderSampleRate, hostBlockSize);
             sizeWorkBuffers (hostBlockSize, true);
         }
-        play1Or2 = play;
+        play1Or2.store (play);
     }
     reportPlayingLatency();
 }
@@ -225,6 +242,9 @@ juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingMirror() const
 
 void SondrikPluginAudioProcessor::reportPlayingLatency()
 {
+    // Worked out and set in one piece, so that a report from another thread, worked
+    // out before the factor changed, cannot land after this one.
+    const juce::ScopedLock reporting (latencyLock);
     // With no processing instance the host's audio passes unchanged: no latency.
     int latency = 0;
     {
@@ -259,6 +279,7 @@ void SondrikPluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor* p
 {
     if (! details.latencyChanged)
         return;
+    const juce::ScopedLock reporting (latencyLock);
     int latency = -1;
     {
         const juce::ScopedLock mirroring (mirrorLock);

@@ -116,8 +116,10 @@ public:
     juce::AudioBuffer<float> floatCopy;
     double lastSampleRate = 0.0;
     int lastBlockSize = 0;
-    int osFactor = 1;
-    bool play1Or2 = false;
+    // Written by the message thread; read there, by the audio path and by reports and
+    // state requests on the host's and the analysis threads.
+    std::atomic<int> osFactor { 1 };
+    std::atomic<bool> play1Or2 { false };
 
     // Held by the message thread while it swaps, prepares or sizes anything the
     // audio path reads. The audio thread only tries it: when it is taken, the
@@ -136,7 +138,11 @@ private:
         juce::PluginDescription& description;
     };
     ProcessingSlot processingSlot (int slot);
-    // The state document with the instances' states as they are now; message thread.
+    // The state for a host's request, on the message thread: the restored document
+    // while a restore has not reached the processing instances yet, else the
+    // instances' states as they are now.
+    void writeStateForHost (juce::MemoryBlock& destData);
+    // The instances' states as they are now; message thread.
     void writeCurrentState (juce::MemoryBlock& destData);
 
     // Runs the job on the message thread: at once when called there, otherwise posted
@@ -150,10 +156,17 @@ private:
     // The host's preparation, done on the message thread.
     void prepareForHost (double sampleRate, int maximumExpectedSamplesPerBlock);
 
-    // The state last written on the message thread, for a host that asks on another
-    // thread while the message thread cannot answer in time.
-    juce::CriticalSection lastStateLock;
-    juce::MemoryBlock lastState;
+    // What the screen holds as far as a state goes, for a host that asks on another
+    // thread while the message thread cannot answer in time: the state last written
+    // there, with every restore handed over since laid over it.
+    juce::CriticalSection knownStateLock;
+    SavedState knownState;
+    // Restores handed over whose loading has not run yet, and whether the change
+    // message of the last one that ran is still to make its processing instances;
+    // meanwhile knownState is the answer on every thread.
+    int restoresQueued = 0;
+    bool restoreAwaitingInstances = false;
+    bool restoreInProgress() const { return restoresQueued > 0 || restoreAwaitingInstances; }
     // Cleared by the destructor on the message thread, so that a state request
     // still queued there finds no processor.
     std::shared_ptr<std::atomic<SondrikPluginAudioProcessor*>> alive =
@@ -163,6 +176,9 @@ private:
     // state; a failure leaves the slot as it was.
     void mirrorSlot (int slot);
     void dropSlot (int slot);
+    // Takes the slot's processing instance out of the audio path, for deleting after
+    // the locks are released.
+    std::unique_ptr<juce::AudioPluginInstance> takeProcessingInstance (ProcessingSlot& s);
     // Takes the screen's factor and Play switch; prepares the instances again
     // when asked to or when the factor changed.
     void applyScreenChoices (bool prepareAgain);
@@ -195,6 +211,14 @@ private:
     // any thread while the oversamplers may be rebuilt.
     std::atomic<double> oversamplerLatency { 0.0 };
     std::atomic<int> latencyFactor { 1 };
+    // Held while a latency is worked out and set: reports come from the message
+    // thread, the host's and the analysis threads, and JUCE's field has no lock of its
+    // own. Taken before mirrorLock; the wrappers pass the change on to the host
+    // asynchronously, so nothing waits while it is held.
+    juce::CriticalSection latencyLock;
+    // The precision the host last prepared this processor for, read on the host's
+    // thread, where the host sets it.
+    std::atomic<bool> hostUsesDoublePrecision { false };
     juce::MidiBuffer noMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SondrikPluginAudioProcessor)

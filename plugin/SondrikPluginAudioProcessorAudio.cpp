@@ -54,6 +54,7 @@ void SondrikPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // to be, while the message thread may be swapping instances under the locks a
     // preparation needs: the message thread prepares, the host's thread waits for
     // it a bounded time, and the audio passes unchanged until it is done.
+    hostUsesDoublePrecision.store (isUsingDoublePrecision());
     pendingPreparations.fetch_add (1);
     const bool done = callOnMessageThread (
         [sampleRate, maximumExpectedSamplesPerBlock] (SondrikPluginAudioProcessor& p) {
@@ -100,7 +101,7 @@ void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginIn
                                                              int samplesPerBlock)
 {
     instance.releaseResources();
-    if (instance.supportsDoublePrecisionProcessing() && isUsingDoublePrecision())
+    if (instance.supportsDoublePrecisionProcessing() && hostUsesDoublePrecision.load())
         instance.setProcessingPrecision (doublePrecision);
     instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
 
@@ -141,16 +142,17 @@ void SondrikPluginAudioProcessor::sizeWorkBuffers (int hostBlockSize, bool rebui
     preparedWidth = width;
 
     const int channels = juce::jmax (2, width);
+    const int factor = osFactor.load();
     if (rebuildOversamplers || doubleOversampler == nullptr || floatOversampler == nullptr
-        || channels != oversamplerChannels || osFactor != oversamplerFactor)
+        || channels != oversamplerChannels || factor != oversamplerFactor)
     {
-        doubleOversampler = makeOversampler<double> (channels, osFactor, hostBlockSize);
-        floatOversampler = makeOversampler<float> (channels, osFactor, hostBlockSize);
+        doubleOversampler = makeOversampler<double> (channels, factor, hostBlockSize);
+        floatOversampler = makeOversampler<float> (channels, factor, hostBlockSize);
         oversamplerChannels = channels;
-        oversamplerFactor = osFactor;
+        oversamplerFactor = factor;
     }
-    oversamplerLatency.store (osFactor > 1 ? (double) floatOversampler->getLatencyInSamples() : 0.0);
-    latencyFactor.store (juce::jmax (1, osFactor));
+    oversamplerLatency.store (factor > 1 ? (double) floatOversampler->getLatencyInSamples() : 0.0);
+    latencyFactor.store (juce::jmax (1, factor));
 }
 
 int SondrikPluginAudioProcessor::hostLatencyFor (int instanceLatency) const
@@ -186,25 +188,33 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffe
         return;
     }
 
-    // An instance without double precision runs on a float copy of the host's channels.
-    const int channels = buffer.getNumChannels(), samples = buffer.getNumSamples();
-    if (channels > floatCopy.getNumChannels() || samples > floatCopy.getNumSamples())
+    // An instance without double precision runs on a float copy of the host's channels,
+    // a block longer than announced in pieces of the copy's length.
+    const int channels = buffer.getNumChannels(), total = buffer.getNumSamples();
+    const int copyLength = floatCopy.getNumSamples();
+    if (channels > floatCopy.getNumChannels() || copyLength <= 0)
         return;
     float* copyChannels[maxPathChannels] {};
     for (int c = 0; c < channels; ++c)
-    {
         copyChannels[c] = floatCopy.getWritePointer (c);
-        const auto* source = buffer.getReadPointer (c);
-        for (int i = 0; i < samples; ++i)
-            copyChannels[c][i] = (float) source[i];
-    }
-    juce::AudioBuffer<float> copy (copyChannels, channels, samples);
-    processThrough (*instance, copy, midi, extraChannelsFloat, floatOversampler.get());
-    for (int c = 0; c < channels; ++c)
+    for (int start = 0; start < total; start += copyLength)
     {
-        auto* destination = buffer.getWritePointer (c);
-        for (int i = 0; i < samples; ++i)
-            destination[i] = (double) copyChannels[c][i];
+        const int samples = juce::jmin (copyLength, total - start);
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* source = buffer.getReadPointer (c, start);
+            for (int i = 0; i < samples; ++i)
+                copyChannels[c][i] = (float) source[i];
+        }
+        juce::AudioBuffer<float> copy (copyChannels, channels, samples);
+        processThrough (*instance, copy, start == 0 ? midi : noMidi, extraChannelsFloat, floatOversampler.get());
+        noMidi.clear();
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* destination = buffer.getWritePointer (c, start);
+            for (int i = 0; i < samples; ++i)
+                destination[i] = (double) copyChannels[c][i];
+        }
     }
 }
 
@@ -227,9 +237,10 @@ void SondrikPluginAudioProcessor::processThrough (juce::AudioPluginInstance& ins
     for (int c = 0; c < work; ++c)
         list[hostChannels + c] = extraChannels.getWritePointer (c);
 
-    const bool oversampled = osFactor > 1 && oversampler != nullptr
-                             && (int) oversampler->getOversamplingFactor() == osFactor && oversamplerChannels >= channels;
-    if (osFactor > 1 && ! oversampled)
+    const int factor = osFactor.load();
+    const bool oversampled = factor > 1 && oversampler != nullptr
+                             && (int) oversampler->getOversamplingFactor() == factor && oversamplerChannels >= channels;
+    if (factor > 1 && ! oversampled)
         return;
 
     // A host block longer than it announced goes through in pieces of the prepared size.

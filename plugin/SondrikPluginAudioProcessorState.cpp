@@ -62,23 +62,33 @@ void SondrikPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 {
     // A hosted instance reads its state on the message thread, and a host may hold
     // its own lock there while it asks on another: the message thread writes the
-    // state, and a bounded wait falls back to the state it wrote last.
+    // state, and a bounded wait falls back to what the screen is known to hold,
+    // with the states last written there.
     auto state = std::make_shared<juce::MemoryBlock>();
-    if (callOnMessageThread ([state] (SondrikPluginAudioProcessor& p) { p.writeCurrentState (*state); }, messageThreadWaitMs))
+    if (callOnMessageThread ([state] (SondrikPluginAudioProcessor& p) { p.writeStateForHost (*state); }, messageThreadWaitMs))
     {
         destData = *state;
         return;
     }
-    const juce::ScopedLock keeping (lastStateLock);
-    if (! lastState.isEmpty())
+    SavedState known;
     {
-        destData = lastState;
-        return;
+        const juce::ScopedLock keeping (knownStateLock);
+        known = knownState;
     }
-    SavedState bare;
-    bare.play1Or2 = play1Or2;
-    bare.osFactor = osFactor;
-    copyXmlToBinary (*stateDocument (bare), destData);
+    copyXmlToBinary (*stateDocument (known), destData);
+}
+
+void SondrikPluginAudioProcessor::writeStateForHost (juce::MemoryBlock& destData)
+{
+    {
+        const juce::ScopedLock keeping (knownStateLock);
+        if (restoreInProgress())
+        {
+            copyXmlToBinary (*stateDocument (knownState), destData);
+            return;
+        }
+    }
+    writeCurrentState (destData);
 }
 
 void SondrikPluginAudioProcessor::writeCurrentState (juce::MemoryBlock& destData)
@@ -102,8 +112,9 @@ void SondrikPluginAudioProcessor::writeCurrentState (juce::MemoryBlock& destData
         current.osFactor = osFactor;
     }
     copyXmlToBinary (*stateDocument (current), destData);
-    const juce::ScopedLock keeping (lastStateLock);
-    lastState = destData;
+    const juce::ScopedLock keeping (knownStateLock);
+    if (! restoreInProgress())
+        knownState = std::move (current);
 }
 
 std::unique_ptr<juce::XmlElement> SondrikPluginAudioProcessor::stateDocument (const SavedState& state)
@@ -169,6 +180,16 @@ void SondrikPluginAudioProcessor::setStateInformation (const void* data, int siz
         if (root == nullptr)
             return;
         auto saved = std::make_shared<const SavedState> (judgeState (*root));
+        {
+            // Until its plug-ins play, the restored document is what the host gets back.
+            const juce::ScopedLock keeping (knownStateLock);
+            ++restoresQueued;
+            for (int slot = 0; slot < 2; ++slot)
+                if (saved->slots[slot].named)
+                    knownState.slots[slot] = saved->slots[slot];
+            knownState.play1Or2 = saved->play1Or2;
+            knownState.osFactor = saved->osFactor;
+        }
         if (juce::MessageManager::getInstance()->isThisTheMessageThread())
         {
             restoreState (*saved);
@@ -195,9 +216,21 @@ void SondrikPluginAudioProcessor::restoreState (const SavedState& saved)
     if (factorChanged && lastSampleRate > 0.0)
         mainContent->setHostSampleRate ((float) lastSampleRate);
 
+    bool loaded[2] = { false, false };
     for (int slot = 1; slot <= 2; ++slot)
         if (const auto& s = saved.slots[slot - 1]; s.named)
-            mainContent->restorePlugin (s.description, slot, s.state);
+            loaded[slot - 1] = mainContent->restorePlugin (s.description, slot, s.state);
+
+    {
+        // A slot that did not load is emptied, and not saved; the loaded ones wait
+        // for the change message that makes their processing instances.
+        const juce::ScopedLock keeping (knownStateLock);
+        --restoresQueued;
+        for (int slot = 0; slot < 2; ++slot)
+            if (saved.slots[slot].named && ! loaded[slot])
+                knownState.slots[slot] = {};
+        restoreAwaitingInstances = restoreAwaitingInstances || loaded[0] || loaded[1];
+    }
 
     mainContent->setPlay1Or2 (saved.play1Or2);
     // The slots follow through the screen's change message; the factor and the

@@ -1,5 +1,6 @@
 // The built plug-in files in a host made with JUCE: each is found, opened,
 // prepared and run as a host runs it, and shows its editor.
+#include "app/AppSettings.h"
 #include "support/EditionSupport.h"
 #include "support/FixturePlugins.h"
 #include "support/IgnoreXErrors.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -331,6 +333,47 @@ TEST_P (BuiltPlugins, RestoreTheStateFileTheValidationSeamNamesWhenMade)
     hosted.instance->prepareToPlay (48000.0, 512);
     const auto input = noise<float> (2, 512, 3);
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (*hosted.instance, input), input, 0.5) < 1e-7; }));
+}
+
+TEST_P (BuiltPlugins, LeaveThePluginsTheApplicationRemembersInTheSharedSettingsFile)
+{
+    // The application's settings, remembering a plug-in for each slot.
+    AppSettings::makerFolder().deleteRecursively();
+    const auto gain = testsupport::vst3Description ("FixtureGain");
+    const auto tanh = testsupport::vst3Description ("FixtureTanh");
+    const std::pair<const char*, juce::String> remembered[] = {
+        { "LoadedPlugin1Desc", gain.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) },
+        { "LoadedPlugin2Desc", tanh.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) },
+    };
+    {
+        juce::PropertiesFile settings (AppSettings::storeOptions());
+        for (const auto& [key, value] : remembered)
+            settings.setValue (key, value);
+        ASSERT_TRUE (settings.save());
+    }
+
+    {
+        auto hosted = open (GetParam());
+        ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+        auto& plugin = *hosted.instance;
+        plugin.prepareToPlay (48000.0, 512);
+        const auto input = noise<float> (2, 512, 4);
+        // Restored into slot 1, then into slot 2, which then plays.
+        restore (plugin, testsupport::editionState ({ { gain, "0." } }, false, 1));
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (plugin, input), input, 0.5) < 1e-7; }));
+        auto shaped = input;
+        for (int c = 0; c < shaped.getNumChannels(); ++c)
+            for (int i = 0; i < shaped.getNumSamples(); ++i)
+                shaped.setSample (c, i, std::tanh (shaped.getSample (c, i)));
+        restore (plugin, testsupport::editionState ({ { tanh, "0.", "Plugin2" } }, true, 1));
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (plugin, input), shaped) < 1e-6; }));
+    }
+
+    // Deleted: the edition has saved what it changed, and nothing of the application's.
+    juce::PropertiesFile settings (AppSettings::storeOptions());
+    EXPECT_TRUE (settings.containsKey ("pluginList"));
+    for (const auto& [key, value] : remembered)
+        EXPECT_EQ (settings.getValue (key), value) << key;
 }
 
 TEST_P (BuiltPlugins, TakeMonoOrStereoWithTheSameInputAndRefuseEveryOtherLayout)

@@ -61,6 +61,18 @@ struct Edition : ::testing::Test
         return *processor;
     }
 
+    // Prepared by the host at 48000 Hz and 512 samples, with a plug-in in each slot
+    // and their processing instances made.
+    SondrikPluginAudioProcessor& makeLoaded (const juce::PluginDescription& slot1, const juce::PluginDescription& slot2)
+    {
+        auto& p = make();
+        p.prepareToPlay (48000.0, 512);
+        screen->loadPlugin (&slot1, 1);
+        screen->loadPlugin (&slot2, 2);
+        EXPECT_TRUE (settled());
+        return p;
+    }
+
     static juce::PluginDescription vst3 (const char* name)
     {
         juce::VST3PluginFormat format;
@@ -361,7 +373,7 @@ TEST_F (Edition, PlaySwitchShowsWithTwoPluginsAndChoosesTheSlotThatPlays)
     // One click: one message, slot 2 plays and its latency is the processor's.
     messages.count = 0;
     screen->playSwitch->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2; }));
+    ASSERT_TRUE (pumpUntil ([&p] { return bool (p.play1Or2); }));
     EXPECT_EQ (messages.count, 1);
     EXPECT_TRUE (screen->getPlay1Or2());
     EXPECT_GT (p.processingInstance2->getLatencySamples(), 0);
@@ -398,14 +410,17 @@ TEST_F (Edition, ParameterChangesOfTheAnalysedPluginReachItsProcessingInstance)
 TEST_F (Edition, AProcessingInstanceThatCannotBeMadeWarnsOnlyForASlotThatHadOne)
 {
     auto& p = make();
+    p.prepareToPlay (48000.0, 512);
     // Files that are gone by the time the processor makes its instance.
-    const auto first = vst2Copy ("FixtureGain", "First.so");
+    const auto first = vst2Copy ("FixtureDelay", "First.so");
     const auto second = vst2Copy ("FixtureGain", "Second.so");
     const auto silent = vst2Copy ("FixtureGain", "Silent.so");
+    const auto input = testsupport::noiseBuffer<float> (2, 1024, 6);
 
     screen->loadPlugin (&first, 1);
     ASSERT_TRUE (settled());
     ASSERT_NE (p.processingInstance1, nullptr);
+    EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
 
     screen->loadPlugin (&second, 1);
     ASSERT_TRUE (juce::File (second.fileOrIdentifier).deleteFile());
@@ -413,7 +428,16 @@ TEST_F (Edition, AProcessingInstanceThatCannotBeMadeWarnsOnlyForASlotThatHadOne)
     EXPECT_EQ (prompter->prompts[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (prompter->prompts[0].title, "Audio processing plugin could not be loaded");
     EXPECT_TRUE (prompter->prompts[0].message.startsWith ("Error: "));
-    EXPECT_NE (p.processingInstance1, nullptr);
+    // The replaced plug-in is gone from the host's side too: it neither plays nor
+    // delays, and the saved state does not bring it back.
+    EXPECT_EQ (p.processingInstance1, nullptr);
+    EXPECT_EQ (gainError (hostRun (p, input, 512), input, 1.0), 0.0);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 0) << xml->toString();
 
     // Each later message tries again and warns again, until the slot is emptied.
     screen->sendChangeMessage();
@@ -458,7 +482,7 @@ TEST_F (Edition, EditorShowsTheProcessorsScreenWhichOutlivesIt)
 
     screen->tabs.setCurrentTabIndex (5);
     screen->playSwitch->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2; }));
+    ASSERT_TRUE (pumpUntil ([&p] { return bool (p.play1Or2); }));
 
     // Closed: the screen goes on without a parent, and what it posts reaches no editor.
     editor.reset();
@@ -508,6 +532,36 @@ TEST_F (Edition, TwoInstancesInOneHostShareTheSettingsAndTheLogUntilTheLastClose
     EXPECT_EQ (scanLogger, nullptr);
 }
 
+TEST_F (Edition, LoadsAndRestoresLeaveThePluginsTheApplicationRemembers)
+{
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    const auto asText = [] (const juce::PluginDescription& d) {
+        return d.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+    const std::pair<const char*, juce::String> remembered[] = { { "LoadedPlugin1Desc", asText (tanh) },
+                                                                { "LoadedPlugin2Desc", asText (gain) } };
+    {
+        auto store = AppSettings::createStore();
+        for (const auto& [key, value] : remembered)
+            store->getUserSettings()->setValue (key, value);
+        ASSERT_TRUE (store->saveIfNeeded());
+    }
+    auto& p = make();
+    screen->loadPlugin (&gain, 1);
+    screen->loadPlugin (&tanh, -1);
+    const auto state = testsupport::editionState ({ { tanh, "0." }, { gain, "0." } }, false, 1);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (settled());
+    for (const auto& [key, value] : remembered)
+        EXPECT_EQ (appProperties->getUserSettings()->getValue (key), value) << key;
+
+    processor.reset();
+    juce::PropertiesFile settings (AppSettings::storeOptions());
+    for (const auto& [key, value] : remembered)
+        EXPECT_EQ (settings.getValue (key), value) << key << " on disk";
+}
+
 TEST_F (Edition, HostAudioGoesThroughTheSlotThePlaySwitchChoosesFromTheNextBlock)
 {
     auto& p = make();
@@ -530,7 +584,7 @@ TEST_F (Edition, HostAudioGoesThroughTheSlotThePlaySwitchChoosesFromTheNextBlock
     EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-7) << "Play #1 while the switch is off";
 
     screen->playSwitch->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2; }));
+    ASSERT_TRUE (pumpUntil ([&p] { return bool (p.play1Or2); }));
     EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.25), 1e-7) << "Play #2 from the next block";
 
     // Double precision, through the instance's own double path, and through a
@@ -538,6 +592,7 @@ TEST_F (Edition, HostAudioGoesThroughTheSlotThePlaySwitchChoosesFromTheNextBlock
     const auto doubleInput = testsupport::noiseBuffer<double> (2, 1024, 2);
     EXPECT_FALSE (p.processingInstance2->isUsingDoublePrecision());
     EXPECT_LT (gainError (hostRun (p, doubleInput, 512), doubleInput, 0.25), 1e-7);
+    EXPECT_LT (gainError (hostRun (p, doubleInput, 1024), doubleInput, 0.25), 1e-7) << "a block longer than prepared";
     p.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
     p.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (p.processingInstance2->isUsingDoublePrecision());
@@ -600,7 +655,7 @@ TEST_F (Edition, OversampledHostAudioMatchesTheOversamplingChainRunAlone)
         EXPECT_EQ (p.getLatencySamples(), juce::roundToInt (chainLatency));
         screen->setPlay1Or2 (true);
         screen->sendChangeMessage();
-        ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2; }));
+        ASSERT_TRUE (pumpUntil ([&p] { return bool (p.play1Or2); }));
         EXPECT_EQ (p.getLatencySamples(), juce::roundToInt (fixture::delaySamples / (double) factor + chainLatency));
     }
 
@@ -690,14 +745,10 @@ TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusyOrBei
 
 TEST_F (Edition, StateRoundTripGivesTheSameDocumentTheSameCurvesAndTheSameAudioPath)
 {
-    auto& p = make();
-    p.prepareToPlay (48000.0, 512);
     const auto gain = vst3 ("FixtureGain");
     const auto parameterGain = vst3 ("FixtureParameterGain");
-    screen->loadPlugin (&gain, 1);
-    screen->loadPlugin (&parameterGain, 2);
+    auto& p = makeLoaded (gain, parameterGain);
     screen->pluginInstance2->getParameters()[0]->setValueNotifyingHost (0.25f);
-    ASSERT_TRUE (settled());
     ASSERT_TRUE (pumpUntil ([&p] { return std::abs (firstParameter (*p.processingInstance2) - 0.25f) < 1e-6f; }));
     screen->setOsFactor (4);
     screen->playSwitch->triggerClick();
@@ -751,6 +802,118 @@ TEST_F (Edition, StateRoundTripGivesTheSameDocumentTheSameCurvesAndTheSameAudioP
                 ASSERT_NEAR (level, expected, 0.01);
         }
     }
+}
+
+namespace
+{
+// What a saved state says of the slots and the two choices: the slot each
+// description is for, its file, and the root's attributes.
+std::string slotsOf (const juce::MemoryBlock& data)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    if (xml == nullptr)
+        return "no document";
+    juce::String text;
+    for (auto* child : xml->getChildIterator())
+        if (child->hasTagName ("PLUGIN"))
+            text << child->getStringAttribute ("whichPlugin") << " " << child->getStringAttribute ("file") << "; ";
+    text << "play1Or2 " << xml->getStringAttribute ("play1Or2") << ", osFactor " << xml->getStringAttribute ("osFactor");
+    return text.toStdString();
+}
+} // namespace
+
+TEST_F (Edition, AStateAskedForBeforeTheInstancesExistNamesTheSlotsThatWereRestored)
+{
+    const auto gain = vst3 ("FixtureGain");
+    const auto parameterGain = vst3 ("FixtureParameterGain");
+    const auto state = testsupport::editionState ({ { gain, "0." }, { parameterGain, "0." } }, true, 2);
+    const auto restored = slotsOf (state);
+    auto savedBy = [] (SondrikPluginAudioProcessor& on) {
+        juce::MemoryBlock data;
+        on.getStateInformation (data);
+        return data;
+    };
+
+    // On the message thread, before the screen's change message has run: the document
+    // that was restored, as it was handed over.
+    auto& p = make();
+    p.prepareToPlay (48000.0, 512);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    const auto atOnce = savedBy (p);
+    EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (atOnce.getData(), (int) atOnce.getSize())->toString(),
+               juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->toString());
+    ASSERT_TRUE (settled());
+    ASSERT_NE (p.processingInstance2, nullptr);
+    EXPECT_EQ (slotsOf (savedBy (p)), restored);
+
+    // From the host's thread while the message thread is held for 3 s, before the
+    // restore has run there and after the instances exist.
+    std::unique_ptr<SondrikPluginAudioProcessor> other (dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+    other->getMainContent()->prompter.reset (new apptest::ScriptedPrompter());
+    other->prepareToPlay (48000.0, 512);
+    for (const bool restoreFirst : { true, false })
+    {
+        SCOPED_TRACE (restoreFirst ? "restored by the host" : "instances made");
+        juce::MemoryBlock held;
+        std::thread host ([&] {
+            if (restoreFirst)
+                other->setStateInformation (state.getData(), (int) state.getSize());
+            held = savedBy (*other);
+        });
+        juce::Thread::sleep (3000);
+        host.join();
+        EXPECT_EQ (slotsOf (held), restored);
+        ASSERT_TRUE (pumpUntil ([&] { return other->processingInstance1 != nullptr && other->processingInstance2 != nullptr; }));
+        ASSERT_TRUE (settledOn (*other));
+    }
+    other.reset();
+}
+
+TEST_F (Edition, PlaySwitchAndFactorChangeWhileTheHostPreparesPlaysAndSaves)
+{
+    const auto gain = vst3 ("FixtureGain");
+    const auto delay = vst3 ("FixtureDelay");
+    auto& p = makeLoaded (gain, delay);
+    ASSERT_NE (p.processingInstance2, nullptr);
+    auto* analysed2 = screen->pluginInstance2.get();
+
+    // The host's thread prepares, plays and saves, and slot 2's plug-in reports a
+    // latency change from there, while the message thread turns both choices.
+    std::atomic<bool> stop { false }, finished { false };
+    std::thread host ([&] {
+        auto buffer = testsupport::noiseBuffer<float> (2, 512, 7);
+        juce::MidiBuffer midi;
+        const auto latencyChanged = juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true);
+        while (! stop.load())
+        {
+            p.processBlock (buffer, midi);
+            p.audioProcessorChanged (analysed2, latencyChanged);
+            p.prepareToPlay (48000.0, 512);
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+        }
+        finished = true;
+    });
+    for (int round = 0; round < 12; ++round)
+    {
+        screen->playSwitch->triggerClick();
+        screen->setOsFactor (round % 3 == 0 ? 4 : 1);
+        screen->sendChangeMessage();
+        pump (30);
+    }
+    stop = true;
+    const bool hostFinished = pumpUntil ([&] { return finished.load(); });
+    host.join();
+    ASSERT_TRUE (hostFinished);
+
+    // Twelve clicks: slot 1 plays, at factor 1, with its own latency.
+    ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == 1 && ! p.play1Or2; }));
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    EXPECT_EQ (slotsOf (saved), "Plugin1 " + gain.fileOrIdentifier.toStdString() + "; Plugin2 "
+                                    + delay.fileOrIdentifier.toStdString() + "; play1Or2 0, osFactor 1");
 }
 
 TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesItsSlotEmpty)
