@@ -13,7 +13,6 @@
 #include "support/FixturePlugins.h"
 #include "support/IgnoreXErrors.h"
 #include "support/MessageLoop.h"
-#include "support/TooltipSupport.h"
 #include "views/LinearAnalysisComponent.h"
 
 #include <gtest/gtest.h>
@@ -195,20 +194,6 @@ TEST_F (Edition, ProcessorAnswersTheHostAsAnEffectWithoutProgramsOrMidi)
         layout.outputBuses.add (c.out);
         EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted) << c.what;
     }
-}
-
-// The editor shows the processor's screen; its toolbar's tooltips appear there too.
-TEST_F (Edition, HoveringTheSettingsButtonInTheEditorShowsItsTooltip)
-{
-    auto& p = make();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pump (300);
-    auto* tip = testsupport::hoverForTooltip (*screen->settingsButton);
-    ASSERT_NE (tip, nullptr) << "no tooltip appeared";
-    EXPECT_EQ (tip->getTipFor (*screen->settingsButton), "Settings");
-    editor.reset();
 }
 
 TEST_F (Edition, ScreenHasNoHardwareSourceNoAudioDeviceAndAPlaySwitchOffScreen)

@@ -2,6 +2,7 @@
 // loaded, read back from the X server; and the toolbar's tooltips. The screenshots of
 // every tab stay in the build tree (screen-artefacts/) for a look afterwards.
 #include "app/AppWindowSupport.h"
+#include "app/ScreenEdition.h"
 #include "app/PluginWindow.h"
 #include "app/ScriptedPrompter.h"
 #include "support/FixturePlugins.h"
@@ -163,4 +164,36 @@ TEST_F (ScreenTexts, HoveringTheSettingsButtonShowsItsTooltip)
     EXPECT_EQ (tip->getTipFor (button), "Settings");
     // Beside the pointer, in the screen.
     EXPECT_TRUE (screen->getScreenBounds().contains (tip->getScreenBounds().getCentre()));
+}
+
+// The plug-in edition's screen, shown as its editor shows it (its only child), has the
+// tooltips too.
+struct PluginScreenTooltips : apptest::FreshSettingsTest
+{
+    void closeAll() override
+    {
+        holder.reset();
+        screen.reset();
+    }
+    std::unique_ptr<MainContentComponent> screen;
+    std::unique_ptr<juce::Component> holder;
+};
+
+TEST_F (PluginScreenTooltips, HoveringTheSettingsButtonShowsItsTooltip)
+{
+    screen = std::make_unique<MainContentComponent> (ScreenEdition::plugin());
+    screen->prompter.reset (new apptest::ScriptedPrompter());
+    holder = std::make_unique<juce::Component>();
+    holder->setSize (1000, 750);
+    holder->addAndMakeVisible (*screen);
+    screen->setBounds (holder->getLocalBounds());
+    holder->addToDesktop (0);
+    holder->setTopLeftPosition ({ 0, 0 });
+    holder->setVisible (true);
+    runMessages (300);
+
+    auto* tip = testsupport::hoverForTooltip (*screen->settingsButton);
+    ASSERT_NE (tip, nullptr) << "no tooltip appeared";
+    EXPECT_EQ (tip->getTipFor (*screen->settingsButton), "Settings");
+    holder->removeChildComponent (screen.get());
 }

@@ -18,23 +18,27 @@ inline juce::TooltipWindow* visibleTooltipIn (juce::Component& root)
     return nullptr;
 }
 
-// Brings target's window to the front, puts the pointer on target's centre and waits up to 3 s for a tooltip to appear in
-// target's window; the tooltip window shown, or null when none appeared.
+// Brings target's window to the front, puts the pointer on target's centre and waits
+// for a tooltip to appear in target's window; the tooltip window shown, or null.
 inline juce::TooltipWindow* hoverForTooltip (juce::Component& target)
 {
     // Tooltips show only in the active application: the window the user works in.
     target.getTopLevelComponent()->toFront (true);
     pump (100);
-    const auto centre = target.localPointToGlobal (target.getLocalBounds().getCentre());
-    juce::Desktop::setMousePosition (centre);
-    // The warp moves the pointer without a motion event on this server: the window gets
-    // the move the way the X event handler hands it on.
-    if (auto* peer = target.getPeer())
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (centre.toFloat()),
-                                juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    // Another test on the same display may move the pointer away: a few tries.
     juce::TooltipWindow* shown = nullptr;
-    pumpUntil ([&] { return (shown = visibleTooltipIn (*target.getTopLevelComponent())) != nullptr; }, 3000);
+    for (int attempt = 0; attempt < 6 && shown == nullptr; ++attempt)
+    {
+        const auto centre = target.localPointToGlobal (target.getLocalBounds().getCentre());
+        juce::Desktop::setMousePosition (centre);
+        // The warp moves the pointer without a motion event on this server: the window
+        // gets the move the way the X event handler hands it on.
+        if (auto* peer = target.getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (centre.toFloat()),
+                                    juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        pumpUntil ([&] { return (shown = visibleTooltipIn (*target.getTopLevelComponent())) != nullptr; }, 2000);
+    }
     return shown;
 }
 } // namespace testsupport

@@ -176,8 +176,12 @@ inline void putOnDesktop (juce::Component& c)
 // the display did not move the pointer there.
 inline bool movePointerTo (juce::Component& c, juce::Point<int> position)
 {
-    juce::Desktop::setMousePosition (c.localPointToGlobal (position));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    // Another test on the same display may move the pointer too: a few tries.
+    for (int attempt = 0; attempt < 3 && c.getMouseXYRelative() != position; ++attempt)
+    {
+        juce::Desktop::setMousePosition (c.localPointToGlobal (position));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
     const auto at = position.toFloat();
