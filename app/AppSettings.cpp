@@ -166,6 +166,15 @@ int AppSettings::defaultSinePeriods (int analysisLength, double sampleRate)
     return (int) ((double) (analysisLength * 1000) / sampleRate);
 }
 
+int AppSettings::rescaledSinePeriods (int periods, double oldRate, int oldLength, double newRate, int newLength)
+{
+    const int highest = juce::jmax (1, newLength / 2 - 1);
+    const double scaled = (double) periods * oldRate / (double) oldLength * (double) newLength / newRate;
+    if (! std::isfinite (scaled))
+        return juce::jlimit (1, highest, periods);
+    return juce::jlimit (1, highest, (int) std::lround (juce::jlimit (-1.0e9, 1.0e9, scaled)));
+}
+
 float AppSettings::readSampleRate (juce::PropertySet* settings)
 {
     const double rate = SettingLimits::read (settings, "samplerate");

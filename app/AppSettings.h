@@ -52,6 +52,9 @@ public:
 
     // "numofsineperiods": the whole-period tone at or just below 1000 Hz.
     static int defaultSinePeriods (int analysisLength, double sampleRate);
+    // The periods that give, in N samples at the new rate, the tone that the old periods
+    // gave at the old rate and length, to the nearest period; kept to 1 ... N/2 - 1.
+    static int rescaledSinePeriods (int periods, double oldRate, int oldLength, double newRate, int newLength);
 
     // The analysis rates the settings window offers, in its order. Only these are
     // taken from the settings: the views' axes are not made for other rates.

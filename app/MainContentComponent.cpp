@@ -71,6 +71,7 @@ MainContentComponent::MainContentComponent (const ScreenEdition& screenEdition)
 
     createResizableCorner();
     setInitialSize (settings);
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
 
     // Loading can open alerts; none may run inside a half-built screen.
     if (edition.remembersPlugins && AppSettings::readLoadLastPlugins (settings))

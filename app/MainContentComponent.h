@@ -50,6 +50,9 @@ public:
     void attachThreadToTabs (AudioThread* thread);
     // Re-creates the thread of every present source with the current rate and length.
     void updateSampleRateOfSources();
+    // Before a change of rate or length: rewrites "numofsineperiods" so that the new
+    // threads play the test tone at the frequency the user chose.
+    void keepSineFrequency (float newRate, int newLength);
     void unloadPlugin (int slot);
     void updatePluginNameLabel();
 
@@ -186,6 +189,9 @@ public:
     std::unique_ptr<SettingsComponent> settingsComponent;
     // Shows settingsComponent without owning it; replaced on each opening.
     std::unique_ptr<SettingsWindow> settingsWindow;
+    // Without one, JUCE shows no tooltip at all; a child of the screen, so that the
+    // plug-in edition's editor, which shows this screen, has it too.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
 private:
     // The parts the constructor builds, in its order.

@@ -90,6 +90,7 @@ void MainContentComponent::setHostSampleRate (float rate)
     if (! std::isfinite (rate) || rate <= 0.0f)
         return;
     hostSampleRate = rate;
+    keepSineFrequency ((float) getOsFactor() * hostSampleRate, analysisLength);
     analysisSampleRate = (float) getOsFactor() * hostSampleRate;
 
     auto* current = tabs.getCurrentAnalysisTab();

@@ -35,6 +35,19 @@ int MainContentComponent::currentSpeed() const
                                         : AppSettings::readSpeed (userSettings());
 }
 
+void MainContentComponent::keepSineFrequency (float newRate, int newLength)
+{
+    // The key counts periods in N samples: without rescaling, a longer analysis or a
+    // higher rate would move the tone.
+    auto* settings = userSettings();
+    if (settings == nullptr || (newRate == analysisSampleRate && newLength == analysisLength))
+        return;
+    const int periods = settings->getIntValue ("numofsineperiods",
+                                               AppSettings::defaultSinePeriods (analysisLength, analysisSampleRate));
+    settings->setValue ("numofsineperiods", AppSettings::rescaledSinePeriods (periods, analysisSampleRate, analysisLength,
+                                                                              newRate, newLength));
+}
+
 void MainContentComponent::applySettingsChange()
 {
     auto& settings = *settingsComponent;
@@ -55,6 +68,7 @@ void MainContentComponent::applySettingsChange()
     {
         auto* current = tabs.getCurrentAnalysisTab();
         setCurrentTabDrawing (current, false);
+        keepSineFrequency (rate, length);
         analysisSampleRate = rate;
         analysisLength = length;
         updateSampleRateOfSources();

@@ -41,6 +41,7 @@ DynamicsComponent::DynamicsComponent()
     setUpFrequencySlider (frequencySlider);
     frequencySlider.addListener (this);
     addAndMakeVisible (frequencySlider);
+    frequencySlider.setColour (juce::Slider::backgroundColourId, textColour);
 
     for (int i = 0; i < 3; ++i)
         for (auto* label : { &attRelTimeLabels[(size_t) i], &attRelLevelLabels[(size_t) i] })
@@ -242,6 +243,7 @@ void DynamicsComponent::buttonClicked (juce::Button* button)
     // A ramp curve means nothing on the time axis: each view keeps its own stored graphs.
     switchStoredGraphView (savedSets, on ? rampView : attRelView, false, storedView);
     switchStoredGraphView (savedSets, on ? attRelView : rampView, true, storedView);
+    resetZoom();
     repaint();
 }
 
@@ -316,7 +318,8 @@ void DynamicsComponent::paintCaptions (juce::Graphics& g)
     const float s = uiScale;
     g.setColour (textColour);
 
-    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Ramp", "Att/Rel", truncated (35.0f * s));
+    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Ramp", "Att/Rel", truncated (35.0f * s),
+                                           paintedTexts);
 
     if (isAttackReleaseView())
     {
@@ -325,16 +328,25 @@ void DynamicsComponent::paintCaptions (juce::Graphics& g)
             const auto& time = attRelTimeLabels[(size_t) i];
             const auto& level = attRelLevelLabels[(size_t) i];
             // The captions side by side at the row's left, in the order of the segments.
-            g.drawText ("Att/Rel #" + juce::String (i + 1) + ":", truncated (5.0f + 100.0f * s * (float) i), time.getY(),
-                        truncated (100.0f * s), time.getHeight(), juce::Justification::centredLeft, true);
-            g.drawText ("@", truncated ((float) (time.getRight() + level.getX()) * 0.5f - 6.0f), time.getY(), 12,
-                        time.getHeight(), juce::Justification::centred, true);
+            drawWholeText (g, "Att/Rel #" + juce::String (i + 1) + ":",
+                           { truncated (5.0f + 100.0f * s * (float) i), time.getY(), truncated (100.0f * s),
+                             time.getHeight() },
+                           juce::Justification::centredLeft);
+            drawWholeText (g, "@",
+                           { truncated ((float) (time.getRight() + level.getX()) * 0.5f - 6.0f), time.getY(), 12,
+                             time.getHeight() },
+                           juce::Justification::centred);
         }
     }
     else
     {
-        g.drawText ("Min/Max/Step [dB]:", truncated ((float) rampMinLabel.getX() - 100.0f * s), rampMinLabel.getY(),
-                    truncated (100.0f * s), rampMinLabel.getHeight(), juce::Justification::centred, true);
+        // Wider than its box, it grows to the left, away from the labels it names.
+        const juce::String caption = "Min/Max/Step [dB]:";
+        const juce::Rectangle<int> box (truncated ((float) rampMinLabel.getX() - 100.0f * s), rampMinLabel.getY(),
+                                        truncated (100.0f * s), rampMinLabel.getHeight());
+        drawWholeText (g, caption,
+                       PlotFramePainter::fitTextBox (g.getCurrentFont(), caption, box, juce::Justification::right),
+                       juce::Justification::centred);
     }
 }
 
@@ -366,12 +378,14 @@ void DynamicsComponent::paintAxes (juce::Graphics& g)
         const float xValue = (u.x - p.getX()) / p.getWidth() * (xHigh - xLow) + xLow;
         const float yValue = yHigh - (u.y - p.getY()) / p.getHeight() * (yHigh - yLow);
 
-        g.drawText (attRel ? Maths::attRelTimeLabel (xValue) : Maths::rampAxisLabel (xValue), truncated (px - 30.0f * s),
-                    truncated (p.getBottom() + 5.0f * s), truncated (60.0f * s), truncated (11.0f * s),
-                    juce::Justification::centred, true);
-        g.drawText (attRel ? Maths::attRelValueLabel (yValue) : Maths::rampAxisLabel (yValue),
-                    truncated (p.getX() - 63.0f * s), truncated (py - 6.0f * s), truncated (60.0f * s),
-                    truncated (11.0f * s), juce::Justification::centredRight, true);
+        drawWholeText (g, attRel ? Maths::attRelTimeLabel (xValue) : Maths::rampAxisLabel (xValue),
+                       { truncated (px - 30.0f * s), truncated (p.getBottom() + 5.0f * s), truncated (60.0f * s),
+                         truncated (11.0f * s) },
+                       juce::Justification::centred);
+        drawWholeText (g, attRel ? Maths::attRelValueLabel (yValue) : Maths::rampAxisLabel (yValue),
+                       { truncated (p.getX() - 63.0f * s), truncated (py - 6.0f * s), truncated (60.0f * s),
+                         truncated (11.0f * s) },
+                       juce::Justification::centredRight);
 
         if (k >= 1 && k <= 7)
         {

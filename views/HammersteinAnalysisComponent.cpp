@@ -161,40 +161,17 @@ void HammersteinAnalysisComponent::mapToAxes (float& x, float& y)
 }
 
 //==============================================================================
-void HammersteinAnalysisComponent::mouseMove (const juce::MouseEvent& event)
+juce::String HammersteinAnalysisComponent::mouseReadoutText (juce::Point<float> position)
 {
-    const auto position = event.getEventRelativeTo (this).getPosition();
-    mouseX = (float) position.x;
-    mouseY = (float) position.y;
-    if (! hasAnySource())
-        return;
-
-    const auto unzoomed = juce::Point<float> (mouseX, mouseY).transformedBy (zoomTransform.inverted());
+    const auto unzoomed = position.transformedBy (zoomTransform.inverted());
     const auto ends = mappedAxisEnds();
-    mouseLevelDb = Maths::readoutDb (unzoomed.y, ends.ymin, ends.ymax, plotBounds);
-    mouseFrequencyHz = Maths::readoutFrequency (unzoomed.x, ends.xmin, ends.xmax, plotBounds);
-}
-
-void HammersteinAnalysisComponent::showReadout (bool insidePlot)
-{
-    if (! insidePlot)
-    {
-        readoutLabel.setVisible (false);
-        return;
-    }
-
-    readoutLabel.setTopLeftPosition ((int) mouseX - 60, (int) mouseY - 12);
-    readoutLabel.setVisible (true);
-    readoutLabel.setText (Maths::readoutText (mouseLevelDb, mouseFrequencyHz), juce::dontSendNotification);
+    return Maths::readoutText (Maths::readoutDb (unzoomed.y, ends.ymin, ends.ymax, plotBounds),
+                               Maths::readoutFrequency (unzoomed.x, ends.xmin, ends.xmax, plotBounds));
 }
 
 void HammersteinAnalysisComponent::paintPlot (juce::Graphics& g)
 {
     paintGrid (g);
-
-    const bool inside = plotBounds.contains (getMouseXYRelative());
-    callAsyncWhileAlive ([this, inside] { showReadout (inside); });
-
     paintLegend (g);
 }
 
@@ -206,7 +183,7 @@ void HammersteinAnalysisComponent::paintGrid (juce::Graphics& g)
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const auto grid = Maths::frequencyGrid (sampleRate);
-    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform);
+    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform, paintedTexts);
 
     for (int k = 0; k <= 8; ++k)
     {
@@ -214,9 +191,10 @@ void HammersteinAnalysisComponent::paintGrid (juce::Graphics& g)
         if (line.y < (float) p.getY() || line.y >= bottom)
             continue;
 
-        g.drawText (juce::String (line.db, 1) + " dB", truncated ((float) p.getX() - 63.0f * s),
-                    truncated (line.y - 6.0f * s), truncated (60.0f * s), truncated (11.0f * s),
-                    juce::Justification::centredRight, true);
+        drawWholeText (g, juce::String (line.db, 1) + " dB",
+                       { truncated ((float) p.getX() - 63.0f * s), truncated (line.y - 6.0f * s), truncated (60.0f * s),
+                         truncated (11.0f * s) },
+                       juce::Justification::centredRight);
         if (k >= 1 && k <= 7)
             g.drawHorizontalLine ((int) line.y, (float) p.getX(), (float) p.getRight());
     }
@@ -234,7 +212,7 @@ void HammersteinAnalysisComponent::paintLegend (juce::Graphics& g)
             g.drawLine (row.lineX0, row.lineY[(size_t) i], row.lineX1, row.lineY[(size_t) i]);
         }
         g.setColour (row.textColour);
-        g.drawText (row.text, row.textBox, juce::Justification::centred, true);
+        drawWholeText (g, row.text, row.textBox.toNearestInt(), juce::Justification::centred);
     }
 }
 

@@ -31,7 +31,6 @@ public:
     void setAudioThread2 (AudioThread* thread) override;
     void setHardwareThread (AudioThread* thread) override;
 
-    void mouseMove (const juce::MouseEvent& event) override;
     void resized() override;
 
     int getNumPoints (AudioThread* source) override;
@@ -63,7 +62,7 @@ private:
     void dropKernels (int sourceIndex);
     // The kernels of one source's latest capture; false without one.
     bool measureKernels (AudioThread& source, int K, SourceKernels& into);
-    void showReadout (bool insidePlot);
+    juce::String mouseReadoutText (juce::Point<float> position) override;
     void paintPlot (juce::Graphics& g) override;
     void paintGrid (juce::Graphics& g);
     void paintLegend (juce::Graphics& g);
@@ -72,8 +71,6 @@ private:
     juce::CriticalSection kernelLock;
     std::atomic<int> highestOrder;
 
-    float mouseX = 0.0f, mouseY = 0.0f;
-    float mouseLevelDb = 0.0f, mouseFrequencyHz = 0.0f;
     juce::Label readoutLabel;
     juce::ComboBox orderCombo;
 

@@ -94,11 +94,12 @@ void HammersteinCurveMaths::fillKernelCurve (float* curve, const std::complex<do
 HammersteinCurveMaths::FrequencyGrid HammersteinCurveMaths::frequencyGrid (float sampleRate) noexcept
 {
     FrequencyGrid grid;
+    // Up to fs/2, as on the Harmonic tab: the axis ends there.
     for (auto f : gridFrequencies)
     {
-        grid.hz[(size_t) grid.count++] = f;
         if (f > sampleRate * 0.5f)
             break;
+        grid.hz[(size_t) grid.count++] = f;
     }
     return grid;
 }

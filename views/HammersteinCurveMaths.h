@@ -51,8 +51,7 @@ public:
     static void fillKernelCurve (float* curve, const std::complex<double>* kernel,
                                  const std::vector<float>& positions) noexcept;
 
-    // Frequencies of the vertical grid: 20, 50, 100 ... 100000 Hz, up to the first one
-    // above fs/2.
+    // Frequencies of the vertical grid: 20, 50, 100 ... 100000 Hz, those up to fs/2.
     struct FrequencyGrid
     {
         std::array<float, 12> hz {};

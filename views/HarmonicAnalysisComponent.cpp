@@ -180,8 +180,9 @@ void HarmonicAnalysisComponent::switchesChanged()
 
     const bool wasDrawing = graph->pauseDrawing();
     fundamentalView = firstOn ? 1 : 0;
+    const bool viewChanged = state.view != currentView;
 
-    if (state.view != currentView)
+    if (viewChanged)
     {
         switchStoredGraphView (savedSets, currentView, false, currentView);
         switchStoredGraphView (savedSets, state.view, true, currentView);
@@ -206,6 +207,9 @@ void HarmonicAnalysisComponent::switchesChanged()
 
     storedGraphsList.updateContent();
     graph->setDrawingEnabled (wasDrawing);
+    // Each view has its own axes.
+    if (viewChanged)
+        resetZoom();
     repaint();
 }
 
@@ -214,7 +218,7 @@ void HarmonicAnalysisComponent::imageSwitchChanged()
     const bool on = oneDtwoDButton->getToggleState();
     imageView = on;
     graph->curvesChanged();
-    graph->setVisible (! on);
+    setGraphHidden (on);
     if (on)
         startTimer (30);
     else
@@ -228,29 +232,15 @@ void HarmonicAnalysisComponent::timerCallback()
 }
 
 //==============================================================================
-void HarmonicAnalysisComponent::mouseMove (const juce::MouseEvent& event)
+juce::String HarmonicAnalysisComponent::mouseReadoutText (juce::Point<float> position)
 {
-    const auto position = event.getEventRelativeTo (this).getPosition();
-    mouseX = (float) position.x;
-    mouseY = (float) position.y;
+    if (imageView.load())
+        return {};
 
-    const auto unzoomed = juce::Point<float> (mouseX, mouseY).transformedBy (zoomTransform.inverted());
+    const auto unzoomed = position.transformedBy (zoomTransform.inverted());
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
-    mouseLevelDb = Maths::readoutDb (unzoomed.y, plotBounds, { ymin, ymax });
-    mouseFrequencyHz = Maths::readoutFrequency (unzoomed.x, plotBounds, xmin, xmax);
-}
-
-void HarmonicAnalysisComponent::showReadout (bool insidePlot)
-{
-    if (! insidePlot)
-    {
-        readoutLabel.setVisible (false);
-        return;
-    }
-
-    readoutLabel.setBounds ((int) mouseX - 60, (int) mouseY - 12, readoutLabel.getWidth(), readoutLabel.getHeight());
-    readoutLabel.setVisible (true);
-    readoutLabel.setText (Maths::mouseReadoutText (mouseLevelDb, mouseFrequencyHz), juce::dontSendNotification);
+    return Maths::mouseReadoutText (Maths::readoutDb (unzoomed.y, plotBounds, { ymin, ymax }),
+                                    Maths::readoutFrequency (unzoomed.x, plotBounds, xmin, xmax));
 }
 
 juce::StringArray HarmonicAnalysisComponent::readoutTexts (int sourceIndex)
@@ -301,18 +291,12 @@ void HarmonicAnalysisComponent::paintCaptions (juce::Graphics& g)
 {
     const float s = uiScale;
     g.setColour (textColour);
-    const auto caption = [&g, s] (const juce::String& text, float x, const juce::Component& row)
-    {
-        g.drawText (text, truncated (x), row.getY(), truncated (30.0f * s), row.getHeight(),
-                    juce::Justification::centred, true);
-    };
     const auto& first = *rampOrAttRekButton;
     const auto& sweep = *sweepButton;
     const auto texts = captionTexts (isSweep());
-    caption (texts[0], (float) first.getX() - 30.0f * s, first);
-    caption (texts[1], (float) first.getRight(), first);
-    caption (texts[2], (float) sweep.getX() - 30.0f * s, sweep);
-    caption (texts[3], (float) sweep.getRight(), sweep);
+    const int width = truncated (30.0f * s);
+    PlotFramePainter::paintSwitchCaptions (g, first.getBounds(), texts[0], texts[1], width, paintedTexts);
+    PlotFramePainter::paintSwitchCaptions (g, sweep.getBounds(), texts[2], texts[3], width, paintedTexts);
 }
 
 juce::StringArray HarmonicAnalysisComponent::captionTexts (bool sweep)
@@ -335,22 +319,23 @@ void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)
             continue;
 
         g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
-        g.drawText (juce::String ((int) hz) + " Hz", truncated (x - 30.0f * s), truncated (bottom + 5.0f * s),
-                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centred, true);
+        drawWholeText (g, juce::String ((int) hz) + " Hz",
+                       { truncated (x - 30.0f * s), truncated (bottom + 5.0f * s), truncated (60.0f * s),
+                         truncated (11.0f * s) },
+                       juce::Justification::centred);
     }
 
     for (int k = 0; k <= 8; ++k)
     {
         const auto y = (float) p.getY() + (float) k / 8.0f * (float) p.getHeight();
         const float value = Maths::levelGridValue (k, p, zoomTransform, { ymin, ymax });
-        g.drawText (juce::String (value, 1) + " dB", truncated ((float) p.getX() - 63.0f * s), truncated (y - 6.0f * s),
-                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centredRight, true);
+        drawWholeText (g, juce::String (value, 1) + " dB",
+                       { truncated ((float) p.getX() - 63.0f * s), truncated (y - 6.0f * s), truncated (60.0f * s),
+                         truncated (11.0f * s) },
+                       juce::Justification::centredRight);
         if (k >= 1 && k <= 7)
             g.drawHorizontalLine ((int) y, (float) p.getX(), (float) p.getRight());
     }
-
-    const bool inside = p.contains ((int) mouseX, (int) mouseY);
-    callAsyncWhileAlive ([this, inside] { showReadout (inside); });
 }
 
 void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
@@ -368,20 +353,21 @@ void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
 
         const auto box = readoutBox (i);
         const auto texts = readoutTexts (i);
+        if (texts.isEmpty())
+            continue;
         g.setColour (accentColour);
         g.fillRoundedRectangle (box.toFloat(), 5.0f);
         g.setColour (backgroundColour);
 
+        g.setFont (readoutFont (twoTones));
         if (twoTones)
         {
-            g.setFont (11.0f);
-            g.drawText (texts[0], box, juce::Justification::centred, true);
+            drawWholeText (g, texts[0], box, juce::Justification::centred);
         }
         else
         {
-            g.setFont (12.0f);
-            g.drawText (texts[0], box.withHeight (20), juce::Justification::centred, true);
-            g.drawText (texts[1], box.withTrimmedTop (20), juce::Justification::centred, true);
+            drawWholeText (g, texts[0], box.withHeight (20), juce::Justification::centred);
+            drawWholeText (g, texts[1], box.withTrimmedTop (20), juce::Justification::centred);
         }
     }
 }
@@ -392,7 +378,17 @@ juce::Rectangle<int> HarmonicAnalysisComponent::readoutBox (int sourceIndex) con
     for (int i = 0; i < juce::jmin (sourceIndex, (int) hardwareSource); ++i)
         if (getSource (i) != nullptr)
             ++slotsBefore;
-    return { plotBounds.getRight() - 128, plotBounds.getY() + 10 + 45 * slotsBefore, 120, 40 };
+    // The longest figures: three digits before the point.
+    static const int width = []
+    {
+        float widest = 0.0f;
+        for (const auto* tag : sourceTags)
+            widest = juce::jmax (widest, readoutFont (false).getStringWidthFloat (Maths::thdText (tag, -188.8, true)),
+                                 readoutFont (false).getStringWidthFloat (Maths::thdPlusNoiseText (tag, -188.8, true)),
+                                 readoutFont (true).getStringWidthFloat (Maths::imdText (tag, 188.88)));
+        return juce::jmax (120, (int) std::ceil (widest) + 10);
+    }();
+    return { plotBounds.getRight() - 8 - width, plotBounds.getY() + 10 + 45 * slotsBefore, width, 40 };
 }
 
 void HarmonicAnalysisComponent::paintSweepImage (juce::Graphics& g, AudioThread& source)

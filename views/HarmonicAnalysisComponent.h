@@ -33,7 +33,6 @@ public:
     HarmonicAnalysisComponent();
     ~HarmonicAnalysisComponent() override;
 
-    void mouseMove (const juce::MouseEvent& event) override;
     void resized() override;
 
     void updateControlsFromThread() override;
@@ -74,8 +73,10 @@ public:
     // tone, one for two tones, none in the sweep).
     juce::StringArray readoutTexts (int sourceIndex);
     // Where paint draws that source's read-out box: slot 2 below slot 1, the hardware
-    // below the plug-in slots present.
+    // below the plug-in slots present; wide enough for the longest texts of any source.
     juce::Rectangle<int> readoutBox (int sourceIndex) const;
+    // The read-out fonts: two lines of a single tone, one line of two tones.
+    static juce::Font readoutFont (bool twoTones) { return juce::Font (twoTones ? 11.0f : 12.0f); }
 
 private:
     bool isSweep() const noexcept;
@@ -83,7 +84,7 @@ private:
     int buildSweepCurves (AudioThread& source, HarmonicCurveMaths::DbRange range);
     void switchesChanged();
     void imageSwitchChanged();
-    void showReadout (bool insidePlot);
+    juce::String mouseReadoutText (juce::Point<float> position) override;
     bool paintInPlaceOfPlot (juce::Graphics& g) override;
     void paintCaptions (juce::Graphics& g) override;
     void paintPlot (juce::Graphics& g) override;
@@ -100,8 +101,6 @@ private:
     std::vector<StoredGraphSet> savedSets;
     int currentView = singleToneView;
 
-    float mouseX = 0.0f, mouseY = 0.0f;
-    float mouseLevelDb = 0.0f, mouseFrequencyHz = 0.0f;
     juce::Label readoutLabel;
 
     // Read by the render thread.

@@ -36,7 +36,7 @@ LinearAnalysisComponent::LinearAnalysisComponent()
     setUpAmplitudeSlider (amplitudeSlider);
     amplitudeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, sliderTextBoxWidth, 18);
 
-    addReadoutLabel (readoutLabel);
+    addReadoutLabel (readoutLabel, 50);
 
     for (juce::Button* b : { (juce::Button*) &magnitudeButton, (juce::Button*) &phaseButton,
                              (juce::Button*) &impulseButton, (juce::Button*) magPhase.get() })
@@ -165,7 +165,8 @@ void LinearAnalysisComponent::buttonClicked (juce::Button* button)
     {
         if (button == &getViewButton (view))
         {
-            switchStoredGraphView (savedSets, view, button->getToggleState(), linearView);
+            if (switchStoredGraphView (savedSets, view, button->getToggleState(), linearView))
+                resetZoom();
             repaint();
             return;
         }
@@ -173,47 +174,40 @@ void LinearAnalysisComponent::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-void LinearAnalysisComponent::mouseMove (const juce::MouseEvent& event)
+juce::String LinearAnalysisComponent::mouseReadoutText (juce::Point<float> position)
 {
-    const auto position = event.getEventRelativeTo (this).getPosition();
-    mouseX = (float) position.x;
-    mouseY = (float) position.y;
+    // The impulse view's axes have no read-out.
+    if (linearView == impulseView)
+        return {};
 
-    const auto unzoomed = juce::Point<float> (mouseX, mouseY).transformedBy (zoomTransform.inverted());
-    readoutDb = Maths::readoutDb (unzoomed.y, plotBounds, Maths::magnitudeRange (isNoiseMode(), linearRange));
-    readoutPhase = Maths::readoutRadians (unzoomed.y, plotBounds);
-    readoutHz = Maths::readoutFrequency (unzoomed.x, plotBounds, sampleRate, analysisLength);
-}
-
-void LinearAnalysisComponent::showReadout (bool insidePlot)
-{
-    if (! insidePlot)
-    {
-        readoutLabel.setVisible (false);
-        return;
-    }
-
-    readoutLabel.setTopLeftPosition ((int) mouseX - 50, (int) (mouseY - 12.0f));
-    readoutLabel.setVisible (true);
-    readoutLabel.setText (Maths::readoutText (linearView, readoutDb, readoutPhase, readoutHz),
-                          juce::dontSendNotification);
+    const auto unzoomed = position.transformedBy (zoomTransform.inverted());
+    const float db = Maths::readoutDb (unzoomed.y, plotBounds, Maths::magnitudeRange (isNoiseMode(), linearRange));
+    const float phase = Maths::readoutRadians (unzoomed.y, plotBounds);
+    const float hz = Maths::readoutFrequency (unzoomed.x, plotBounds, sampleRate, analysisLength);
+    return Maths::readoutText (linearView, db, phase, hz);
 }
 
 void LinearAnalysisComponent::paintCaptions (juce::Graphics& g)
 {
     const float s = uiScale;
     g.setColour (textColour);
-    const auto caption = [&g] (const juce::String& text, float x, const juce::Component& row, float width,
-                               juce::Justification justification)
+    // A caption wider than its box grows away from its control.
+    const auto caption = [this, &g] (const juce::String& text, float x, const juce::Component& row, float width,
+                                     juce::Justification justification, bool leftOfControl)
     {
-        g.drawText (text, truncated (x), row.getY(), truncated (width), row.getHeight(), justification, true);
+        const juce::Rectangle<int> box (truncated (x), row.getY(), truncated (width), row.getHeight());
+        drawWholeText (g, text,
+                       PlotFramePainter::fitTextBox (g.getCurrentFont(), text, box,
+                                                     leftOfControl ? juce::Justification::right : juce::Justification::left),
+                       justification);
     };
-    caption ("Freq", (float) magnitudeButton.getX() - 30.0f * s, magnitudeButton, 30.0f * s, juce::Justification::centred);
-    caption ("Phase", (float) phaseButton.getX() - 30.0f * s, phaseButton, 30.0f * s, juce::Justification::centred);
+    caption ("Freq", (float) magnitudeButton.getX() - 30.0f * s, magnitudeButton, 30.0f * s, juce::Justification::centred,
+             true);
+    caption ("Phase", (float) phaseButton.getX() - 30.0f * s, phaseButton, 30.0f * s, juce::Justification::centred, true);
     caption ("IR", (float) impulseButton.getX() - 18.0f * s, impulseButton, (float) impulseButton.getWidth(),
-             juce::Justification::centred);
-    caption ("Delta", (float) magPhase->getX() - 30.0f * s, *magPhase, 30.0f * s, juce::Justification::centredLeft);
-    caption ("Random", (float) magPhase->getRight(), *magPhase, 45.0f * s, juce::Justification::centredLeft);
+             juce::Justification::centred, true);
+    caption ("Delta", (float) magPhase->getX() - 30.0f * s, *magPhase, 30.0f * s, juce::Justification::centredLeft, true);
+    caption ("Random", (float) magPhase->getRight(), *magPhase, 45.0f * s, juce::Justification::centredLeft, false);
 }
 
 void LinearAnalysisComponent::paintPlot (juce::Graphics& g)
@@ -239,8 +233,10 @@ void LinearAnalysisComponent::paintImpulseAxes (juce::Graphics& g)
         g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
         const float unzoomedX = juce::Point<float> (x, (float) p.getCentreY()).transformedBy (unzoom).x;
         const float value = xmin + (unzoomedX - (float) p.getX()) / (float) p.getWidth() * (xmax - xmin);
-        g.drawText (juce::String (value, 2) + " ms", truncated (x - 30.0f * s), truncated (bottom + 10.0f * s),
-                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centred, true);
+        drawWholeText (g, juce::String (value, 2) + " ms",
+                       { truncated (x - 30.0f * s), truncated (bottom + 10.0f * s), truncated (60.0f * s),
+                         truncated (11.0f * s) },
+                       juce::Justification::centred);
     }
 
     for (int j = 0; j <= 9; ++j)
@@ -249,8 +245,10 @@ void LinearAnalysisComponent::paintImpulseAxes (juce::Graphics& g)
         g.drawHorizontalLine ((int) y, (float) p.getX(), (float) p.getRight());
         const float unzoomedY = juce::Point<float> ((float) p.getCentreX(), y).transformedBy (unzoom).y;
         const float value = ymin + (bottom - unzoomedY) / (float) p.getHeight() * (ymax - ymin);
-        g.drawText (juce::String (value, 1), truncated ((float) p.getX() - 63.0f * s), truncated (y - 6.0f * s),
-                    truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centredRight, true);
+        drawWholeText (g, juce::String (value, 1),
+                       { truncated ((float) p.getX() - 63.0f * s), truncated (y - 6.0f * s), truncated (60.0f * s),
+                         truncated (11.0f * s) },
+                       juce::Justification::centredRight);
     }
 }
 
@@ -260,11 +258,8 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
     const auto p = plotBounds;
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
-    const bool inside = p.contains ((int) mouseX, (int) mouseY);
-    callAsyncWhileAlive ([this, inside] { showReadout (inside); });
-
     const auto grid = Maths::frequencyGrid (sampleRate);
-    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform);
+    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform, paintedTexts);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (getPlotBracketPath());
@@ -276,8 +271,10 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
         const float unzoomedY = juce::Point<float> ((float) p.getCentreX(), level).transformedBy (unzoom).y;
         const float value = ymax - (unzoomedY - (float) p.getY()) / (float) p.getHeight() * (ymax - ymin);
         const auto text = linearView == phaseView ? juce::String (value, 2) : juce::String (value, 1) + " dB";
-        g.drawText (text, truncated ((float) p.getX() - 63.0f * s), truncated (level - 6.0f * s), truncated (60.0f * s),
-                    truncated (11.0f * s), juce::Justification::centredRight, true);
+        drawWholeText (g, text,
+                       { truncated ((float) p.getX() - 63.0f * s), truncated (level - 6.0f * s), truncated (60.0f * s),
+                         truncated (11.0f * s) },
+                       juce::Justification::centredRight);
         g.drawHorizontalLine ((int) level, (float) p.getX(), (float) p.getRight());
     }
 }

@@ -25,7 +25,6 @@ public:
     LinearAnalysisComponent();
     ~LinearAnalysisComponent() override;
 
-    void mouseMove (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent&) override {}
     void resized() override;
 
@@ -48,7 +47,7 @@ public:
 
 private:
     bool isNoiseMode() const noexcept;
-    void showReadout (bool insidePlot);
+    juce::String mouseReadoutText (juce::Point<float> position) override;
     void paintCaptions (juce::Graphics& g) override;
     void paintPlot (juce::Graphics& g) override;
     void paintImpulseAxes (juce::Graphics& g);
@@ -62,8 +61,6 @@ private:
     juce::Label readoutLabel;
 
     int linearView = magnitudeView;
-    float mouseX = 0.0f, mouseY = 0.0f;
-    float readoutDb = 0.0f, readoutHz = 0.0f, readoutPhase = 0.0f;
     float linearRange = 10.0f;
     std::vector<StoredGraphSet> savedSets;
 

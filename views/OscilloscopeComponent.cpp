@@ -35,6 +35,8 @@ OscilloscopeComponent::OscilloscopeComponent()
     setUpFrequencySlider (frequencySlider);
     frequencySlider.addListener (this);
     addAndMakeVisible (frequencySlider);
+    for (auto* slider : { &offsetSlider, &amplitudeSlider, &frequencySlider })
+        slider->setColour (juce::Slider::backgroundColourId, textColour);
 
     addReadoutLabel (readoutLabel);
 
@@ -147,6 +149,8 @@ void OscilloscopeComponent::buttonClicked (juce::Button* button)
     waveshaperView = on ? 1 : 0;
     offsetSlider.setVisible (on);
     graph->setDrawingEnabled (true);
+    // The two views have different axes: a zoom of one means nothing in the other.
+    resetZoom();
     repaint();
 }
 
@@ -168,42 +172,30 @@ void OscilloscopeComponent::sliderValueChanged (juce::Slider* slider)
 }
 
 //==============================================================================
-void OscilloscopeComponent::mouseMove (const juce::MouseEvent& event)
+juce::String OscilloscopeComponent::mouseReadoutText (juce::Point<float> position)
 {
-    mousePosition = event.getEventRelativeTo (this).getPosition().toFloat();
-}
+    // The Time view only: the waveshaper's axes have no read-out.
+    if (isWaveshaperView())
+        return {};
 
-void OscilloscopeComponent::showReadout (juce::Point<float> unzoomed, float xLowMs, float xHighMs)
-{
-    readoutLabel.setTopLeftPosition ((int) (mousePosition.x - 60.0f), (int) (mousePosition.y - 12.0f));
-    readoutLabel.setVisible (true);
-    readoutLabel.setText (Maths::readoutText (Maths::readoutTimeMs (unzoomed.x, plotBounds, xLowMs, xHighMs),
-                                              Maths::readoutValue (unzoomed.y, plotBounds)),
-                          juce::dontSendNotification);
+    const auto [xLow, yLow, xHigh, yHigh] = mappedAxisEnds();
+    juce::ignoreUnused (yLow, yHigh);
+    const auto unzoomed = position.transformedBy (zoomTransform.inverted());
+    return Maths::readoutText (Maths::readoutTimeMs (unzoomed.x, plotBounds, xLow, xHigh),
+                               Maths::readoutValue (unzoomed.y, plotBounds));
 }
 
 void OscilloscopeComponent::paintCaptions (juce::Graphics& g)
 {
     g.setColour (textColour);
-    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Time", "WaveSh.", truncated (45.0f * uiScale));
+    PlotFramePainter::paintSwitchCaptions (g, rampOrAttRek->getBounds(), "Time", "WaveSh.", truncated (45.0f * uiScale),
+                                           paintedTexts);
 }
 
 void OscilloscopeComponent::paintPlot (juce::Graphics& g)
 {
     const auto [xLow, yLow, xHigh, yHigh] = mappedAxisEnds();
     juce::ignoreUnused (yLow, yHigh);
-
-    const bool inside = plotBounds.contains (getMouseXYRelative()) && ! isWaveshaperView();
-    if (inside)
-    {
-        const auto unzoomed = mousePosition.transformedBy (zoomTransform.inverted());
-        callAsyncWhileAlive ([this, unzoomed, low = xLow, high = xHigh] { showReadout (unzoomed, low, high); });
-    }
-    else
-    {
-        callAsyncWhileAlive ([this] { readoutLabel.setVisible (false); });
-    }
-
     paintGrid (g, xLow, xHigh);
 }
 
@@ -224,16 +216,19 @@ void OscilloscopeComponent::paintGrid (juce::Graphics& g, float xLowMs, float xH
         {
             const auto text = waveshaper ? Maths::transferXLabel (k) : Maths::timeLabel (k, xLowMs, xHighMs);
             const float top = p.getBottom() + (waveshaper ? 3.0f : 10.0f) * s;
-            g.drawText (text, truncated (q.x - 30.0f * s), truncated (top), truncated (60.0f * s), truncated (11.0f * s),
-                        juce::Justification::centred, true);
+            drawWholeText (g, text,
+                           { truncated (q.x - 30.0f * s), truncated (top), truncated (60.0f * s), truncated (11.0f * s) },
+                           juce::Justification::centred);
             if (waveshaper && inner)
                 g.drawVerticalLine ((int) q.x, p.getY(), p.getBottom());
         }
 
         if (p.getY() <= q.y && q.y <= p.getBottom())
         {
-            g.drawText (Maths::valueLabel (k), truncated (p.getX() - 63.0f * s), truncated (q.y - 6.0f * s),
-                        truncated (60.0f * s), truncated (11.0f * s), juce::Justification::centredRight, true);
+            drawWholeText (g, Maths::valueLabel (k),
+                           { truncated (p.getX() - 63.0f * s), truncated (q.y - 6.0f * s), truncated (60.0f * s),
+                             truncated (11.0f * s) },
+                           juce::Justification::centredRight);
             if (inner)
                 g.drawHorizontalLine ((int) q.y, p.getX(), p.getRight());
         }

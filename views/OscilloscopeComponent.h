@@ -20,7 +20,6 @@ public:
     OscilloscopeComponent();
     ~OscilloscopeComponent() override;
 
-    void mouseMove (const juce::MouseEvent& event) override;
     void resized() override;
 
     // A slot-1 or hardware source sets the offset's range to 0 ... N and its value to
@@ -51,7 +50,7 @@ public:
 private:
     void setOffsetFromThread (AudioThread* thread);
     static int latencyOf (const AudioThread& thread);
-    void showReadout (juce::Point<float> unzoomed, float xLowMs, float xHighMs);
+    juce::String mouseReadoutText (juce::Point<float> position) override;
     void paintCaptions (juce::Graphics& g) override;
     void paintPlot (juce::Graphics& g) override;
     void paintGrid (juce::Graphics& g, float xLowMs, float xHighMs);
@@ -65,7 +64,6 @@ private:
     juce::Slider amplitudeSlider;
     juce::Slider frequencySlider;
     juce::Label readoutLabel;
-    juce::Point<float> mousePosition;
     // The latency the offset was last set from: a processor reports its latency once
     // prepared, which the screen does after attaching the thread.
     int offsetLatency = 0;

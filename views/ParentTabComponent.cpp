@@ -170,8 +170,15 @@ void ParentTabComponent::showGraph()
     if (graph->getParentComponent() == this)
         return;
 
-    addAndMakeVisible (graph.get());
+    addChildComponent (graph.get());
+    graph->setVisible (! graphHidden);
     graph->toBack();
+}
+
+void ParentTabComponent::setGraphHidden (bool hidden)
+{
+    graphHidden = hidden;
+    graph->setVisible (! hidden);
 }
 
 void ParentTabComponent::setPaintingEnabled (bool shouldPaint)
@@ -366,13 +373,63 @@ void ParentTabComponent::placeSliderLeftOf (juce::Slider& slider, const juce::Co
                             control.getHeight());
 }
 
-void ParentTabComponent::addReadoutLabel (juce::Label& label)
+void ParentTabComponent::addReadoutLabel (juce::Label& label, int leftOffset)
 {
     label.setFont (juce::Font (12.0f));
     label.setSize (100, 12);
     label.setColour (juce::Label::textColourId, textColour);
     label.setInterceptsMouseClicks (false, false);
     addChildComponent (label);
+    mouseReadout = &label;
+    readoutLeftOffset = leftOffset;
+}
+
+bool ParentTabComponent::pointerIsOverPlot() const
+{
+    // Over the plot itself: not over a button or the list in it, nor over another window.
+    const auto position = getMouseXYRelative();
+    return isShowing() && plotBounds.contains (position)
+           && juce::Desktop::getInstance().findComponentAt (localPointToGlobal (position)) == this;
+}
+
+void ParentTabComponent::updateMouseReadout()
+{
+    if (mouseReadout == nullptr)
+        return;
+
+    juce::String text;
+    if (hasAnySource() && paintingEnabled && pointerIsOverPlot())
+        text = mouseReadoutText (getMouseXYRelative().toFloat());
+
+    if (text.isEmpty())
+    {
+        mouseReadout->setVisible (false);
+        return;
+    }
+
+    // Wide enough for the whole text in whatever font the look and feel gives it.
+    const auto font = mouseReadout->getLookAndFeel().getLabelFont (*mouseReadout);
+    const auto border = mouseReadout->getBorderSize();
+    const int width = juce::jmax (100, (int) std::ceil (font.getStringWidthFloat (text)) + border.getLeftAndRight() + 2);
+    const auto position = getMouseXYRelative();
+    mouseReadout->setBounds (position.x - readoutLeftOffset, position.y - 12, width, 12);
+    mouseReadout->setText (text, juce::dontSendNotification);
+    mouseReadout->setVisible (true);
+}
+
+void ParentTabComponent::resetZoom()
+{
+    const bool wasDrawing = graph->pauseDrawing();
+    zoomTransform = {};
+    zoomSelection = {};
+    graph->setDrawingEnabled (wasDrawing);
+    selectionDragged = false;
+}
+
+void ParentTabComponent::drawWholeText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
+                                        juce::Justification justification)
+{
+    PlotFramePainter::drawWholeText (g, text, box, justification, paintedTexts);
 }
 
 //==============================================================================
@@ -624,7 +681,13 @@ juce::AffineTransform ParentTabComponent::applyZoomSelection (const juce::Affine
 void ParentTabComponent::paint (juce::Graphics& g)
 {
     const juce::ScopedLock pl (paintLock);
-    if (! paintingEnabled || paintInPlaceOfPlot (g))
+    if (! paintingEnabled)
+        return;
+
+    paintedTexts.clear();
+    // The read-out follows what the view now shows.
+    callAsyncWhileAlive ([this] { updateMouseReadout(); });
+    if (paintInPlaceOfPlot (g))
         return;
 
     PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
@@ -632,7 +695,7 @@ void ParentTabComponent::paint (juce::Graphics& g)
 
     if (! hasAnySource())
     {
-        PlotFramePainter::paintNoSourceHint (g, plotBounds);
+        PlotFramePainter::paintNoSourceHint (g, plotBounds, paintedTexts);
         return;
     }
 
@@ -654,6 +717,21 @@ void ParentTabComponent::setZoomTransform (const juce::AffineTransform& newZoom)
     graph->setDrawingEnabled (true);
 }
 
+void ParentTabComponent::mouseMove (const juce::MouseEvent&)
+{
+    updateMouseReadout();
+}
+
+void ParentTabComponent::mouseEnter (const juce::MouseEvent&)
+{
+    updateMouseReadout();
+}
+
+void ParentTabComponent::mouseExit (const juce::MouseEvent&)
+{
+    updateMouseReadout();
+}
+
 void ParentTabComponent::mouseDrag (const juce::MouseEvent& event)
 {
     const auto e = event.getEventRelativeTo (this);
@@ -665,11 +743,20 @@ void ParentTabComponent::mouseDrag (const juce::MouseEvent& event)
     graph->setDrawingEnabled (false);
     zoomSelection = selection;
     graph->setDrawingEnabled (true);
+    selectionDragged = true;
 }
 
 void ParentTabComponent::mouseUp (const juce::MouseEvent&)
 {
+    // Only the band of this press's drag: applying an old one again would jump to a
+    // view the user did not choose.
+    if (! selectionDragged)
+        return;
+    selectionDragged = false;
     setZoomTransform (applyZoomSelection (zoomTransform, zoomSelection, plotBounds));
+    graph->setDrawingEnabled (false);
+    zoomSelection = {};
+    graph->setDrawingEnabled (true);
     repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "views/Curve.h"
 #include "views/OpenGLGraph.h"
+#include "views/PlotFramePainter.h"
 #include "views/StoredGraphSet.h"
 #include "views/StoredGraphsListBoxModel.h"
 
@@ -79,7 +80,8 @@ public:
     AudioThread* getAudioThread2() const noexcept { return audioThread2; }
     AudioThread* getHardwareThread() const noexcept { return hardwareThread; }
 
-    // Puts the graph behind every other child, when it is not a child yet.
+    // Puts the graph behind every other child, when it is not a child yet; visible unless
+    // a view of the tab hides it (setGraphHidden).
     void showGraph();
     void setPaintingEnabled (bool shouldPaint);
     // The plot rectangle plus the left margin, widened by 6 px above and below.
@@ -105,7 +107,13 @@ public:
     // the background and frame, paintCaptions, then the no-source hint or paintPlot.
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // The read-out follows the pointer: shown only while it is over the plot itself.
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseEnter (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
+    // Applies the rubber band of a drag since the button went down; a click alone leaves
+    // the zoom as it is.
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
 
@@ -116,6 +124,15 @@ public:
     juce::Rectangle<float> getZoomSelection() const noexcept { return zoomSelection; }
     juce::AffineTransform getZoomTransform() const noexcept { return zoomTransform; }
     std::vector<Curve> getStoredCurves() const;
+    // Every caption, label and read-out box the last paint drew, with its font.
+    const PlotFramePainter::PaintedTexts& getPaintedTexts() const noexcept { return paintedTexts; }
+    // The mouse read-out, when the tab has one.
+    juce::Label* getMouseReadout() const noexcept { return mouseReadout; }
+
+    // Shows or hides the mouse read-out for the pointer's current position and the view shown.
+    void updateMouseReadout();
+    // Back to the unzoomed view; the tabs call it when they switch to a view with other axes.
+    void resetZoom();
 
     // The view maths, free of any component.
     static juce::Rectangle<int> computePlotBounds (int width, int height, float scale);
@@ -267,8 +284,20 @@ protected:
     void placeViewSwitch (juce::Component& viewSwitch);
     // A slider left of a control and as high, room for its text box between them.
     void placeSliderLeftOf (juce::Slider& slider, const juce::Component& control);
-    // The mouse read-out: 100 x 12, 12 pt in textColour, letting clicks through, hidden.
-    void addReadoutLabel (juce::Label& label);
+    // The mouse read-out: 100 x 12 (wider for a longer text), 12 pt in textColour,
+    // letting clicks through, hidden. leftOffset: how far left of the pointer it starts.
+    void addReadoutLabel (juce::Label& label, int leftOffset = 60);
+    // The read-out's text for the pointer at position (tab coordinates, over the plot) in
+    // the view shown; empty where the view has no read-out.
+    virtual juce::String mouseReadoutText (juce::Point<float>) { return {}; }
+    // For a view that paints in place of the plot: the graph stays hidden, also when a
+    // source is attached again.
+    void setGraphHidden (bool hidden);
+
+    // Draws text whole (PlotFramePainter::drawWholeText) and notes it for getPaintedTexts.
+    void drawWholeText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
+                        juce::Justification justification);
+    PlotFramePainter::PaintedTexts paintedTexts;
 
     // Pixel positions from scaled lengths: truncated toward zero.
     static int truncated (float value) noexcept { return (int) value; }
@@ -298,6 +327,13 @@ private:
 
     void attach (AudioThread*& field, AudioThread* thread);
     void setZoomTransform (const juce::AffineTransform& newZoom);
+    bool pointerIsOverPlot() const;
+
+    juce::Label* mouseReadout = nullptr;
+    bool graphHidden = false;
+    int readoutLeftOffset = 60;
+    // A drag since the last button press has made zoomSelection.
+    bool selectionDragged = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParentTabComponent)
 };

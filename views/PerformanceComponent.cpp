@@ -79,10 +79,10 @@ void PerformanceComponent::paintPlot (juce::Graphics& g)
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     g.setColour (textColour);
-    const auto label = [&g, s] (const juce::String& text, float x, float y, float width)
+    const auto label = [this, &g, s] (const juce::String& text, float x, float y, float width)
     {
-        g.drawText (text, truncated (x), truncated (y), truncated (width), truncated (20.0f * s),
-                    juce::Justification::centred, true);
+        drawWholeText (g, text, { truncated (x), truncated (y), truncated (width), truncated (20.0f * s) },
+                       juce::Justification::centred);
     };
     const auto left = (float) p.getX(), right = (float) p.getRight();
     const auto top = (float) p.getY(), bottom = (float) p.getBottom();

@@ -3,6 +3,8 @@
 #include "views/LinearCurveMaths.h"
 #include "views/ViewColours.h"
 
+#include <cmath>
+
 void PlotFramePainter::paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> p)
 {
     g.fillAll (backgroundColour);
@@ -14,21 +16,52 @@ void PlotFramePainter::paintBackgroundAndFrame (juce::Graphics& g, juce::Rectang
     g.drawVerticalLine (p.getRight(), (float) p.getY(), (float) p.getBottom());
 }
 
-void PlotFramePainter::paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int> plot)
+juce::Rectangle<int> PlotFramePainter::fitTextBox (const juce::Font& font, const juce::String& text,
+                                                   juce::Rectangle<int> box, juce::Justification justification)
+{
+    const int needed = (int) std::ceil (font.getStringWidthFloat (text)) + 2;
+    if (needed <= box.getWidth())
+        return box;
+
+    const int extra = needed - box.getWidth();
+    if (justification.testFlags (juce::Justification::right))
+        return box.withLeft (box.getX() - extra);
+    if (justification.testFlags (juce::Justification::left))
+        return box.withWidth (needed);
+    return box.withX (box.getX() - extra / 2).withWidth (needed);
+}
+
+void PlotFramePainter::drawWholeText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
+                                      juce::Justification justification, PaintedTexts& drawn)
+{
+    const auto font = g.getCurrentFont();
+    const auto fitted = fitTextBox (font, text, box, justification);
+    g.drawText (text, fitted, justification, false);
+    drawn.push_back ({ text, fitted, font, justification });
+}
+
+void PlotFramePainter::paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int> plot, PaintedTexts& drawn)
 {
     g.setColour (textColour);
-    g.drawText ("Please load a plugin to start with the analysis", plot, juce::Justification::centred, true);
+    drawWholeText (g, "Please load a plugin to start with the analysis", plot, juce::Justification::centred, drawn);
 }
 
 void PlotFramePainter::paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<int> sw, const juce::String& off,
-                                            const juce::String& on, int width)
+                                            const juce::String& on, int width, PaintedTexts& drawn)
 {
-    g.drawText (off, sw.getX() - width, sw.getY(), width, sw.getHeight(), juce::Justification::centred, true);
-    g.drawText (on, sw.getRight(), sw.getY(), width, sw.getHeight(), juce::Justification::centred, true);
+    // Centred while they fit; a wider text grows away from the switch.
+    const auto font = g.getCurrentFont();
+    const auto offBox = fitTextBox (font, off, { sw.getX() - width, sw.getY(), width, sw.getHeight() },
+                                    juce::Justification::right);
+    drawWholeText (g, off, offBox, juce::Justification::centred, drawn);
+    const auto onBox = fitTextBox (font, on, { sw.getRight(), sw.getY(), width, sw.getHeight() },
+                                   juce::Justification::left);
+    drawWholeText (g, on, onBox, juce::Justification::centred, drawn);
 }
 
 void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, const float* hz, int count, float xmin, float xmax,
-                                          juce::Rectangle<int> p, const juce::AffineTransform& zoom)
+                                          juce::Rectangle<int> p, const juce::AffineTransform& zoom,
+                                          PaintedTexts& drawn)
 {
     const float s = uiScale;
     const auto bottom = (float) p.getBottom();
@@ -39,7 +72,8 @@ void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, const float* hz, i
             continue;
 
         g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
-        g.drawText (juce::String ((int) hz[i]) + " Hz", (int) (x - 30.0f * s), (int) (bottom + 5.0f * s),
-                    (int) (60.0f * s), (int) (11.0f * s), juce::Justification::centred, true);
+        drawWholeText (g, juce::String ((int) hz[i]) + " Hz",
+                       { (int) (x - 30.0f * s), (int) (bottom + 5.0f * s), (int) (60.0f * s), (int) (11.0f * s) },
+                       juce::Justification::centred, drawn);
     }
 }

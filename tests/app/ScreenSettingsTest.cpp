@@ -3,8 +3,10 @@
 
 #include "app/SettingsWindow.h"
 #include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
 #include "support/AsAnotherUser.h"
 #include "support/ProcessorDefaults.h"
+#include "views/HarmonicAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/LinearCurveMaths.h"
 #include "views/ViewColours.h"
@@ -164,6 +166,65 @@ TEST_F (ScreenSettings, AChangeRecreatesEverySourceInOrderAtTheNewRateAndLength)
         EXPECT_NEAR (right, c.rate / 2.0f, 0.5f);
         // The plug-in edition's processor learns of it.
         EXPECT_EQ (screenMessages.count, 1);
+    }
+}
+
+// The test tone keeps the frequency the user chose when the rate or the length changes;
+// its periods follow the new N, kept to 1 ... N/2 - 1.
+TEST_F (ScreenSettings, TheTestToneKeepsItsFrequencyAcrossRateAndLengthChanges)
+{
+    auto& s = startWithBothSlots();
+    struct Case
+    {
+        juce::ComboBox SettingsComponent::*box;
+        int id;
+        double toneBefore; // Hz, set on the Harmonic tab's slider first (0: leave it)
+        double toneAfter;  // Hz expected
+    };
+    const Case cases[] = {
+        { &SettingsComponent::qualityBox, 3, 1000.0, 998.6 },   // 16384 -> 65536 at 44100
+        { &SettingsComponent::sampleRateBox, 4, 0.0, 998.6 },   // 48000
+        { &SettingsComponent::qualityBox, 1, 0.0, 998.6 },      // 16384
+        { &SettingsComponent::sampleRateBox, 1, 0.0, 998.6 },   // 11025
+        { &SettingsComponent::sampleRateBox, 8, 0.0, 998.6 },   // 384000
+        { &SettingsComponent::sampleRateBox, 3, 8000.0, 8000.0 }, // back to 44100
+        { &SettingsComponent::sampleRateBox, 1, 0.0, 5511.8 },  // 11025: the highest, N/2 - 1 periods
+    };
+    auto& slider = s.harmonicTab->getFrequencySlider();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((s.settingsComponent.get()->*c.box).getItemText (c.id - 1));
+        if (c.toneBefore > 0.0)
+            slider.setValue (c.toneBefore, juce::sendNotificationSync);
+        const double stepBefore = (double) s.analysisSampleRate / s.analysisLength;
+        const double before = s.audioThread1->numSinePeriods.load() * stepBefore;
+
+        (s.settingsComponent.get()->*c.box).setSelectedId (c.id);
+        runMessages (100);
+
+        const float rate = s.analysisSampleRate;
+        const int n = s.analysisLength;
+        // One period step is fs / N: the tone lies within half a step of the one before
+        // (where that one is still playable), and within the two grids' half steps of
+        // the one chosen, less than 1 Hz of drift over the whole table.
+        const double halfStep = 0.5 * rate / n + 1e-3;
+        const double tolerance = halfStep + 0.5 * stepBefore + 1.0;
+        for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
+        {
+            ASSERT_NE (thread, nullptr);
+            const int periods = thread->numSinePeriods.load();
+            EXPECT_GE (periods, 1);
+            EXPECT_LE (periods, n / 2 - 1);
+            const double after = periods * (double) rate / n;
+            EXPECT_NEAR (after, c.toneAfter, tolerance);
+            if (before < rate * 0.5 - rate / n)
+            {
+                EXPECT_NEAR (after, before, halfStep);
+            }
+        }
+        EXPECT_EQ (appProperties->getUserSettings()->getIntValue ("numofsineperiods"), s.audioThread1->numSinePeriods.load());
+        s.harmonicTab->updateControlsFromThread();
+        EXPECT_NEAR (slider.getValue(), c.toneAfter, tolerance);
     }
 }
 

@@ -452,7 +452,7 @@ TEST (LinearGraphOnScreen, DifferenceLiesOnTheRowItsLabelReads)
                            Case { "panned up a little", 0.25f, false }, Case { "panned and stretched", -1.0f, true } })
     {
         SCOPED_TRACE (c.name);
-        tab.mouseUp (mouseEventAt (tab, { 200.0f, 150.0f }, {})); // no selection: the zoom is reset
+        tab.resetZoom();
         if (c.panNotches != 0.0f)
             wheelOverYAxis (tab, {}, c.panNotches);
         if (c.stretch)

@@ -84,11 +84,11 @@ TEST (HammersteinCurveMaths, KernelCurveTakesBinsTwoOnward)
 TEST (HammersteinCurveMaths, GridsAndReadouts)
 {
     const auto grid = Maths::frequencyGrid (44100.0f);
-    ASSERT_EQ (grid.count, 11);
+    ASSERT_EQ (grid.count, 10);
     EXPECT_EQ (grid.hz[0], 20.0f);
-    EXPECT_EQ (grid.hz[9], 20000.0f);
-    EXPECT_EQ (grid.hz[10], 50000.0f); // the first above fs/2, off the plot's right edge
-    EXPECT_EQ (Maths::frequencyGrid (192000.0f).count, 12);
+    EXPECT_EQ (grid.hz[9], 20000.0f); // the last at or below fs/2, where the axis ends
+    EXPECT_EQ (Maths::frequencyGrid (192000.0f).count, 11);
+    EXPECT_EQ (Maths::frequencyGrid (200000.0f).count, 12);
 
     // Unzoomed the labels read 0.0 dB at the top to -105.0 dB, the bottom edge -120 dB.
     const juce::AffineTransform none;

@@ -545,29 +545,56 @@ TEST (HarmonicAnalysisComponent, PaintsEveryViewTheReadoutBoxesAndTheMouseReadou
     slot2.runPasses (1);
     hardware.runPasses (1);
     EXPECT_EQ (tab.getPlotBounds(), juce::Rectangle<int> (60, 50, 900, 600));
-    EXPECT_EQ (tab.readoutBox (1), juce::Rectangle<int> (832, 60, 120, 40));
-    EXPECT_EQ (tab.readoutBox (2), juce::Rectangle<int> (832, 105, 120, 40));
+    // At the plot's right, 40 high, slot 2 on top, the hardware below it; at least 120
+    // wide and as wide as the longest read-out needs.
+    for (const auto& [i, top] : { std::pair { 1, 60 }, std::pair { 2, 105 } })
+    {
+        const auto box = tab.readoutBox (i);
+        EXPECT_EQ (box.getRight(), 952);
+        EXPECT_EQ (box.getY(), top);
+        EXPECT_EQ (box.getHeight(), 40);
+        EXPECT_GE (box.getWidth(), 120);
+    }
     EXPECT_EQ (tab.getFirstSwitch().getBounds(), juce::Rectangle<int> (900, 5, 40, 18));
     EXPECT_EQ (tab.getSweepSwitch().getBounds(), juce::Rectangle<int> (900, 28, 40, 18));
     EXPECT_EQ (tab.getFrequencySlider().getBounds(), juce::Rectangle<int> (717, 5, 129, 18));
     EXPECT_EQ (tab.getAmplitudeSlider().getBounds(), juce::Rectangle<int> (717, 28, 129, 18));
 
-    // The mouse at the plot's centre: -100 dB, at the geometric middle of 20 Hz ... 22050 Hz.
-    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Point<float> centre (510.0f, 350.0f);
-    const auto now = juce::Time::getCurrentTime();
-    tab.mouseMove (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &tab, &tab, now, centre, now, 0,
-                                     false));
     for (const char* clicks : { "", "f", "fs", "f" })
     {
         for (const char* k = clicks; *k != 0; ++k)
             click (*k == 'f' ? tab.getFirstSwitch() : tab.getSweepSwitch());
         paintOnce (tab);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_TRUE (tab.getReadoutLabel().isVisible());
-    EXPECT_EQ (tab.getReadoutLabel().getText(), "-100.0 dB/664.1 Hz");
-    EXPECT_EQ (tab.getReadoutLabel().getBounds(), juce::Rectangle<int> (450, 338, 100, 12));
+    // The read-out is decided by where the pointer is, not by the last mouse event.
+    if (viewtest::hasDisplay())
+    {
+        viewtest::putOnDesktop (tab);
+        const juce::Point<int> centre (510, 350);
+        if (viewtest::movePointerTo (tab, centre))
+        {
+            // The middle of the sweep gain's -10 ... 10 dB, at the geometric middle of
+            // 20 Hz ... 22050 Hz.
+            EXPECT_TRUE (tab.getReadoutLabel().isVisible());
+            EXPECT_EQ (tab.getReadoutLabel().getText(), "0.0 dB/664.1 Hz");
+            EXPECT_EQ (tab.getReadoutLabel().getBounds(), juce::Rectangle<int> (450, 338, 100, 12));
+
+            // A mouse event from the plot while the pointer is elsewhere shows nothing.
+            viewtest::movePointerTo (tab, { 1100, 750 });
+            auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+            const auto now = juce::Time::getCurrentTime();
+            const auto at = centre.toFloat();
+            tab.mouseMove (juce::MouseEvent (mouse, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &tab, &tab, now, at, now, 0,
+                                             false));
+            paintOnce (tab);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            EXPECT_FALSE (tab.getReadoutLabel().isVisible());
+            for (const auto to : { centre, tab.getStoreButton().getBounds().getCentre() })
+                viewtest::movePointerTo (tab, to);
+            EXPECT_FALSE (tab.getReadoutLabel().isVisible()) << "over the Store button";
+        }
+        tab.removeFromDesktop();
+    }
 
     // The sweep image, in place of the plot.
     ASSERT_EQ (tab.analysisSubMode.load(), AnalysisSubMode::frequencySweep);

@@ -418,43 +418,46 @@ TEST (LinearAnalysisComponent, PaintsEveryViewAndTheReadout)
     ASSERT_TRUE (t.source.ok()) << t.source.error;
     EXPECT_EQ (t.tab.getPlotBounds(), juce::Rectangle<int> (60, 50, 900, 600));
 
-    // The mouse at the plot's centre: 0 dB of the +-10 dB axis, at the geometric
-    // middle of 2.69 Hz ... 22050 Hz.
-    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Point<float> centre (510.0f, 350.0f);
-    const auto now = juce::Time::getCurrentTime();
-    t.tab.mouseMove (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &t.tab, &t.tab, now, centre, now,
-                                       0, false));
-
     for (int view : { 2, 1, 0 })
     {
         showView (t.tab, view);
         juce::Graphics g (image);
         t.tab.paintEntireComponent (g, false);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_TRUE (t.tab.getReadoutLabel().isVisible());
-    EXPECT_EQ (t.tab.getReadoutLabel().getText(), "0.0 dB/243.6 Hz");
-    EXPECT_EQ (t.tab.getReadoutLabel().getPosition(), juce::Point<int> (460, 338));
 
-    const juce::Point<float> outside (20.0f, 20.0f);
-    t.tab.mouseMove (juce::MouseEvent (mouse, outside, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &t.tab, &t.tab, now, outside,
-                                       now, 0, false));
+    // The read-out follows the pointer itself, not the last mouse event.
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "the read-out needs a display";
+    viewtest::putOnDesktop (t.tab);
+    const juce::Point<int> centre (510, 350);
+    if (! viewtest::movePointerTo (t.tab, centre))
+        GTEST_SKIP() << "the pointer cannot be moved on this display";
+    auto& label = t.tab.getReadoutLabel();
+    // 0 dB of the +-10 dB axis, at the geometric middle of 2.69 Hz ... 22050 Hz.
+    EXPECT_TRUE (label.isVisible());
+    EXPECT_EQ (label.getText(), "0.0 dB/243.6 Hz");
+    EXPECT_EQ (label.getPosition(), juce::Point<int> (460, 338));
+
+    // Outside the plot, over the Store button in it, and outside the window: hidden.
+    for (const auto at : { juce::Point<int> (20, 20), t.tab.getStoreButton().getBounds().getCentre(),
+                           juce::Point<int> (1100, 750) })
     {
-        juce::Graphics g (image);
-        t.tab.paintEntireComponent (g, false);
+        SCOPED_TRACE (at.toString());
+        viewtest::movePointerTo (t.tab, centre);
+        ASSERT_TRUE (label.isVisible());
+        viewtest::movePointerTo (t.tab, at);
+        EXPECT_FALSE (label.isVisible());
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (t.tab.getReadoutLabel().isVisible());
 
-    // The impulse view leaves the read-out as it was.
+    // A view switch recomputes it for the view shown, without a move; the impulse view
+    // has no read-out.
+    viewtest::movePointerTo (t.tab, centre);
+    showView (t.tab, LinearAnalysisComponent::phaseView);
+    viewtest::movePointerTo (t.tab, centre);
+    EXPECT_TRUE (label.getText().endsWith (" Hz"));
+    EXPECT_TRUE (label.getText().contains (" rad/")) << label.getText();
     showView (t.tab, LinearAnalysisComponent::impulseView);
-    t.tab.mouseMove (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &t.tab, &t.tab, now, centre, now,
-                                       0, false));
-    {
-        juce::Graphics g (image);
-        t.tab.paintEntireComponent (g, false);
-    }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (t.tab.getReadoutLabel().isVisible());
+    viewtest::movePointerTo (t.tab, centre);
+    EXPECT_FALSE (label.isVisible());
+    t.tab.removeFromDesktop();
 }

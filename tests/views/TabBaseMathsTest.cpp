@@ -154,7 +154,7 @@ TEST (RubberBand, SelectionFillsThePlotComposesAndResets)
     EXPECT_TRUE (ParentTabComponent::applyZoomSelection (twice, { 100, 100, 50, 0 }, plot).isIdentity());
 }
 
-TEST (RubberBand, MouseUpReappliesTheSelection)
+TEST (RubberBand, OnlyADragChangesTheZoom)
 {
     FlatTestTab tab;
     uiScale = 1.0f;
@@ -162,14 +162,34 @@ TEST (RubberBand, MouseUpReappliesTheSelection)
 
     const auto time = juce::Time::getCurrentTime();
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::MouseEvent drag (source, { 510.0f, 350.0f }, {}, 0, 0, 0, 0, 0, &tab, &tab, time, { 60.0f, 50.0f }, time, 1, false);
+    const auto event = [&] (juce::Point<float> at, juce::Point<float> down)
+    { return juce::MouseEvent (source, at, {}, 0, 0, 0, 0, 0, &tab, &tab, time, down, time, 1, false); };
+    const auto drag = event ({ 510.0f, 350.0f }, { 60.0f, 50.0f });
 
     tab.mouseDrag (drag);
     tab.mouseUp (drag);
-    EXPECT_EQ (juce::Point<float> (510, 350).transformedBy (tab.getZoomTransform()), juce::Point<float> (960, 650));
+    const auto zoomed = tab.getZoomTransform();
+    EXPECT_EQ (juce::Point<float> (510, 350).transformedBy (zoomed), juce::Point<float> (960, 650));
+    EXPECT_TRUE (tab.getZoomSelection().isEmpty()) << "the band is used up";
 
-    tab.mouseUp (drag); // a click without a new drag zooms in again
-    EXPECT_EQ (juce::Point<float> (285, 200).transformedBy (tab.getZoomTransform()), juce::Point<float> (960, 650));
+    // A release without a drag, a click in the plot, and one outside it keep the zoom.
+    tab.mouseUp (drag);
+    for (const auto at : { juce::Point<float> (300.0f, 300.0f), juce::Point<float> (20.0f, 680.0f) })
+    {
+        tab.mouseDown (event (at, at));
+        tab.mouseUp (event (at, at));
+        EXPECT_EQ (tab.getZoomTransform(), zoomed);
+    }
+
+    // A drag to the left still resets it; so does resetZoom.
+    const auto back = event ({ 200.0f, 300.0f }, { 400.0f, 300.0f });
+    tab.mouseDrag (back);
+    tab.mouseUp (back);
+    EXPECT_TRUE (tab.getZoomTransform().isIdentity());
+    tab.mouseDrag (drag);
+    tab.mouseUp (drag);
+    tab.resetZoom();
+    EXPECT_TRUE (tab.getZoomTransform().isIdentity());
 }
 
 TEST (GraphTransform, IsM1ThenZoomThenM1Inverse)

@@ -173,6 +173,41 @@ inline bool hasDisplay()
     return display != nullptr && *display != 0;
 }
 
+// The component on the desktop at the screen's top left, so that the pointer can be over it.
+inline void putOnDesktop (juce::Component& c)
+{
+    c.addToDesktop (0);
+    c.setTopLeftPosition ({ 0, 0 });
+    c.setVisible (true);
+}
+
+// Moves the real pointer to position (c's coordinates, possibly outside it), lets the
+// messages through and paints c once (its read-out is posted by paint); false when
+// the display did not move the pointer there.
+inline bool movePointerTo (juce::Component& c, juce::Point<int> position)
+{
+    // Another test on the same display may move the pointer too: a few tries.
+    for (int attempt = 0; attempt < 3 && c.getMouseXYRelative() != position; ++attempt)
+    {
+        juce::Desktop::setMousePosition (c.localPointToGlobal (position));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const auto at = position.toFloat();
+    if (c.getLocalBounds().contains (position))
+        c.mouseMove (juce::MouseEvent (mouse, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 0, false));
+    else
+        c.mouseExit (juce::MouseEvent (mouse, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 0, false));
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
+    {
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, false);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return c.getMouseXYRelative() == position;
+}
+
 // A fresh Xvfb without a window manager lacks atoms that JUCE looks up without creating
 // them (WM_PROTOCOLS among them); JUCE then sets a property with atom 0, which ends the
 // process. Atoms outlive the connection, so call this before JUCE connects to the display.
