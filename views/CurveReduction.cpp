@@ -1,5 +1,6 @@
 #include "views/CurveReduction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -128,12 +129,152 @@ void mergeStraightStretches (std::vector<float>& v, size_t begin, float sx, floa
     }
     v.resize (write);
 }
+
+// Turns the runs of one curve into line strips and bands.
+class DrawingBuilder
+{
+public:
+    DrawingBuilder (CurveReduction::Drawing& d, int w, int h) noexcept
+        : out (d), width (w), sx (0.5f * (float) w), sy (0.5f * (float) h)
+    {
+    }
+
+    void add (const Run& run, bool lastRun)
+    {
+        if (isBand (run))
+            addBand (run);
+        else
+            addLine (run, lastRun);
+        previousLast = run.last;
+    }
+
+    void finish()
+    {
+        flushBand();
+        closeStrip();
+    }
+
+private:
+    static constexpr size_t noStrip = std::numeric_limits<size_t>::max();
+
+    struct Band
+    {
+        int column = 0;
+        float low = 0.0f, high = 0.0f;
+    };
+
+    bool isBand (const Run& run) const noexcept
+    {
+        // Off-screen columns merged into one stay lines: their run spans no single column.
+        if (run.column < -2 || run.column > width + 1)
+            return false;
+        const bool turns = run.lowest.y < std::min (run.first.y, run.last.y)
+                        || run.highest.y > std::max (run.first.y, run.last.y);
+        return turns && (run.highest.y - run.lowest.y) * sy >= CurveReduction::bandExtent;
+    }
+
+    void addLine (const Run& run, bool lastRun)
+    {
+        flushBand();
+        if (stripBegin == noStrip)
+        {
+            stripBegin = out.line.size();
+            // The line goes on from where the band before it left the curve.
+            if (previousWasBand)
+                push (previousLast);
+        }
+        if (! lastRun && run.first.index > 0 && run.last.index - run.first.index >= denseRun)
+            run.emitExtremes (out.line);
+        else
+            run.emitAll (out.line);
+        previousWasBand = false;
+    }
+
+    void addBand (const Run& run)
+    {
+        if (stripBegin != noStrip)
+        {
+            push (run.first);
+            closeStrip();
+        }
+
+        Band next { run.column, run.lowest.y, run.highest.y };
+        if (previousWasBand && std::abs (run.column - bands.back().column) == 1
+            && (bands.size() < 2 || run.column - bands.back().column == bands.back().column - bands[bands.size() - 2].column))
+        {
+            // The next column of a run of bands: the segment between the two lies in both
+            // columns, so this one reaches the value where the one before left off.
+            next.low = std::min (next.low, previousLast.y);
+            next.high = std::max (next.high, previousLast.y);
+        }
+        else if (previousWasBand)
+        {
+            // The curve went back or jumped in x: the segment between is a line.
+            flushBand();
+            stripBegin = out.line.size();
+            push (previousLast);
+            push (run.first);
+            closeStrip();
+        }
+        bands.push_back (next);
+        previousWasBand = true;
+    }
+
+    // A run of band columns as rectangles. The line's crossings of a column reach half its
+    // width into the columns on either side, so each column shows the values of its
+    // neighbours too, and the run reaches one column further at each end.
+    void flushBand()
+    {
+        const int n = (int) bands.size();
+        if (n == 0)
+            return;
+        const int step = n > 1 ? bands[1].column - bands[0].column : 1;
+        for (int i = -1; i <= n; ++i)
+        {
+            float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+            for (int j = std::max (0, i - 1); j <= std::min (n - 1, i + 1); ++j)
+            {
+                low = std::min (low, bands[(size_t) j].low);
+                high = std::max (high, bands[(size_t) j].high);
+            }
+            const int column = bands[0].column + i * step;
+            const float x0 = (float) column / sx - 1.0f, x1 = (float) (column + 1) / sx - 1.0f;
+            const float y0 = low - CurveReduction::lineHalfWidth / sy, y1 = high + CurveReduction::lineHalfWidth / sy;
+            out.bands.insert (out.bands.end(), { x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1 });
+        }
+        bands.clear();
+    }
+
+    void push (const Kept& p)
+    {
+        out.line.push_back (p.x);
+        out.line.push_back (p.y);
+    }
+
+    void closeStrip()
+    {
+        if (stripBegin == noStrip)
+            return;
+        mergeStraightStretches (out.line, stripBegin, sx, sy);
+        out.stripFirst.push_back ((int) (stripBegin / 2));
+        out.stripCount.push_back ((int) ((out.line.size() - stripBegin) / 2));
+        stripBegin = noStrip;
+    }
+
+    CurveReduction::Drawing& out;
+    const int width;
+    const float sx, sy; // normalised units to pixels
+    size_t stripBegin = noStrip;
+    Kept previousLast;
+    bool previousWasBand = false;
+    std::vector<Band> bands; // the run of band columns not yet drawn
+};
 } // namespace
 
 void CurveReduction::reduceOverX (const float* points, size_t numPoints, const juce::AffineTransform& t, int width,
-                                  int height, std::vector<float>& out)
+                                  int height, Drawing& out)
 {
-    const size_t begin = out.size();
+    DrawingBuilder builder (out, width, height);
     Run run;
 
     for (size_t i = 0; i < numPoints; ++i)
@@ -149,23 +290,19 @@ void CurveReduction::reduceOverX (const float* points, size_t numPoints, const j
         }
 
         if (i > 0)
-        {
-            if (run.first.index > 0 && run.last.index - run.first.index >= denseRun)
-                run.emitExtremes (out);
-            else
-                run.emitAll (out);
-        }
+            builder.add (run, false);
         run.start (column, p);
     }
 
     if (numPoints > 0)
-        run.emitAll (out);
-    mergeStraightStretches (out, begin, 0.5f * (float) width, 0.5f * (float) height);
+        builder.add (run, true);
+    builder.finish();
 }
 
 void CurveReduction::reduceParametric (const float* points, size_t numPoints, const juce::AffineTransform& t,
-                                       int width, int height, std::vector<float>& out)
+                                       int width, int height, Drawing& out)
 {
+    const size_t begin = out.line.size();
     // Distances in pixels: the viewport spans 2 normalised units each way.
     const float sx = 0.5f * (float) width, sy = 0.5f * (float) height;
     float keptX = 0.0f, keptY = 0.0f;
@@ -182,9 +319,15 @@ void CurveReduction::reduceParametric (const float* points, size_t numPoints, co
                 continue;
         }
 
-        out.push_back (x);
-        out.push_back (y);
+        out.line.push_back (x);
+        out.line.push_back (y);
         keptX = x;
         keptY = y;
+    }
+
+    if (out.line.size() > begin)
+    {
+        out.stripFirst.push_back ((int) (begin / 2));
+        out.stripCount.push_back ((int) ((out.line.size() - begin) / 2));
     }
 }

@@ -13,16 +13,44 @@
 class CurveReduction
 {
 public:
+    // One curve as the graph draws it: smooth line strips, and filled rectangles over the
+    // pixel columns whose points go up and down across several pixels. There the line
+    // would fill the column anyway, and the software renderer takes far longer to fill it
+    // with smoothed segments than with two triangles.
+    struct Drawing
+    {
+        std::vector<float> line;      // (x, y) vertices of every strip
+        std::vector<int> stripFirst;  // each strip's first vertex in line
+        std::vector<int> stripCount;  // and its number of vertices
+        std::vector<float> bands;     // (x, y) vertices, two triangles per rectangle
+
+        void clear() noexcept
+        {
+            line.clear();
+            stripFirst.clear();
+            stripCount.clear();
+            bands.clear();
+        }
+    };
+
+    // Half the width in pixels of the graph's line, by which a band reaches beyond its
+    // extremes (and beyond the outer columns of a run of bands) as the line did.
+    static constexpr float lineHalfWidth = 1.0f;
+    // A column whose points turn within it and span at least this many pixels is a band.
+    static constexpr float bandExtent = 4.0f;
+
     // For a curve over x: of each run of consecutive points within one pixel column, the
     // first, the lowest, the highest and the last, in their order (columns more than two
     // pixels outside the viewport count as one column on each side); then, of those, a
-    // vertex within a quarter pixel of the line between its neighbours is left out.
+    // vertex within a quarter pixel of the line between its neighbours is left out. A
+    // column that is a band becomes a rectangle from its lowest to its highest value (and
+    // to the last value before it, where that was a band too); the strip around it ends
+    // at the column's first point and goes on from its last.
     static void reduceOverX (const float* points, size_t numPoints, const juce::AffineTransform& t, int width,
-                             int height, std::vector<float>& out);
+                             int height, Drawing& out);
 
-    // For a parametric curve (x and y both follow the signal): each point that lies at
-    // least half a pixel from the last one kept, and the last point.
+    // For a parametric curve (x and y both follow the signal), one strip: each point that
+    // lies at least half a pixel from the last one kept, and the last point.
     static void reduceParametric (const float* points, size_t numPoints, const juce::AffineTransform& t,
-                                  int width, int height, std::vector<float>& out);
-
+                                  int width, int height, Drawing& out);
 };

@@ -14,17 +14,6 @@ void setGlColour (juce::Colour c)
     glColor3ub (c.getRed(), c.getGreen(), c.getBlue());
 }
 
-// One curve from an array of (x, y) vertices already in GL coordinates: a line strip, or
-// for a parametric curve 2-pixel dots. A transfer curve's points come sorted by input, so
-// a strip through them zigzags between the rising and the falling half of the tone as
-// soon as the two differ (an ellipse at an offset) and fills the figure's inside.
-void drawCurve (const std::vector<float>& vertices, bool parametric)
-{
-    if (vertices.size() < (parametric ? 2u : 4u))
-        return;
-    glVertexPointer (2, GL_FLOAT, 0, vertices.data());
-    glDrawArrays (parametric ? GL_POINTS : GL_LINE_STRIP, 0, (GLsizei) (vertices.size() / 2));
-}
 } // namespace
 
 OpenGLGraph::OpenGLGraph (ParentTabComponent* ownerTab)
@@ -124,6 +113,52 @@ juce::Colour OpenGLGraph::curveColour (int sourceIndex, int curve, int numCurves
     return colour;
 }
 
+void OpenGLGraph::setUpCurveDrawing()
+{
+    glEnable (GL_LINE_SMOOTH);
+    glDisable (GL_POLYGON_SMOOTH);
+    glEnable (GL_BLEND);
+    // Alpha adds up as coverage does: a smooth line's edge over a band leaves it opaque in
+    // the snapshot's frame buffer, not paler.
+    glBlendFuncSeparate (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask (GL_FALSE);
+    glLineWidth (2.0f);
+    glEnable (GL_POINT_SMOOTH);
+    glPointSize (2.0f);
+    // Client-side vertex arrays: nothing of the backdrop's drawing may stay bound.
+    glBindBuffer (GL_ARRAY_BUFFER, 0);
+    glUseProgram (0);
+    for (GLuint attribute = 0; attribute < 4; ++attribute)
+        glDisableVertexAttribArray (attribute);
+    glEnableClientState (GL_VERTEX_ARRAY);
+}
+
+// A transfer curve's points come sorted by input, so a strip through them zigzags between
+// the rising and the falling half of the tone as soon as the two differ (an ellipse at an
+// offset) and fills the figure's inside: it is drawn as 2-pixel dots.
+void OpenGLGraph::drawCurve (const CurveReduction::Drawing& drawing, bool parametric)
+{
+    // The bands in the curve's opaque colour, drawn once per column with no smoothing: as
+    // full as the line's many crossings of the column were. Opaque, so without blending,
+    // which saves the renderer reading back what lies below.
+    if (! drawing.bands.empty())
+    {
+        glDisable (GL_BLEND);
+        glVertexPointer (2, GL_FLOAT, 0, drawing.bands.data());
+        glDrawArrays (GL_TRIANGLES, 0, (GLsizei) (drawing.bands.size() / 2));
+        glEnable (GL_BLEND);
+    }
+    if (drawing.line.empty())
+        return;
+
+    glVertexPointer (2, GL_FLOAT, 0, drawing.line.data());
+    if (parametric)
+        glDrawArrays (GL_POINTS, 0, (GLsizei) (drawing.line.size() / 2));
+    else
+        glMultiDrawArrays (GL_LINE_STRIP, drawing.stripFirst.data(), drawing.stripCount.data(),
+                           (GLsizei) drawing.stripFirst.size());
+}
+
 void OpenGLGraph::renderGraph (int width, int height)
 {
     const juce::ScopedLock sl (drawLock);
@@ -154,20 +189,7 @@ void OpenGLGraph::renderGraph (int width, int height)
     const auto m1 = normalisedToPixels (plot);
     const auto t = normalisedZoom (plot, owner->zoomTransform);
 
-    glEnable (GL_LINE_SMOOTH);
-    glEnable (GL_BLEND);
-    glBlendFunc (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask (GL_FALSE);
-    glLineWidth (2.0f);
-    glEnable (GL_POINT_SMOOTH);
-    glPointSize (2.0f);
-    // Client-side vertex arrays: nothing of the backdrop's drawing may stay bound.
-    glBindBuffer (GL_ARRAY_BUFFER, 0);
-    glUseProgram (0);
-    for (GLuint attribute = 0; attribute < 4; ++attribute)
-        glDisableVertexAttribArray (attribute);
-    glEnableClientState (GL_VERTEX_ARRAY);
-
+    setUpCurveDrawing();
     drawStoredGraphs (t, width, height);
 
     // Each source pointer is read once, so a frame never checks one thread and draws another.
@@ -210,7 +232,7 @@ void OpenGLGraph::renderGraph (int width, int height)
     }
 }
 
-void OpenGLGraph::reduce (const Curve& curve, std::vector<float>& out, const juce::AffineTransform& t, int width,
+void OpenGLGraph::reduce (const Curve& curve, CurveReduction::Drawing& out, const juce::AffineTransform& t, int width,
                           int height, bool parametric) const
 {
     out.clear();
@@ -229,8 +251,8 @@ void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t, int width, i
     {
         const auto c = owner->listModel->getColour ((int) i);
         glColor4ub (c.getRed(), c.getGreen(), c.getBlue(), 255);
-        reduce (owner->storedCurves[i], storedVertices, t, width, height, parametric);
-        drawCurve (storedVertices, parametric);
+        reduce (owner->storedCurves[i], storedDrawing, t, width, height, parametric);
+        drawCurve (storedDrawing, parametric);
     }
 }
 

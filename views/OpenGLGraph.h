@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/Curve.h"
+#include "views/CurveReduction.h"
 #include "views/TransparentOpenGLComponent.h"
 
 #include <atomic>
@@ -43,6 +44,12 @@ public:
     // the tab's SourceIndex. Legends take their colours from here too.
     static juce::Colour curveColour (int sourceIndex, int curve, int numCurves);
 
+    // The GL state the curves are drawn in (smooth 2-pixel lines and dots, blending, client
+    // vertex arrays enabled), and one reduced curve drawn in the current colour: a
+    // parametric one as dots, else its bands and line strips.
+    static void setUpCurveDrawing();
+    static void drawCurve (const CurveReduction::Drawing& drawing, bool parametric);
+
 private:
     // A source's reduced curves (or, for slot 1 with a second source, slot 1 minus slot 2)
     // and what they were made from: they are made again only when any of it changed.
@@ -56,14 +63,14 @@ private:
         int width = 0, height = 0;
         bool parametric = false;
         int channels = 0;
-        std::vector<std::vector<float>> curves;
+        std::vector<CurveReduction::Drawing> curves;
     };
 
     void drawStoredGraphs (const juce::AffineTransform& t, int width, int height);
     void drawSource (int sourceIndex, AudioThread* source, AudioThread* subtracted, const juce::AffineTransform& t,
                      int width, int height);
     void updateVertices (SourceVertices& v, AudioThread* source, AudioThread* subtracted);
-    void reduce (const Curve& curve, std::vector<float>& out, const juce::AffineTransform& t, int width, int height,
+    void reduce (const Curve& curve, CurveReduction::Drawing& out, const juce::AffineTransform& t, int width, int height,
                  bool parametric) const;
     void drawRubberBand (const juce::AffineTransform& m1);
 
@@ -83,7 +90,7 @@ private:
     // Render-thread copies of the curves of one frame, kept for their storage.
     CurveSet copyA, copyB;
     Curve difference;
-    std::vector<float> storedVertices;
+    CurveReduction::Drawing storedDrawing;
     SourceVertices sourceVertices[3];
     std::atomic<juce::uint64> curveRevision { 1 };
     std::atomic<juce::int64> framesDrawn { 0 };

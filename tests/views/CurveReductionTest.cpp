@@ -1,34 +1,74 @@
 // The graph's vertex reduction: the reduced line and the full one, both rendered into
-// images, light the same pixels to within one pixel, with far fewer vertices.
+// images, light the same pixels to within one pixel, with far fewer vertices; and so do
+// the graph's GL drawing of the reduced curve and the full curve as one smooth 2-pixel
+// line, on the display's renderer.
 #include "views/CurveReduction.h"
+#include "views/OpenGLGraph.h"
+#include "TabTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+#include <juce_opengl/juce_opengl.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 namespace
 {
+const bool windowManagerAtoms = (viewtest::createWindowManagerAtoms(), true);
+
 constexpr int width = 900, height = 600;
 
-// Vertices in zoomed normalised coordinates, drawn as a one-pixel polyline.
-juce::Image render (const std::vector<float>& vertices)
+// Pixels around the viewport in the software renderer's images, so that what lies just
+// outside it is compared too.
+constexpr int margin = 2;
+
+float pixelX (float x, int m) { return (x + 1.0f) * 0.5f * (float) width + (float) m; }
+float pixelY (float y, int m) { return (1.0f - y) * 0.5f * (float) height + (float) m; }
+
+// Vertices in zoomed normalised coordinates, drawn as polylines, with m pixels around the viewport.
+juce::Image render (const std::vector<float>& vertices, const std::vector<int>& stripFirst = {},
+                    const std::vector<int>& stripCount = {}, float lineWidth = 1.0f,
+                    juce::Colour colour = juce::Colours::white, int m = margin)
 {
-    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, width + 2 * m, height + 2 * m, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     juce::Path path;
-    for (size_t p = 0; p + 1 < vertices.size(); p += 2)
+    const auto strip = [&] (size_t first, size_t count)
     {
-        const float x = (vertices[p] + 1.0f) * 0.5f * (float) width;
-        const float y = (1.0f - vertices[p + 1]) * 0.5f * (float) height;
-        if (p == 0)
-            path.startNewSubPath (x, y);
-        else
-            path.lineTo (x, y);
-    }
-    g.setColour (juce::Colours::white);
+        for (size_t i = first; i < first + count; ++i)
+        {
+            const float x = pixelX (vertices[2 * i], m), y = pixelY (vertices[2 * i + 1], m);
+            if (i == first)
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
+        }
+    };
+    if (stripFirst.empty())
+        strip (0, vertices.size() / 2);
+    for (size_t s = 0; s < stripFirst.size(); ++s)
+        strip ((size_t) stripFirst[s], (size_t) stripCount[s]);
+    g.setColour (colour);
     // GL draws each segment on its own: no mitred spikes at the sharp turns.
-    g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::beveled));
+    g.strokePath (path, juce::PathStrokeType (lineWidth, juce::PathStrokeType::beveled));
+    return image;
+}
+
+// A reduced curve: its strips as polylines, and its bands as the rectangles they are.
+juce::Image render (const CurveReduction::Drawing& d)
+{
+    auto image = render (d.line, d.stripFirst, d.stripCount);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    for (size_t r = 0; r + 12 <= d.bands.size(); r += 12)
+    {
+        // Two triangles: their first and last vertex are opposite corners.
+        const float x0 = pixelX (d.bands[r], margin), y0 = pixelY (d.bands[r + 1], margin);
+        const float x1 = pixelX (d.bands[r + 10], margin), y1 = pixelY (d.bands[r + 11], margin);
+        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (x0, y1, x1, y0));
+    }
     return image;
 }
 
@@ -36,8 +76,8 @@ juce::Image render (const std::vector<float>& vertices)
 int unmatchedPixels (const juce::Image& a, const juce::Image& b)
 {
     int unmatched = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
         {
             if (a.getPixelAt (x, y).getAlpha() < 128)
                 continue;
@@ -53,8 +93,8 @@ int unmatchedPixels (const juce::Image& a, const juce::Image& b)
 int litPixels (const juce::Image& a)
 {
     int lit = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
             lit += a.getPixelAt (x, y).getAlpha() >= 128 ? 1 : 0;
     return lit;
 }
@@ -100,9 +140,11 @@ const OverXCase overXCases[] = {
     { "step", [] (float x) { return x < 0.1234f ? -0.5f : 0.7f; } },
     { "noise over a slope", [] (float x) { return 0.5f * x + 0.2f * std::sin (x * 91771.0f) * std::sin (x * 313.0f); } },
 };
-} // namespace
 
-TEST (CurveReduction, OverXLightsThePixelsOfTheFullCurveWithAFewVerticesPerColumn)
+// Every curve over x at every zoom, with its reduction.
+void forEachCurveAndZoom (const std::function<void (const std::string& zoomName, const std::vector<float>& curve,
+                                                    const juce::AffineTransform& t,
+                                                    const CurveReduction::Drawing& reduced)>& check)
 {
     for (const auto& c : overXCases)
         for (const auto& [zoomName, t] : { std::pair { "unzoomed", unzoomed }, std::pair { "zoomed in", zoomedIn },
@@ -110,17 +152,26 @@ TEST (CurveReduction, OverXLightsThePixelsOfTheFullCurveWithAFewVerticesPerColum
         {
             SCOPED_TRACE (std::string (c.name) + ", " + zoomName);
             const auto curve = curveOverX (65536, c.y);
-            std::vector<float> reduced;
+            CurveReduction::Drawing reduced;
             CurveReduction::reduceOverX (curve.data(), curve.size() / 2, t, width, height, reduced);
-
-            // Four per column on screen, and the merged columns far outside it.
-            EXPECT_LE (reduced.size() / 2, (size_t) (4 * (width + 6)));
-            const auto full = render (transformed (curve, t));
-            const auto drawn = render (reduced);
-            ASSERT_GT (litPixels (full), 0);
-            EXPECT_EQ (unmatchedPixels (full, drawn), 0);
-            EXPECT_EQ (unmatchedPixels (drawn, full), 0);
+            check (zoomName, curve, t, reduced);
         }
+}
+} // namespace
+
+TEST (CurveReduction, OverXLightsThePixelsOfTheFullCurveWithAFewVerticesPerColumn)
+{
+    forEachCurveAndZoom ([&] (const std::string&, const std::vector<float>& curve, const juce::AffineTransform& t,
+                              const CurveReduction::Drawing& reduced)
+    {
+        // Four per column on screen, and the merged columns far outside it.
+        EXPECT_LE (reduced.line.size() / 2 + reduced.bands.size() / 12, (size_t) (4 * (width + 6)));
+        const auto full = render (transformed (curve, t));
+        const auto drawn = render (reduced);
+        ASSERT_GT (litPixels (full), 0);
+        EXPECT_EQ (unmatchedPixels (full, drawn), 0);
+        EXPECT_EQ (unmatchedPixels (drawn, full), 0);
+    });
 }
 
 TEST (CurveReduction, OverXKeepsACurveThatGoesBackInX)
@@ -133,9 +184,9 @@ TEST (CurveReduction, OverXKeepsACurveThatGoesBackInX)
         curve.push_back (0.9f * std::sin (phase));
         curve.push_back (0.5f * std::sin (phase + 0.7f));
     }
-    std::vector<float> reduced;
+    CurveReduction::Drawing reduced;
     CurveReduction::reduceOverX (curve.data(), curve.size() / 2, unzoomed, width, height, reduced);
-    EXPECT_LT (reduced.size(), curve.size());
+    EXPECT_LT (reduced.line.size(), curve.size());
     EXPECT_EQ (unmatchedPixels (render (curve), render (reduced)), 0);
     EXPECT_EQ (unmatchedPixels (render (reduced), render (curve)), 0);
 }
@@ -164,15 +215,16 @@ TEST (CurveReduction, ParametricDropsPointsWithinHalfAPixelOnly)
                 curve.push_back (0.8f * std::sin (phase));
                 curve.push_back (0.7f * std::sin (phase + c.phase));
             }
-            std::vector<float> reduced;
+            CurveReduction::Drawing reduced;
             CurveReduction::reduceParametric (curve.data(), curve.size() / 2, t, width, height, reduced);
 
             const auto full = transformed (curve, t);
             if (zoom == &unzoomed)
             {
-                EXPECT_LE (reduced.size() / 2, c.maxVertices);
+                EXPECT_LE (reduced.line.size() / 2, c.maxVertices);
             }
-            EXPECT_EQ (reduced[reduced.size() - 1], full[full.size() - 1]); // the last point stays
+            EXPECT_TRUE (reduced.bands.empty());
+            EXPECT_EQ (reduced.line.back(), full.back()); // the last point stays
             EXPECT_EQ (unmatchedPixels (render (full), render (reduced)), 0);
             EXPECT_EQ (unmatchedPixels (render (reduced), render (full)), 0);
         }
@@ -180,15 +232,118 @@ TEST (CurveReduction, ParametricDropsPointsWithinHalfAPixelOnly)
 
 TEST (CurveReduction, EmptyAndSinglePointCurves)
 {
-    std::vector<float> out;
+    CurveReduction::Drawing out;
     CurveReduction::reduceOverX (nullptr, 0, unzoomed, width, height, out);
     CurveReduction::reduceParametric (nullptr, 0, unzoomed, width, height, out);
-    EXPECT_TRUE (out.empty());
+    EXPECT_TRUE (out.line.empty() && out.stripFirst.empty() && out.bands.empty());
 
     const float one[] = { 0.25f, -0.5f };
     CurveReduction::reduceOverX (one, 1, unzoomed, width, height, out);
-    EXPECT_EQ (out, (std::vector<float> { 0.25f, -0.5f }));
+    EXPECT_EQ (out.line, (std::vector<float> { 0.25f, -0.5f }));
+    EXPECT_EQ (out.stripCount, std::vector<int> { 1 });
     out.clear();
     CurveReduction::reduceParametric (one, 1, zoomedIn, width, height, out);
-    EXPECT_EQ (out.size(), 2u);
+    EXPECT_EQ (out.line.size(), 2u);
+}
+
+namespace
+{
+// A window with a GL context of its own whose frames are drawn into images of the
+// graph's size, in the graph's curve state.
+class GlCanvas : public juce::Component
+{
+public:
+    GlCanvas()
+    {
+        setSize (width, height);
+        addToDesktop (0);
+        setVisible (true);
+        context.setComponentPaintingEnabled (false);
+        context.attachTo (*this);
+    }
+
+    ~GlCanvas() override { context.detach(); }
+
+    juce::Image render (juce::Colour colour, const std::function<void()>& draw)
+    {
+        juce::Image result;
+        std::atomic<bool> done { false };
+        context.executeOnGLThread ([&] (juce::OpenGLContext& c)
+        {
+            using namespace juce::gl;
+            juce::Image target (juce::Image::ARGB, width, height, true, juce::OpenGLImageType());
+            if (auto* frameBuffer = juce::OpenGLImageType::getFrameBufferFrom (target))
+            {
+                c.extensions.glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer->getFrameBufferID());
+                glViewport (0, 0, width, height);
+                OpenGLGraph::setUpCurveDrawing();
+                glColor3ub (colour.getRed(), colour.getGreen(), colour.getBlue());
+                draw();
+                glDisableClientState (GL_VERTEX_ARRAY);
+                glFinish();
+                c.extensions.glBindFramebuffer (GL_FRAMEBUFFER, 0);
+                result = juce::SoftwareImageType().convert (target);
+            }
+            done = true;
+        }, false);
+        EXPECT_TRUE (testsupport::pumpUntil ([&] { return done.load(); }, 30000));
+        return result;
+    }
+
+private:
+    juce::OpenGLContext context;
+};
+
+bool isOpaque (juce::Colour pixel, juce::Colour colour)
+{
+    return pixel.getAlpha() == 255 && std::abs (pixel.getRed() - colour.getRed()) <= 2
+        && std::abs (pixel.getGreen() - colour.getGreen()) <= 2 && std::abs (pixel.getBlue() - colour.getBlue()) <= 2;
+}
+} // namespace
+
+TEST (CurveReduction, GraphsDrawingOfTheReducedCurveLightsThePixelsOfTheFullLine)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    GlCanvas canvas;
+    const auto colour = juce::Colour (200, 90, 40);
+
+    forEachCurveAndZoom ([&] (const std::string& zoomName, const std::vector<float>& curve,
+                              const juce::AffineTransform& t, const CurveReduction::Drawing& reduced)
+    {
+        const auto points = transformed (curve, t);
+
+        // The full curve's 2-pixel line from the software renderer: GL's own smooth line
+        // through 65536 points covers its pixels only partly, pale and thin where flat.
+        const auto full = render (points, {}, {}, 2.0f, colour, 0);
+        const auto drawn = canvas.render (colour, [&] { OpenGLGraph::drawCurve (reduced, false); });
+        ASSERT_TRUE (full.isValid() && drawn.isValid());
+        if (zoomName == "unzoomed")
+        {
+            EXPECT_GT (litPixels (full), 0);
+        }
+        EXPECT_EQ (unmatchedPixels (full, drawn), 0);
+        EXPECT_EQ (unmatchedPixels (drawn, full), 0);
+
+        // Inside what the line fills solid, the drawing is solid in the same colour: a
+        // column's band is neither paler nor darker than the line's crossings of it.
+        int paler = 0;
+        for (int y = 1; y < height - 1; ++y)
+            for (int x = 1; x < width - 1; ++x)
+            {
+                bool solid = true;
+                for (int dy = -1; dy <= 1 && solid; ++dy)
+                    for (int dx = -1; dx <= 1 && solid; ++dx)
+                        solid = isOpaque (full.getPixelAt (x + dx, y + dy), colour);
+                paler += solid && ! isOpaque (drawn.getPixelAt (x, y), colour) ? 1 : 0;
+            }
+        EXPECT_EQ (paler, 0);
+    });
+
+    // The sine's columns are bands: no smoothed line crosses them.
+    const auto curve = curveOverX (65536, overXCases[1].y);
+    CurveReduction::Drawing reduced;
+    CurveReduction::reduceOverX (curve.data(), curve.size() / 2, unzoomed, width, height, reduced);
+    EXPECT_GE (reduced.bands.size() / 12, (size_t) width - 2);
+    EXPECT_LE (reduced.line.size() / 2, 8u);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using viewtest::TestSource;
@@ -87,6 +88,30 @@ protected:
         return tab->getGraph().getSnapshot();
     }
 
+    // An Oscilloscope tab on the desktop showing the source's output of a tone of the
+    // given periods at 0.8, after a few frames; view switched by toView before the snapshot.
+    juce::Image scopeSnapshot (OscilloscopeComponent& scope, int periods,
+                               const std::function<void()>& toView = {})
+    {
+        scope.setSize (1000, 700);
+        scope.addToDesktop (0);
+        scope.setVisible (true);
+        auto& thread = *source->get();
+        thread.setNumSinePeriods (periods);
+        thread.sineAmplitude = 0.8;
+        scope.setAudioThread1 (&thread);
+        scope.sendAnalysisModeToThreads();
+        viewtest::runPasses (thread, 1);
+        if (toView)
+            toView();
+
+        const auto target = scope.getGraph().getFramesDrawn() + 3;
+        EXPECT_TRUE (pumpUntil ([&] { return scope.getGraph().getFramesDrawn() >= target; }));
+        auto image = scope.getGraph().getSnapshot();
+        scope.setAudioThread1 (nullptr);
+        return image;
+    }
+
     std::unique_ptr<TestSource> source;
     std::unique_ptr<LinearAnalysisComponent> tab;
 };
@@ -108,6 +133,41 @@ TEST_F (LongCurvesOnScreen, MagnitudeCurvesKeepTheirColourAndWidthToTheRightEdge
         // Where two segments meet, a pixel is shared and paler; its neighbours are not.
         EXPECT_GE (rowsOfColour (image, x, colour) + rowsOfColour (image, x + 1, colour), 1);
         EXPECT_GE (coveredRows (image, x), 2);
+    }
+}
+
+TEST_F (LongCurvesOnScreen, DenseCurvesAreBandsOfTheirWholeColour)
+{
+    // Every pixel column a full band of values: the Oscilloscope's time view of a tone of
+    // about four periods per column, and the magnitude of noise.
+    OscilloscopeComponent scope;
+    const auto tone = scopeSnapshot (scope, 4000);
+    auto& thread = *source->get();
+
+    runPass (AnalysisKind::linearResponse, AnalysisSubMode::impulse);
+    {
+        juce::Random random (3);
+        const juce::ScopedLock sl (thread.resultLock);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < longest; ++i)
+                thread.outputCapture[c][(size_t) i] = 0.0135 * (random.nextDouble() - 0.5);
+    }
+    tab->setAudioThread1 (&thread);
+    const auto noise = snapshotAfterFrames();
+
+    // Channel 2 drawn over channel 1: each column of the tone wholly in channel 2's opaque
+    // colour, a few edge rows aside; the noise's dense columns in one channel's or the other's.
+    const auto first = OpenGLGraph::curveColour (0, 0, 2), second = OpenGLGraph::curveColour (0, 1, 2);
+    for (int x = 5; x < tone.getWidth() - 5; x += 5)
+    {
+        SCOPED_TRACE (x);
+        EXPECT_GE (coveredRows (tone, x), 230);
+        EXPECT_GE (rowsOfColour (tone, x, second), coveredRows (tone, x) - 4);
+    }
+    for (int x = 700; x < noise.getWidth() - 5; x += 5)
+    {
+        SCOPED_TRACE (x);
+        EXPECT_GE (rowsOfColour (noise, x, first) + rowsOfColour (noise, x, second), coveredRows (noise, x) - 8);
     }
 }
 
@@ -155,21 +215,11 @@ TEST_F (LongCurvesOnScreen, TransferCurveOfASineAtAnOffsetIsAThinRingNotADisc)
     // The fixture's gain of one half and the output read a quarter period later:
     // x = 0.8 sin, y = 0.4 cos, an ellipse.
     OscilloscopeComponent scope;
-    scope.setSize (1000, 700);
-    scope.addToDesktop (0);
-    scope.setVisible (true);
-    auto& thread = *source->get();
-    thread.setNumSinePeriods (64);
-    thread.sineAmplitude = 0.8;
-    scope.setAudioThread1 (&thread);
-    scope.sendAnalysisModeToThreads();
-    viewtest::runPasses (thread, 1);
-    scope.getViewSwitch().setToggleState (true, juce::sendNotificationSync);
-    scope.getOffsetSlider().setValue (longest / (4 * 64), juce::sendNotificationSync);
-
-    const auto target = scope.getGraph().getFramesDrawn() + 3;
-    ASSERT_TRUE (pumpUntil ([&] { return scope.getGraph().getFramesDrawn() >= target; }));
-    const auto image = scope.getGraph().getSnapshot();
+    const auto image = scopeSnapshot (scope, 64, [&]
+    {
+        scope.getViewSwitch().setToggleState (true, juce::sendNotificationSync);
+        scope.getOffsetSlider().setValue (longest / (4 * 64), juce::sendNotificationSync);
+    });
     ASSERT_EQ (image.getWidth(), 900);
 
     // Half-axes of 360 and 120 pixels around the centre (450, 300); its inner two thirds empty.
@@ -184,5 +234,4 @@ TEST_F (LongCurvesOnScreen, TransferCurveOfASineAtAnOffsetIsAThinRingNotADisc)
                 lit = lit || image.getPixelAt (onRing.x + dx, onRing.y + dy).getAlpha() > 0;
         EXPECT_TRUE (lit) << onRing.toString();
     }
-    scope.setAudioThread1 (nullptr);
 }
