@@ -106,8 +106,10 @@ void ProcessReaper::reapChildren (const juce::String& argumentMark, const juce::
             const auto process = stateOf (pid);
             if (process.parent != self)
                 continue;
-            // An ended child has no command line left, only its name.
-            if (process.state == 'Z' ? process.name == name : hasArgument (pid, wanted))
+            // A child that has ended, or is ending (killed a moment ago), has no command
+            // line left, only its name.
+            const bool ending = process.state == 'Z' || process.state == 'X' || readProcFile (pid, "cmdline").empty();
+            if (ending ? process.name == name : hasArgument (pid, wanted))
                 children.insert (pid);
         }
         ::closedir (proc);

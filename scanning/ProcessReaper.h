@@ -13,8 +13,8 @@ public:
     static void reapWhenEnded (std::unique_ptr<juce::ChildProcess> process);
 
     // Waits, on a thread of its own for each (and once for each), for every child
-    // of this process that runs with the mark in its command line or has ended
-    // under the program's name. A child that has not started the program yet is
+    // of this process that runs with the mark in its command line or has ended (or
+    // is ending) under the program's name. A child that has not started the program yet is
     // left for a later call.
     static void reapChildren (const juce::String& argumentMark, const juce::String& programName);
 

@@ -172,7 +172,12 @@ TEST_F (ScreenDialogs, BothSlotsInUseLoadsOnlyOnAButton)
             const auto& instance = slot == 1 ? screen->pluginInstance1 : screen->pluginInstance2;
             const auto* before = slot == 1 ? before1 : before2;
             ASSERT_NE (instance, nullptr);
-            EXPECT_EQ (instance.get() == before, slot != c.replaced);
+            // A replaced instance may be made at the address its predecessor had, so
+            // only a kept one is told by its address; the description tells the rest.
+            if (slot != c.replaced)
+            {
+                EXPECT_EQ (instance.get(), before);
+            }
             EXPECT_TRUE ((slot == 1 ? screen->pluginDescription1 : screen->pluginDescription2)
                              .isDuplicateOf (slot == c.replaced ? tanh : gain));
             EXPECT_NE ((slot == 1 ? screen->audioThread1 : screen->audioThread2), nullptr);
