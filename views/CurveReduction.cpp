@@ -134,8 +134,8 @@ void mergeStraightStretches (std::vector<float>& v, size_t begin, float sx, floa
 class DrawingBuilder
 {
 public:
-    DrawingBuilder (CurveReduction::Drawing& d, int w, int h) noexcept
-        : out (d), width (w), sx (0.5f * (float) w), sy (0.5f * (float) h)
+    DrawingBuilder (CurveReduction::Drawing& d, int w, int h, bool mergeBandRuns) noexcept
+        : out (d), width (w), sx (0.5f * (float) w), sy (0.5f * (float) h), mergeRuns (mergeBandRuns)
     {
     }
 
@@ -229,6 +229,7 @@ private:
         if (n == 0)
             return;
         const int step = n > 1 ? bands[1].column - bands[0].column : 1;
+        columns.clear();
         for (int i = -1; i <= n; ++i)
         {
             float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
@@ -237,12 +238,92 @@ private:
                 low = std::min (low, bands[(size_t) j].low);
                 high = std::max (high, bands[(size_t) j].high);
             }
-            const int column = bands[0].column + i * step;
-            const float x0 = (float) column / sx - 1.0f, x1 = (float) (column + 1) / sx - 1.0f;
-            const float y0 = low - CurveReduction::lineHalfWidth / sy, y1 = high + CurveReduction::lineHalfWidth / sy;
-            out.bands.insert (out.bands.end(), { x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1 });
+            low -= CurveReduction::lineHalfWidth / sy;
+            high += CurveReduction::lineHalfWidth / sy;
+            if (mergeRuns)
+            {
+                low = snapToRowEdge (low);
+                high = snapToRowEdge (high);
+            }
+            columns.push_back ({ bands[0].column + i * step, low, high });
         }
+        if (step < 0)
+            std::reverse (columns.begin(), columns.end());
+
+        if (mergeRuns)
+            addMergedRectangles();
+        else
+            for (const auto& c : columns)
+                addRectangle (c.column, c.column + 1, c.low, c.high);
         bands.clear();
+    }
+
+    // The same pixels as one rectangle per column, in far fewer and wider ones: thin tall
+    // triangles cost the software renderer nearly as much as wide ones. Consecutive columns
+    // share a rectangle over the range common to all of them, as long as it holds most of
+    // each one's range; what each column has beyond it is a short piece, shared with its
+    // neighbours where their ends are the same. Opaque and unblended, the union of the
+    // pieces is the picture of the per-column rectangles.
+    void addMergedRectangles()
+    {
+        constexpr float commonShare = 0.75f;
+        const size_t m = columns.size();
+        for (size_t a = 0; a < m;)
+        {
+            float low = columns[a].low, high = columns[a].high, widest = high - low;
+            size_t b = a + 1;
+            for (; b < m; ++b)
+            {
+                const float nextLow = std::max (low, columns[b].low), nextHigh = std::min (high, columns[b].high);
+                const float nextWidest = std::max (widest, columns[b].high - columns[b].low);
+                if (nextHigh - nextLow < commonShare * nextWidest)
+                    break;
+                low = nextLow;
+                high = nextHigh;
+                widest = nextWidest;
+            }
+            addRectangle (columns[a].column, columns[b - 1].column + 1, low, high);
+            addEnds (a, b, [] (const Band& c) { return c.low; }, low);
+            addEnds (a, b, [] (const Band& c) { return c.high; }, high);
+            a = b;
+        }
+    }
+
+    // The pieces between each column's end and the common edge, one per stretch of equal ends.
+    template <typename End>
+    void addEnds (size_t a, size_t b, End end, float commonEdge)
+    {
+        for (size_t i = a; i < b;)
+        {
+            const float e = end (columns[i]);
+            size_t j = i + 1;
+            while (j < b && end (columns[j]) == e)
+                ++j;
+            if (e != commonEdge)
+                addRectangle (columns[i].column, columns[j - 1].column + 1, std::min (e, commonEdge),
+                              std::max (e, commonEdge));
+            i = j;
+        }
+    }
+
+    void addRectangle (int firstColumn, int endColumn, float y0, float y1)
+    {
+        const float x0 = (float) firstColumn / sx - 1.0f, x1 = (float) endColumn / sx - 1.0f;
+        out.bands.insert (out.bands.end(), { x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1 });
+    }
+
+    // A rectangle's edge at y lights the rows whose centres lie beyond it; moved to the
+    // row boundary between the same centres it lights the same rows, and columns whose
+    // ends light the same rows get equal ends that can share a piece. An edge within the
+    // renderer's sub-pixel precision of a centre stays where it is: which side of it the
+    // centre falls is the renderer's to decide.
+    float snapToRowEdge (float y) const noexcept
+    {
+        const float rows = (y + 1.0f) * sy;
+        const float boundary = std::round (rows);
+        if (std::abs (std::abs (rows - boundary) - 0.5f) < 1.0f / 64.0f)
+            return y;
+        return boundary / sy - 1.0f;
     }
 
     void push (const Kept& p)
@@ -264,17 +345,19 @@ private:
     CurveReduction::Drawing& out;
     const int width;
     const float sx, sy; // normalised units to pixels
+    const bool mergeRuns;
     size_t stripBegin = noStrip;
     Kept previousLast;
     bool previousWasBand = false;
     std::vector<Band> bands; // the run of band columns not yet drawn
+    std::vector<Band> columns; // the run's rectangles per column: with the neighbours' values and the line's half width
 };
 } // namespace
 
 void CurveReduction::reduceOverX (const float* points, size_t numPoints, const juce::AffineTransform& t, int width,
-                                  int height, Drawing& out)
+                                  int height, Drawing& out, BandRectangles bandRectangles)
 {
-    DrawingBuilder builder (out, width, height);
+    DrawingBuilder builder (out, width, height, bandRectangles == BandRectangles::mergedRuns);
     Run run;
 
     for (size_t i = 0; i < numPoints; ++i)

@@ -46,8 +46,15 @@ public:
     // column that is a band becomes a rectangle from its lowest to its highest value (and
     // to the last value before it, where that was a band too); the strip around it ends
     // at the column's first point and goes on from its last.
+    // A run of band columns is drawn as a few wide rectangles lighting the pixels of one
+    // rectangle per column; perColumn gives those, to compare against.
+    enum class BandRectangles
+    {
+        mergedRuns,
+        perColumn
+    };
     static void reduceOverX (const float* points, size_t numPoints, const juce::AffineTransform& t, int width,
-                             int height, Drawing& out);
+                             int height, Drawing& out, BandRectangles bandRectangles = BandRectangles::mergedRuns);
 
     // For a parametric curve (x and y both follow the signal), one strip: each point that
     // lies at least half a pixel from the last one kept, and the last point.

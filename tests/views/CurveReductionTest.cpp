@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -344,6 +345,63 @@ TEST (CurveReduction, GraphsDrawingOfTheReducedCurveLightsThePixelsOfTheFullLine
     const auto curve = curveOverX (65536, overXCases[1].y);
     CurveReduction::Drawing reduced;
     CurveReduction::reduceOverX (curve.data(), curve.size() / 2, unzoomed, width, height, reduced);
-    EXPECT_GE (reduced.bands.size() / 12, (size_t) width - 2);
+    std::vector<bool> covered ((size_t) width, false);
+    for (size_t r = 0; r + 12 <= reduced.bands.size(); r += 12)
+        for (int x = (int) std::round (pixelX (reduced.bands[r], 0)); x < (int) std::round (pixelX (reduced.bands[r + 10], 0)); ++x)
+            if (x >= 0 && x < width)
+                covered[(size_t) x] = true;
+    EXPECT_EQ (std::count (covered.begin() + 1, covered.end() - 1, false), 0);
     EXPECT_LE (reduced.line.size() / 2, 8u);
+}
+
+TEST (CurveReduction, MergedBandRunsLightExactlyThePixelsOfOneRectanglePerColumn)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    GlCanvas canvas;
+    const auto colour = juce::Colour (40, 200, 90);
+
+    const OverXCase cases[] = {
+        overXCases[1],
+        { "noise", [] (float x) { return 0.7f * std::sin (x * 91771.0f) * std::sin (x * 7919.0f + std::sin (x * 313.0f)); } },
+        // An attack and a release: the envelope of the tone changes slowly over many columns.
+        { "tone under a slow envelope", [] (float x)
+          {
+              const float envelope = x < 0.0f ? 0.9f - 0.8f * std::exp (-(x + 1.0f) * 4.0f)
+                                              : 0.1f + 0.8f * std::exp (-x * 3.0f);
+              return envelope * std::sin (x * 20000.0f);
+          } },
+    };
+    for (const auto& c : cases)
+        for (const auto& [zoomName, t] : { std::pair { "unzoomed", unzoomed }, std::pair { "zoomed in", zoomedIn },
+                                           std::pair { "zoomed out", zoomedOut } })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", " + zoomName);
+            const auto curve = curveOverX (65536, c.y);
+            CurveReduction::Drawing merged, perColumn;
+            CurveReduction::reduceOverX (curve.data(), curve.size() / 2, t, width, height, merged);
+            CurveReduction::reduceOverX (curve.data(), curve.size() / 2, t, width, height, perColumn,
+                                         CurveReduction::BandRectangles::perColumn);
+            EXPECT_EQ (merged.line, perColumn.line);
+            ASSERT_GT (perColumn.bands.size() / 12, 100u);
+            // What costs the renderer: the pixels it fills in one-column-wide rectangles.
+            const auto thinPixels = [] (const CurveReduction::Drawing& d)
+            {
+                float pixels = 0.0f;
+                for (size_t r = 0; r + 12 <= d.bands.size(); r += 12)
+                    if (pixelX (d.bands[r + 10], 0) - pixelX (d.bands[r], 0) < 1.5f)
+                        pixels += std::abs (pixelY (d.bands[r + 11], 0) - pixelY (d.bands[r + 1], 0));
+                return pixels;
+            };
+            EXPECT_LT (thinPixels (merged), 0.25f * thinPixels (perColumn));
+
+            const auto expected = canvas.render (colour, [&] { OpenGLGraph::drawCurve (perColumn, false); });
+            const auto drawn = canvas.render (colour, [&] { OpenGLGraph::drawCurve (merged, false); });
+            ASSERT_TRUE (expected.isValid() && drawn.isValid());
+            int differing = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    differing += expected.getPixelAt (x, y) != drawn.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+        }
 }
