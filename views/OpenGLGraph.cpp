@@ -246,13 +246,27 @@ void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t, int width, i
 {
     const juce::ScopedLock sl (owner->storedGraphLock);
     const bool parametric = owner->curvesAreParametric();
+    const auto& curves = owner->storedCurves;
+    const auto revision = curveRevision.load();
 
-    for (size_t i = 0; i < owner->storedCurves.size(); ++i)
+    if (storedDrawings.size() != curves.size() || storedRevision != revision || storedZoom != t
+        || storedWidth != width || storedHeight != height || storedParametric != parametric)
+    {
+        storedDrawings.resize (curves.size());
+        for (size_t i = 0; i < curves.size(); ++i)
+            reduce (curves[i], storedDrawings[i], t, width, height, parametric);
+        storedRevision = revision;
+        storedZoom = t;
+        storedWidth = width;
+        storedHeight = height;
+        storedParametric = parametric;
+    }
+
+    for (size_t i = 0; i < curves.size(); ++i)
     {
         const auto c = owner->listModel->getColour ((int) i);
         glColor4ub (c.getRed(), c.getGreen(), c.getBlue(), 255);
-        reduce (owner->storedCurves[i], storedDrawing, t, width, height, parametric);
-        drawCurve (storedDrawing, parametric);
+        drawCurve (storedDrawings[i], parametric);
     }
 }
 

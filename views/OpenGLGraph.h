@@ -90,7 +90,13 @@ private:
     // Render-thread copies of the curves of one frame, kept for their storage.
     CurveSet copyA, copyB;
     Curve difference;
-    CurveReduction::Drawing storedDrawing;
+    // The stored graphs reduced, and what they were reduced for: made again only when the
+    // stored graphs (the curve revision), the zoom or the viewport changed.
+    std::vector<CurveReduction::Drawing> storedDrawings;
+    juce::uint64 storedRevision = 0;
+    juce::AffineTransform storedZoom;
+    int storedWidth = 0, storedHeight = 0;
+    bool storedParametric = false;
     SourceVertices sourceVertices[3];
     std::atomic<juce::uint64> curveRevision { 1 };
     std::atomic<juce::int64> framesDrawn { 0 };

@@ -501,6 +501,7 @@ void ParentTabComponent::storeGraph (const juce::String& name, AudioThread* sour
             storedCurves.push_back (curves[1]);
             listModel->addEntry (baseName + " (right)", randomOpaqueColour());
         }
+        graph->curvesChanged();
     }
     storedGraphsList.updateContent();
 }
@@ -508,7 +509,10 @@ void ParentTabComponent::storeGraph (const juce::String& name, AudioThread* sour
 void ParentTabComponent::removeStoredGraph (int row)
 {
     if (juce::isPositiveAndBelow (row, (int) storedCurves.size()))
+    {
         storedCurves.erase (storedCurves.begin() + row);
+        graph->curvesChanged();
+    }
 }
 
 juce::Colour ParentTabComponent::getStoredGraphColour (int row) const
