@@ -10,6 +10,7 @@
 #include "views/LinearAnalysisComponent.h"
 #include "views/OscilloscopeComponent.h"
 #include "views/PerformanceComponent.h"
+#include "views/CurveReduction.h"
 #include "views/LinearCurveMaths.h"
 #include "BenchSupport.h"
 #include "views/TabTestSupport.h" // tests/views
@@ -144,6 +145,28 @@ void harmonicCurveBuilding (benchmark::State& state)
     tab.setHardwareThread (nullptr);
 }
 
+
+// The reduction alone of one 65536-point curve over x for a 900 x 600 plot: a full band
+// of noise in every pixel column (argument 0) or a slow sine (1).
+void curveReduction (benchmark::State& state)
+{
+    juce::Random random (29);
+    Curve curve ((size_t) 2 * benchLength);
+    for (int i = 0; i < benchLength; ++i)
+    {
+        curve[(size_t) (2 * i)] = 2.0f * (float) i / (float) benchLength - 1.0f;
+        curve[(size_t) (2 * i + 1)] = state.range (0) == 0 ? 0.5f * std::sin (0.05f * (float) i) + 0.1f * (random.nextFloat() - 0.5f)
+                                                           : std::sin (0.001f * (float) i);
+    }
+    CurveReduction::Drawing drawing;
+    for (auto _ : state)
+    {
+        drawing.clear();
+        CurveReduction::reduceOverX (curve.data(), (size_t) benchLength, {}, 900, 600, drawing);
+        benchmark::DoNotOptimize (drawing.line.data());
+    }
+    state.SetItemsProcessed (state.iterations() * benchLength);
+}
 
 // What the views of the captured output are shown: the analysis's own, a fast sine with
 // noise (every pixel column of the curves a full band of values, the hardest picture), or
@@ -366,6 +389,7 @@ void unchangedDynamicsFrameRate (benchmark::State& state)
 
 // Argument: 0 impulse-response curves (65536 points), 1 magnitude curves (32767 points, FFT per channel).
 BENCHMARK (curveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (curveReduction)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 // Argument: 0 the spectra of the single tone (32767 points per channel), 1 the sweep's gains.
 BENCHMARK (harmonicCurveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 // Argument: the row of benchViews. A whole frame (building, reduction, GL) at N = 65536,

@@ -93,6 +93,9 @@ void AudioThread::allocatePassBuffers (int numChannels)
         residualSpectrum[c] = std::make_unique<double[]> ((size_t) n);
         outputCapture[c] = std::make_unique<double[]> ((size_t) n);
         notchedCapture[c] = std::make_unique<double[]> ((size_t) n);
+        spectrumCapture[c] = std::make_unique<double[]> ((size_t) n);
+        residualCapture[c] = std::make_unique<double[]> ((size_t) n);
+        spectrumKnown[c] = residualKnown[c] = false;
         latestSweepResponse[c] = nullptr;
     }
     fft.selectLength (MultiLengthFft::indexForLength (n));

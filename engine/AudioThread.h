@@ -172,6 +172,12 @@ public:
     std::unique_ptr<double[]> residualSpectrum[2];
     std::unique_ptr<double[]> outputCapture[2];
     std::unique_ptr<double[]> notchedCapture[2];
+    // The captures each spectrum was last transformed from: a frame of every view asks for
+    // the spectra again, and the transform is done again only when its capture changed.
+    std::unique_ptr<double[]> spectrumCapture[2];
+    std::unique_ptr<double[]> residualCapture[2];
+    bool spectrumKnown[2] = { false, false };
+    bool residualKnown[2] = { false, false };
 
     std::vector<float> rampOutputDb[2];       // resultLock
     std::vector<float> rampSnapshot[2];       // the Dynamics tab's copies
@@ -224,6 +230,7 @@ private:
     void whileStopped (const std::function<void()>& change);
 
     void allocatePassBuffers (int numChannels);
+    const double* transformWhenChanged (const double* capture, double* transform, double* transformedCapture, bool& known);
     void generate (int numMainChannels);
     void generateLinear (int numMainChannels);
     void generateTwoTone (int numMainChannels);

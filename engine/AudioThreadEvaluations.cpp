@@ -3,6 +3,8 @@
 
 #include "dsp/SpectrumFigures.h"
 
+#include <cstring>
+
 int AudioThread::toneBin() const
 {
     if (analysisSubMode == AnalysisSubMode::frequencySweep)
@@ -13,20 +15,34 @@ int AudioThread::toneBin() const
     return numSinePeriods;
 }
 
+// The captures are compared whole rather than tracked by their writers: comparing costs
+// a small part of a transform, and a capture changed anywhere is never shown stale.
+const double* AudioThread::transformWhenChanged (const double* capture, double* transform, double* transformedCapture,
+                                                 bool& known)
+{
+    const auto bytes = sizeof (double) * (size_t) analysisLength;
+    if (! known || std::memcmp (capture, transformedCapture, bytes) != 0)
+    {
+        fft.performFft (transform, capture);
+        std::memcpy (transformedCapture, capture, bytes);
+        known = true;
+    }
+    return transform;
+}
+
 const double* AudioThread::getSpectrum (int channel)
 {
     const juce::ScopedLock sl (resultLock);
     const int c = channel == 0 ? 0 : 1;
-    fft.performFft (spectrum[c].get(), outputCapture[c].get());
-    return spectrum[c].get();
+    return transformWhenChanged (outputCapture[c].get(), spectrum[c].get(), spectrumCapture[c].get(), spectrumKnown[c]);
 }
 
 const double* AudioThread::getResidualSpectrum (int channel)
 {
     const juce::ScopedLock sl (resultLock);
     const int c = channel == 0 ? 0 : 1;
-    fft.performFft (residualSpectrum[c].get(), notchedCapture[c].get());
-    return residualSpectrum[c].get();
+    return transformWhenChanged (notchedCapture[c].get(), residualSpectrum[c].get(), residualCapture[c].get(),
+                                 residualKnown[c]);
 }
 
 double AudioThread::getFundamentalGainDb (int channel)

@@ -9,9 +9,14 @@ namespace
 {
 // The pixel column of a zoomed x; the columns far outside the viewport are merged into
 // one on each side, and a point that is not a number gets a column of its own.
+float pixelX (float x, int width) noexcept
+{
+    return (x + 1.0f) * 0.5f * (float) width;
+}
+
 int columnOf (float x, int width) noexcept
 {
-    const float px = (x + 1.0f) * 0.5f * (float) width;
+    const float px = pixelX (x, width);
     if (std::isnan (px))
         return std::numeric_limits<int>::min();
     if (px < -2.0f)
@@ -35,21 +40,6 @@ struct Run
 {
     int column = 0;
     Kept first, lowest, highest, last;
-
-    void start (int c, Kept p) noexcept
-    {
-        column = c;
-        first = lowest = highest = last = p;
-    }
-
-    void add (Kept p) noexcept
-    {
-        if (p.y < lowest.y)
-            lowest = p;
-        if (p.y > highest.y)
-            highest = p;
-        last = p;
-    }
 
     // The whole run: first, then its extremes in their order, then last.
     void emitAll (std::vector<float>& out) const
@@ -358,27 +348,64 @@ void CurveReduction::reduceOverX (const float* points, size_t numPoints, const j
                                   int height, Drawing& out, BandRectangles bandRectangles)
 {
     DrawingBuilder builder (out, width, height, bandRectangles == BandRectangles::mergedRuns);
-    Run run;
-
-    for (size_t i = 0; i < numPoints; ++i)
+    // The same arithmetic as AffineTransform::transformPoint, spelt out so that the loop
+    // over a column's points keeps only their y and the index of its extremes.
+    const float a = t.mat00, b = t.mat01, c = t.mat02, d = t.mat10, e = t.mat11, f = t.mat12;
+    const auto zoomed = [&] (size_t i)
     {
-        Kept p { i, points[2 * i], points[2 * i + 1] };
-        t.transformPoint (p.x, p.y);
-        const int column = columnOf (p.x, width);
+        const float x = points[2 * i], y = points[2 * i + 1];
+        return Kept { i, a * x + b * y + c, d * x + e * y + f };
+    };
 
-        if (i > 0 && column == run.column)
+    Run run;
+    for (size_t i = 0; i < numPoints;)
+    {
+        const auto first = zoomed (i);
+        const int column = columnOf (first.x, width);
+        size_t lowest = i, highest = i, j = i + 1;
+        float low = first.y, high = first.y;
+        // The pixel x range of the column, which a point stays in exactly when columnOf
+        // gives it the same column: two comparisons instead of a floor per point.
+        const auto inColumn = [column, width] (float px)
         {
-            run.add (p);
-            continue;
+            if (column == std::numeric_limits<int>::min())
+                return std::isnan (px);
+            if (column == -3)
+                return px < -2.0f;
+            if (column == width + 2)
+                return px >= (float) width + 2.0f;
+            return px >= (float) column && px < (float) (column + 1);
+        };
+        const bool ordinary = column > -3 && column < width + 2;
+        const float columnStart = (float) column, columnEnd = (float) (column + 1);
+
+        for (; j < numPoints; ++j)
+        {
+            const float x = points[2 * j], y = points[2 * j + 1];
+            const float px = pixelX (a * x + b * y + c, width);
+            if (ordinary ? ! (px >= columnStart && px < columnEnd) : ! inColumn (px))
+                break;
+            const float zy = d * x + e * y + f;
+            if (zy < low)
+            {
+                low = zy;
+                lowest = j;
+            }
+            if (zy > high)
+            {
+                high = zy;
+                highest = j;
+            }
         }
 
-        if (i > 0)
-            builder.add (run, false);
-        run.start (column, p);
+        run.column = column;
+        run.first = first;
+        run.lowest = zoomed (lowest);
+        run.highest = zoomed (highest);
+        run.last = zoomed (j - 1);
+        builder.add (run, j == numPoints);
+        i = j;
     }
-
-    if (numPoints > 0)
-        builder.add (run, true);
     builder.finish();
 }
 

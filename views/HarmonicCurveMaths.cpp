@@ -78,8 +78,9 @@ void HarmonicCurveMaths::fillSpectrumCurve (float* curve, const double* spectrum
     {
         const double re = spectrum[k], im = spectrum[half + k];
         const float epsilon = k == 1 ? firstEpsilon : 1e-15f;
-        // In float: plenty for a plot coordinate, and far cheaper per bin than double.
-        float db = 20.0f * std::log10 (scale * std::sqrt ((float) (re * re + im * im)) + epsilon);
+        // In float: plenty for a plot coordinate, and far cheaper per bin than double; the
+        // library's natural log is several times faster than its log10.
+        float db = 8.685889638f * std::log (scale * std::sqrt ((float) (re * re + im * im)) + epsilon);
         if (! std::isfinite (db))
             db = notMeasuredDb;
         curve[2 * (k - 1)] = positions.x[(size_t) k - 1];

@@ -5,6 +5,28 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
+// atan2 (y, x) within about 3e-7 radians (two float steps at pi), several times faster than the library's: the
+// phase curve takes one per bin. The ratio of the smaller to the larger part is brought
+// to |t| <= tan (pi / 8) and the series of atan is summed to its t^15 term.
+float fastAtan2 (float y, float x) noexcept
+{
+    const float ax = std::abs (x), ay = std::abs (y);
+    if (! std::isfinite (ax) || ! std::isfinite (ay))
+        return std::atan2 (y, x);
+    // Without branches: the phases of a noisy spectrum are random, and mispredicted
+    // branches cost more than the arithmetic.
+    const float a = std::min (ax, ay) / std::max (ax, ay);
+    const bool upper = a > 0.41421356f;
+    const float t = (a - (upper ? 1.0f : 0.0f)) / (upper ? a + 1.0f : 1.0f);
+    const float t2 = t * t;
+    const float p = ((((((-1.0f / 15.0f * t2 + 1.0f / 13.0f) * t2 - 1.0f / 11.0f) * t2 + 1.0f / 9.0f) * t2 - 1.0f / 7.0f) * t2
+                      + 1.0f / 5.0f) * t2 - 1.0f / 3.0f) * t2 + 1.0f;
+    float r = p * t + (upper ? 0.78539816f : 0.0f);
+    r = ay > ax ? 1.57079633f - r : r;
+    r = std::signbit (x) ? 3.14159265f - r : r;
+    return std::copysign (r, y);
+}
+
 constexpr float gridFrequencies[] = { 5.0f,    10.0f,   20.0f,   50.0f,    100.0f,   200.0f,   500.0f,
                                       1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f, 50000.0f, 100000.0f };
 } // namespace
@@ -73,11 +95,15 @@ float LinearCurveMaths::phaseToY (double re, double im, int bin, int latencySamp
     // the rotation takes the reported latency out of the phase. theta in double, because
     // bin x latency grows large.
     const double theta = 2.0 * pi * (double) bin * (double) latencySamples / (double) analysisLength;
-    const double s = std::sin (theta), c = std::cos (theta);
+    return rotatedPhaseToY (re, im, std::cos (theta), std::sin (theta));
+}
+
+float LinearCurveMaths::rotatedPhaseToY (double re, double im, double c, double s) noexcept
+{
     const auto imaginary = (float) (re * s - im * c);
     const auto real = (float) (re * c + im * s);
-    const float phase = (imaginary == 0.0f && real == 0.0f) ? 0.0f : std::atan2 (imaginary, real);
-    return (float) (phase / pi);
+    const float phase = (imaginary == 0.0f && real == 0.0f) ? 0.0f : fastAtan2 (imaginary, real);
+    return phase * (float) (1.0 / pi);
 }
 
 float LinearCurveMaths::yToRadians (float y) noexcept
@@ -100,10 +126,17 @@ void LinearCurveMaths::fillMagnitudeCurve (float* curve, const double* spectrum,
 {
     const int half = analysisLength / 2;
     const int bins = juce::jmin (numBins (analysisLength), (int) positions.size());
+    // magnitudeToY with its constants taken out of the loop and no division per bin.
+    const double gainSquared = gain * gain;
+    // The library's natural log is several times faster than its log10.
+    const float scale = 20.0f / (range.hi - range.lo) * 0.4342944819f;
+    const float offset = 2.0f * range.lo / (range.hi - range.lo) + 1.0f;
     for (int j = 1; j <= bins; ++j)
     {
+        const double re = spectrum[j], im = spectrum[half + j];
+        const auto power = (float) ((re * re + im * im) * gainSquared);
         curve[2 * (j - 1)] = positions[(size_t) j - 1];
-        curve[2 * (j - 1) + 1] = magnitudeToY (spectrum[j], spectrum[half + j], gain, range);
+        curve[2 * (j - 1) + 1] = scale * std::log (power + 1e-30f) - offset;
     }
 }
 
@@ -112,10 +145,40 @@ void LinearCurveMaths::fillPhaseCurve (float* curve, const double* spectrum, con
 {
     const int half = analysisLength / 2;
     const int bins = juce::jmin (numBins (analysisLength), (int) positions.size());
+    if (latencySamples == 0)
+    {
+        for (int j = 1; j <= bins; ++j)
+        {
+            curve[2 * (j - 1)] = positions[(size_t) j - 1];
+            curve[2 * (j - 1) + 1] = rotatedPhaseToY (spectrum[j], spectrum[half + j], 1.0, 0.0);
+        }
+        return;
+    }
+
+    // The latency's rotation of bin j is e^(i j theta1): a sine and cosine per bin were
+    // most of the curve's time, so it is stepped from bin to bin and taken exactly again
+    // every few bins, with the angle reduced in integers. The error stays near 1e-14.
+    constexpr int exactEvery = 256;
+    const double theta1 = 2.0 * pi * (double) latencySamples / (double) analysisLength;
+    const double stepC = std::cos (theta1), stepS = std::sin (theta1);
+    double c = 1.0, s = 0.0;
     for (int j = 1; j <= bins; ++j)
     {
+        if (j == 1 || j % exactEvery == 0)
+        {
+            const auto turns = ((juce::int64) j * (juce::int64) latencySamples) % (juce::int64) analysisLength;
+            const double theta = 2.0 * pi * (double) turns / (double) analysisLength;
+            c = std::cos (theta);
+            s = std::sin (theta);
+        }
+        else
+        {
+            const double nextC = c * stepC - s * stepS;
+            s = s * stepC + c * stepS;
+            c = nextC;
+        }
         curve[2 * (j - 1)] = positions[(size_t) j - 1];
-        curve[2 * (j - 1) + 1] = phaseToY (spectrum[j], spectrum[half + j], j, latencySamples, analysisLength);
+        curve[2 * (j - 1) + 1] = rotatedPhaseToY (spectrum[j], spectrum[half + j], c, s);
     }
 }
 

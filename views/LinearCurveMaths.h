@@ -43,6 +43,8 @@ public:
 
     // Phase with a latency of latencySamples taken out, as y = phase / pi.
     static float phaseToY (double re, double im, int bin, int latencySamples, int analysisLength) noexcept;
+    // The same with the latency's rotation given as its cosine c and sine s.
+    static float rotatedPhaseToY (double re, double im, double c, double s) noexcept;
     static float yToRadians (float y) noexcept;
 
     // Impulse-response view: sample i at x = 2 i / N - 1; x back to milliseconds.

@@ -50,3 +50,41 @@ TEST (SpectrumLayout, SineOnABinGivesAmplitudeTimesHalfN)
     EXPECT_NEAR (f[half + k], 0.25 * half, 1e-8);
     EXPECT_NEAR (f[k], 0.0, 1e-8);
 }
+
+// Each frame of a view asks for the spectra again, and they are transformed again only
+// when their capture changed: whoever changed it, and by however little, and whichever
+// of the two spectra was asked for.
+TEST (SpectrumLayout, ASpectrumAskedForAgainFollowsEveryChangeOfItsCapture)
+{
+    EngineRig rig (EngineRig::Options {});
+    rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::noise, 1);
+    auto& t = *rig.thread;
+    const int n = t.analysisLength, half = n / 2;
+    const juce::ScopedLock sl (t.resultLock);
+
+    for (int channel : { 0, 1 })
+    {
+        SCOPED_TRACE (channel);
+        for (auto* capture : { t.outputCapture[channel].get(), t.notchedCapture[channel].get() })
+        {
+            const bool residual = capture == t.notchedCapture[channel].get();
+            const auto spectrum = [&] { return residual ? t.getResidualSpectrum (channel) : t.getSpectrum (channel); };
+            const std::vector<double> before (spectrum(), spectrum() + n);
+            EXPECT_EQ (std::vector<double> (spectrum(), spectrum() + n), before);
+
+            // One sample up by 1: every bin k moves by e^(-2 pi i k m / N), bin 0 by 1.
+            const int m = 1234;
+            capture[m] += 1.0;
+            const double* after = spectrum();
+            EXPECT_NEAR (after[0] - before[0], 1.0, 1e-9);
+            for (int k : { 1, 77, half - 1 })
+            {
+                const double angle = -2.0 * M_PI * (double) ((long long) k * m % n) / n;
+                EXPECT_NEAR (after[k] - before[(size_t) k], std::cos (angle), 1e-9) << k;
+                EXPECT_NEAR (after[half + k] - before[(size_t) (half + k)], -std::sin (angle), 1e-9) << k;
+            }
+            capture[m] -= 1.0;
+            EXPECT_EQ (std::vector<double> (spectrum(), spectrum() + n), before);
+        }
+    }
+}

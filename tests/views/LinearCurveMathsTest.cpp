@@ -121,6 +121,62 @@ TEST (LinearCurveMaths, PhaseRemovesTheReportedLatency)
     EXPECT_NEAR (M::yToRadians (0.5f), 3.1415927f / 2.0f, 1e-6f);
 }
 
+// The curve steps the latency's rotation from bin to bin: at the longest analysis and
+// latencies up to N - 1 it stays on the per-bin phase, and a delayed impulse stays flat.
+TEST (LinearCurveMaths, PhaseCurveAtLongAnalysesAndLargeLatencies)
+{
+    const int n = 65536, bins = M::numBins (n);
+    std::vector<float> x;
+    M::fillBinPositions (x, n);
+    for (const int latency : { 1, 255, 4097, 30000, 65535 })
+    {
+        const auto spectrum = delayedImpulseSpectrum (n, latency, 1.0);
+        std::vector<float> curve ((size_t) (2 * bins));
+        M::fillPhaseCurve (curve.data(), spectrum.data(), x, n, latency);
+        double worstFlat = 0.0, worstPerBin = 0.0;
+        for (int j = 1; j <= bins; ++j)
+        {
+            const float y = curve[(size_t) (2 * (j - 1) + 1)];
+            worstFlat = std::max (worstFlat, std::abs (std::remainder ((double) y, 2.0)));
+            const float perBin = M::phaseToY (spectrum[(size_t) j], spectrum[(size_t) (n / 2 + j)], j, latency, n);
+            worstPerBin = std::max (worstPerBin, std::abs (std::remainder ((double) (y - perBin), 2.0)));
+        }
+        EXPECT_LT (worstFlat, 1e-5) << latency;
+        EXPECT_LT (worstPerBin, 1e-5) << latency;
+    }
+}
+
+// The phase is a plot coordinate and a read-out: within 4e-7 radians of the exact angle
+// in every quadrant, on the axes and across magnitudes; signed zeros as atan2 has them.
+TEST (LinearCurveMaths, PhaseOfEveryQuadrantAndAxis)
+{
+    const auto exactY = [] (double re, double im)
+    {
+        const auto imaginary = (float) -im, real = (float) re;
+        return (imaginary == 0.0f && real == 0.0f) ? 0.0 : std::atan2 ((double) imaginary, (double) real) / pi;
+    };
+    juce::Random random (3);
+    std::vector<std::pair<double, double>> cases { { 1.0, 0.0 }, { -1.0, 0.0 }, { 0.0, 1.0 }, { 0.0, -1.0 },
+                                                   { -1.0, -0.0 }, { 1.0, 1.0 }, { -1.0, 1.0 }, { 1e-30, -1e30 },
+                                                   { 0.41421356, -1.0 }, { 1.0, -0.41421356 } };
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double scale = std::pow (10.0, random.nextDouble() * 12.0 - 6.0);
+        cases.emplace_back ((random.nextDouble() * 2.0 - 1.0) * scale, (random.nextDouble() * 2.0 - 1.0) * scale);
+    }
+    double worst = 0.0;
+    for (const auto& [re, im] : cases)
+    {
+        const double got = M::rotatedPhaseToY (re, im, 1.0, 0.0);
+        worst = std::max (worst, std::abs (std::remainder (got - exactY (re, im), 2.0)));
+    }
+    EXPECT_LT (worst * pi, 4e-7); // two float steps at pi
+    // On the axes exactly what the library's atan2 gives, the sign of a zero included.
+    for (const auto& [re, im] : std::vector<std::pair<double, double>> { { -1.0, 0.0 }, { -1.0, -0.0 }, { 0.0, -2.0 },
+                                                                         { 0.0, 2.0 }, { 3.0, 0.0 }, { -0.0, 1.0 } })
+        EXPECT_EQ (M::rotatedPhaseToY (re, im, 1.0, 0.0), (float) (std::atan2 ((float) -im, (float) re) / pi)) << re << " " << im;
+}
+
 TEST (LinearCurveMaths, MagnitudeCurveOfAFlatSpectrum)
 {
     const int n = 16384;
