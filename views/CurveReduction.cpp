@@ -412,21 +412,42 @@ void CurveReduction::reduceOverX (const float* points, size_t numPoints, const j
 void CurveReduction::reduceParametric (const float* points, size_t numPoints, const juce::AffineTransform& t,
                                        int width, int height, Drawing& out)
 {
-    const size_t begin = out.line.size();
     // Distances in pixels: the viewport spans 2 normalised units each way.
     const float sx = 0.5f * (float) width, sy = 0.5f * (float) height;
     float keptX = 0.0f, keptY = 0.0f;
+    size_t stripBegin = out.line.size();
+
+    // A run of kept points ends: two or more are a strip, one is a dot.
+    const auto endRun = [&]
+    {
+        const size_t count = (out.line.size() - stripBegin) / 2;
+        if (count == 1)
+        {
+            out.dots.insert (out.dots.end(), out.line.end() - 2, out.line.end());
+            out.line.resize (stripBegin);
+        }
+        else if (count > 1)
+        {
+            mergeStraightStretches (out.line, stripBegin, sx, sy);
+            out.stripFirst.push_back ((int) (stripBegin / 2));
+            out.stripCount.push_back ((int) ((out.line.size() - stripBegin) / 2));
+        }
+        stripBegin = out.line.size();
+    };
 
     for (size_t i = 0; i < numPoints; ++i)
     {
         float x = points[2 * i], y = points[2 * i + 1];
         t.transformPoint (x, y);
 
-        if (i > 0 && i + 1 < numPoints)
+        if (i > 0)
         {
             const float dx = (x - keptX) * sx, dy = (y - keptY) * sy;
-            if (dx * dx + dy * dy < 0.25f)
+            const float squared = dx * dx + dy * dy;
+            if (squared < 0.25f && i + 1 < numPoints)
                 continue;
+            if (! (squared < joinDistance * joinDistance))
+                endRun();
         }
 
         out.line.push_back (x);
@@ -434,10 +455,98 @@ void CurveReduction::reduceParametric (const float* points, size_t numPoints, co
         keptX = x;
         keptY = y;
     }
+    endRun();
+}
 
-    if (out.line.size() > begin)
+void CurveReduction::hideCoveredBands (const std::vector<const Drawing*>& layers, int width,
+                                       std::vector<std::vector<float>>& visible)
+{
+    visible.resize (layers.size());
+    if (width <= 0)
     {
-        out.stripFirst.push_back ((int) (begin / 2));
-        out.stripCount.push_back ((int) ((out.line.size() - begin) / 2));
+        for (size_t k = 0; k < layers.size(); ++k)
+            visible[k] = layers[k]->bands;
+        return;
+    }
+
+    constexpr float commonShare = 0.75f;
+    // What the layers above cover in each pixel column: one interval, the union of
+    // touching or overlapping bands, else the longest.
+    constexpr float none = std::numeric_limits<float>::infinity();
+    std::vector<float> coverLow ((size_t) width, none), coverHigh ((size_t) width, -none);
+    const float sx = 0.5f * (float) width;
+    const auto columnAt = [sx] (float x) { return (int) std::lround ((x + 1.0f) * sx); };
+    const auto addRectangle = [] (std::vector<float>& out, float x0, float x1, float y0, float y1)
+    { out.insert (out.end(), { x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1 }); };
+
+    for (size_t k = layers.size(); k-- > 0;)
+    {
+        const auto& bands = layers[k]->bands;
+        auto& out = visible[k];
+        out.clear();
+
+        for (size_t r = 0; r + 12 <= bands.size(); r += 12)
+        {
+            const float y0 = bands[r + 1], y1 = bands[r + 5];
+            // Columns outside the viewport are never seen: left out.
+            const int c0 = std::max (0, columnAt (bands[r])), c1 = std::min (width, columnAt (bands[r + 2]));
+
+            // Consecutive columns whose hidden parts share most of their height are cut
+            // together, at the edges of what all of them hide; the pieces left may light
+            // some hidden pixels again, never leave out a visible one.
+            const auto hiddenIn = [&] (int c)
+            { return std::pair { std::max (y0, coverLow[(size_t) c]), std::min (y1, coverHigh[(size_t) c]) }; };
+            for (int a = c0; a < c1;)
+            {
+                auto [low, high] = hiddenIn (a);
+                float tallest = high - low;
+                int b = a + 1;
+                for (; b < c1; ++b)
+                {
+                    const auto [nextLow, nextHigh] = hiddenIn (b);
+                    const float common = std::min (high, nextHigh) - std::max (low, nextLow);
+                    const float nextTallest = std::max (tallest, nextHigh - nextLow);
+                    if ((tallest > 0.0f || nextHigh > nextLow) && common < commonShare * nextTallest)
+                        break;
+                    low = std::max (low, nextLow);
+                    high = std::min (high, nextHigh);
+                    tallest = nextTallest;
+                }
+                // The same edges as the reduction gives a column's rectangle.
+                const float left = (float) a / sx - 1.0f, right = (float) b / sx - 1.0f;
+                if (high <= low)
+                {
+                    addRectangle (out, left, right, y0, y1);
+                }
+                else
+                {
+                    if (y0 < low)
+                        addRectangle (out, left, right, y0, low);
+                    if (high < y1)
+                        addRectangle (out, left, right, high, y1);
+                }
+                a = b;
+            }
+        }
+
+        for (size_t r = 0; r + 12 <= bands.size(); r += 12)
+        {
+            const float y0 = bands[r + 1], y1 = bands[r + 5];
+            for (int c = std::max (0, columnAt (bands[r])); c < std::min (width, columnAt (bands[r + 2])); ++c)
+            {
+                auto& low = coverLow[(size_t) c];
+                auto& high = coverHigh[(size_t) c];
+                if (y0 <= high && y1 >= low)
+                {
+                    low = std::min (low, y0);
+                    high = std::max (high, y1);
+                }
+                else if (y1 - y0 > high - low)
+                {
+                    low = y0;
+                    high = y1;
+                }
+            }
+        }
     }
 }

@@ -23,6 +23,7 @@ public:
         std::vector<int> stripFirst;  // each strip's first vertex in line
         std::vector<int> stripCount;  // and its number of vertices
         std::vector<float> bands;     // (x, y) vertices, two triangles per rectangle
+        std::vector<float> dots;      // (x, y) of points drawn alone, as smooth dots
 
         void clear() noexcept
         {
@@ -30,6 +31,7 @@ public:
             stripFirst.clear();
             stripCount.clear();
             bands.clear();
+            dots.clear();
         }
     };
 
@@ -56,8 +58,23 @@ public:
     static void reduceOverX (const float* points, size_t numPoints, const juce::AffineTransform& t, int width,
                              int height, Drawing& out, BandRectangles bandRectangles = BandRectangles::mergedRuns);
 
-    // For a parametric curve (x and y both follow the signal), one strip: each point that
-    // lies at least half a pixel from the last one kept, and the last point.
+    // The band triangles of curves drawn one over the other (layers in drawing order,
+    // for a viewport of width x height pixels) without what later layers' bands cover:
+    // bands are opaque, so the renderer need not fill what the next curve fills again.
+    // A rectangle is cut only where a later band covers it across all its columns, at
+    // that band's own edge, so the pixels lit stay exactly those of drawing every band.
+    // visible[k] gets layer k's remaining triangles.
+    static void hideCoveredBands (const std::vector<const Drawing*>& layers, int width,
+                                  std::vector<std::vector<float>>& visible);
+
+    // For a parametric curve (x and y both follow the signal): each point that lies at
+    // least half a pixel from the last one kept, and the last point. Kept points less
+    // than joinDistance pixels apart are joined into strips (then straightened as over
+    // x); the others are dots. A transfer curve's points come sorted by input, so a
+    // figure with two outputs for one input (an ellipse) alternates between its branches
+    // and is dots, where a strip would zigzag across its inside; a curve with one output
+    // for each input is lines.
+    static constexpr float joinDistance = 1.5f;
     static void reduceParametric (const float* points, size_t numPoints, const juce::AffineTransform& t,
                                   int width, int height, Drawing& out);
 };

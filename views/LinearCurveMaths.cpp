@@ -1,6 +1,12 @@
 #include "views/LinearCurveMaths.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -8,23 +14,99 @@ constexpr double pi = 3.14159265358979323846;
 // atan2 (y, x) within about 3e-7 radians (two float steps at pi), several times faster than the library's: the
 // phase curve takes one per bin. The ratio of the smaller to the larger part is brought
 // to |t| <= tan (pi / 8) and the series of atan is summed to its t^15 term.
+std::int32_t bitsOf (float f) noexcept
+{
+    std::int32_t i;
+    std::memcpy (&i, &f, sizeof (i));
+    return i;
+}
+
+// 1 when the non-negative a is above the non-negative b, else 0, with no branch: the
+// bits of non-negative floats are ordered as the floats are. The compiler turns a
+// comparison into a branch even where its outcome is random.
+float above (float a, float b) noexcept
+{
+    const auto mask = (std::uint32_t) ((bitsOf (b) - bitsOf (a)) >> 31);
+    const auto bits = mask & (std::uint32_t) bitsOf (1.0f);
+    float f;
+    std::memcpy (&f, &bits, sizeof (f));
+    return f;
+}
+
 float fastAtan2 (float y, float x) noexcept
 {
     const float ax = std::abs (x), ay = std::abs (y);
     if (! std::isfinite (ax) || ! std::isfinite (ay))
         return std::atan2 (y, x);
-    // Without branches: the phases of a noisy spectrum are random, and mispredicted
-    // branches cost more than the arithmetic.
+    // The choices are made as arithmetic, not branches: the phases of a noisy spectrum
+    // are random, and mispredicted branches cost more than the sums.
     const float a = std::min (ax, ay) / std::max (ax, ay);
-    const bool upper = a > 0.41421356f;
-    const float t = (a - (upper ? 1.0f : 0.0f)) / (upper ? a + 1.0f : 1.0f);
-    const float t2 = t * t;
-    const float p = ((((((-1.0f / 15.0f * t2 + 1.0f / 13.0f) * t2 - 1.0f / 11.0f) * t2 + 1.0f / 9.0f) * t2 - 1.0f / 7.0f) * t2
-                      + 1.0f / 5.0f) * t2 - 1.0f / 3.0f) * t2 + 1.0f;
-    float r = p * t + (upper ? 0.78539816f : 0.0f);
-    r = ay > ax ? 1.57079633f - r : r;
-    r = std::signbit (x) ? 3.14159265f - r : r;
+    const float upper = above (a, 0.41421356f);
+    const float steep = above (ay, ax);
+    const auto negative = (float) ((std::uint32_t) bitsOf (x) >> 31);
+    const float t = (a - upper) / (upper * a + 1.0f);
+    const float t2 = t * t, t4 = t2 * t2;
+    // The series in two halves, so that fewer of its steps wait on each other.
+    const float even = ((1.0f / 13.0f * t4 + 1.0f / 9.0f) * t4 + 1.0f / 5.0f) * t4 + 1.0f;
+    const float odd = ((-1.0f / 15.0f * t4 - 1.0f / 11.0f) * t4 - 1.0f / 7.0f) * t4 - 1.0f / 3.0f;
+    float r = (even + odd * t2) * t + upper * 0.78539816f;
+    r = steep * 1.57079633f + (1.0f - 2.0f * steep) * r;
+    r = negative * 3.14159265f + (1.0f - 2.0f * negative) * r;
     return std::copysign (r, y);
+}
+
+// The phase of real + i imaginary over pi; 0 for 0.
+float phaseOverPi (float imaginary, float real) noexcept
+{
+    const float phase = (imaginary == 0.0f && real == 0.0f) ? 0.0f : fastAtan2 (imaginary, real);
+    return phase * (float) (1.0 / pi);
+}
+
+// phaseOverPi of n pairs. With SSE2, four at a time by the same operations in the same
+// order, so each result is the one phaseOverPi gives; a group with a zero, an infinity
+// or a NaN is done one by one.
+void phasesOverPi (const float* imaginary, const float* real, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 signBit = _mm_set1_ps (-0.0f), one = _mm_set1_ps (1.0f), infinity = _mm_set1_ps (HUGE_VALF);
+    const auto set = [] (float f) { return _mm_set1_ps (f); };
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 y = _mm_loadu_ps (imaginary + i), x = _mm_loadu_ps (real + i);
+        const __m128 ax = _mm_andnot_ps (signBit, x), ay = _mm_andnot_ps (signBit, y);
+        const __m128 zero = _mm_and_ps (_mm_cmpeq_ps (ax, _mm_setzero_ps()), _mm_cmpeq_ps (ay, _mm_setzero_ps()));
+        const __m128 finite = _mm_and_ps (_mm_cmplt_ps (ax, infinity), _mm_cmplt_ps (ay, infinity));
+        if (_mm_movemask_ps (_mm_andnot_ps (zero, finite)) != 15)
+        {
+            for (int k = i; k < i + 4; ++k)
+                out[k] = phaseOverPi (imaginary[k], real[k]);
+            continue;
+        }
+        const __m128 a = _mm_div_ps (_mm_min_ps (ax, ay), _mm_max_ps (ax, ay));
+        const __m128 upper = _mm_and_ps (_mm_cmpgt_ps (a, set (0.41421356f)), one);
+        const __m128 steep = _mm_and_ps (_mm_cmpgt_ps (ay, ax), one);
+        const __m128 negative = _mm_and_ps (_mm_castsi128_ps (_mm_srai_epi32 (_mm_castps_si128 (x), 31)), one);
+        const __m128 t = _mm_div_ps (_mm_sub_ps (a, upper), _mm_add_ps (_mm_mul_ps (upper, a), one));
+        const __m128 t2 = _mm_mul_ps (t, t), t4 = _mm_mul_ps (t2, t2);
+        const auto mulAdd = [] (__m128 p, __m128 u, float c) { return _mm_add_ps (_mm_mul_ps (p, u), _mm_set1_ps (c)); };
+        const auto mulSub = [] (__m128 p, __m128 u, float c) { return _mm_sub_ps (_mm_mul_ps (p, u), _mm_set1_ps (c)); };
+        const __m128 even = mulAdd (mulAdd (mulAdd (set (1.0f / 13.0f), t4, 1.0f / 9.0f), t4, 1.0f / 5.0f), t4, 1.0f);
+        const __m128 odd = mulSub (mulSub (mulSub (set (-1.0f / 15.0f), t4, 1.0f / 11.0f), t4, 1.0f / 7.0f), t4, 1.0f / 3.0f);
+        __m128 r = _mm_add_ps (_mm_mul_ps (_mm_add_ps (even, _mm_mul_ps (odd, t2)), t), _mm_mul_ps (upper, set (0.78539816f)));
+        const auto flip = [&] (__m128 value, __m128 chosen, float by)
+        {
+            const __m128 keep = _mm_sub_ps (one, _mm_mul_ps (set (2.0f), chosen));
+            return _mm_add_ps (_mm_mul_ps (chosen, set (by)), _mm_mul_ps (keep, value));
+        };
+        r = flip (r, steep, 1.57079633f);
+        r = flip (r, negative, 3.14159265f);
+        r = _mm_or_ps (_mm_andnot_ps (signBit, r), _mm_and_ps (signBit, y));
+        _mm_storeu_ps (out + i, _mm_mul_ps (r, set ((float) (1.0 / pi))));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = phaseOverPi (imaginary[i], real[i]);
 }
 
 constexpr float gridFrequencies[] = { 5.0f,    10.0f,   20.0f,   50.0f,    100.0f,   200.0f,   500.0f,
@@ -100,10 +182,7 @@ float LinearCurveMaths::phaseToY (double re, double im, int bin, int latencySamp
 
 float LinearCurveMaths::rotatedPhaseToY (double re, double im, double c, double s) noexcept
 {
-    const auto imaginary = (float) (re * s - im * c);
-    const auto real = (float) (re * c + im * s);
-    const float phase = (imaginary == 0.0f && real == 0.0f) ? 0.0f : fastAtan2 (imaginary, real);
-    return phase * (float) (1.0 / pi);
+    return phaseOverPi ((float) (re * s - im * c), (float) (re * c + im * s));
 }
 
 float LinearCurveMaths::yToRadians (float y) noexcept
@@ -145,15 +224,6 @@ void LinearCurveMaths::fillPhaseCurve (float* curve, const double* spectrum, con
 {
     const int half = analysisLength / 2;
     const int bins = juce::jmin (numBins (analysisLength), (int) positions.size());
-    if (latencySamples == 0)
-    {
-        for (int j = 1; j <= bins; ++j)
-        {
-            curve[2 * (j - 1)] = positions[(size_t) j - 1];
-            curve[2 * (j - 1) + 1] = rotatedPhaseToY (spectrum[j], spectrum[half + j], 1.0, 0.0);
-        }
-        return;
-    }
 
     // The latency's rotation of bin j is e^(i j theta1): a sine and cosine per bin were
     // most of the curve's time, so it is stepped from bin to bin and taken exactly again
@@ -162,23 +232,43 @@ void LinearCurveMaths::fillPhaseCurve (float* curve, const double* spectrum, con
     const double theta1 = 2.0 * pi * (double) latencySamples / (double) analysisLength;
     const double stepC = std::cos (theta1), stepS = std::sin (theta1);
     double c = 1.0, s = 0.0;
-    for (int j = 1; j <= bins; ++j)
+
+    // The rotated parts of a stretch of bins first, then their phases together.
+    float imaginary[exactEvery], real[exactEvery], y[exactEvery];
+    for (int first = 1; first <= bins; first += exactEvery)
     {
-        if (j == 1 || j % exactEvery == 0)
+        const int count = juce::jmin (exactEvery, bins - first + 1);
+        for (int i = 0; i < count; ++i)
         {
-            const auto turns = ((juce::int64) j * (juce::int64) latencySamples) % (juce::int64) analysisLength;
-            const double theta = 2.0 * pi * (double) turns / (double) analysisLength;
-            c = std::cos (theta);
-            s = std::sin (theta);
+            const int j = first + i;
+            if (latencySamples == 0)
+            {
+                c = 1.0;
+                s = 0.0;
+            }
+            else if (i == 0)
+            {
+                const auto turns = ((juce::int64) j * (juce::int64) latencySamples) % (juce::int64) analysisLength;
+                const double theta = 2.0 * pi * (double) turns / (double) analysisLength;
+                c = std::cos (theta);
+                s = std::sin (theta);
+            }
+            else
+            {
+                const double nextC = c * stepC - s * stepS;
+                s = s * stepC + c * stepS;
+                c = nextC;
+            }
+            const double re = spectrum[j], im = spectrum[half + j];
+            imaginary[i] = (float) (re * s - im * c);
+            real[i] = (float) (re * c + im * s);
         }
-        else
+        phasesOverPi (imaginary, real, y, count);
+        for (int i = 0; i < count; ++i)
         {
-            const double nextC = c * stepC - s * stepS;
-            s = s * stepC + c * stepS;
-            c = nextC;
+            curve[2 * (first + i - 1)] = positions[(size_t) (first + i - 1)];
+            curve[2 * (first + i - 1) + 1] = y[i];
         }
-        curve[2 * (j - 1)] = positions[(size_t) j - 1];
-        curve[2 * (j - 1) + 1] = rotatedPhaseToY (spectrum[j], spectrum[half + j], c, s);
     }
 }
 

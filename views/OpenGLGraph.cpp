@@ -133,30 +133,34 @@ void OpenGLGraph::setUpCurveDrawing()
     glEnableClientState (GL_VERTEX_ARRAY);
 }
 
-// A transfer curve's points come sorted by input, so a strip through them zigzags between
-// the rising and the falling half of the tone as soon as the two differ (an ellipse at an
-// offset) and fills the figure's inside: it is drawn as 2-pixel dots.
-void OpenGLGraph::drawCurve (const CurveReduction::Drawing& drawing, bool parametric)
+void OpenGLGraph::drawCurve (const CurveReduction::Drawing& drawing)
+{
+    drawCurve (drawing, drawing.bands);
+}
+
+void OpenGLGraph::drawCurve (const CurveReduction::Drawing& drawing, const std::vector<float>& bands)
 {
     // The bands in the curve's opaque colour, drawn once per column with no smoothing: as
     // full as the line's many crossings of the column were. Opaque, so without blending,
     // which saves the renderer reading back what lies below.
-    if (! drawing.bands.empty())
+    if (! bands.empty())
     {
         glDisable (GL_BLEND);
-        glVertexPointer (2, GL_FLOAT, 0, drawing.bands.data());
-        glDrawArrays (GL_TRIANGLES, 0, (GLsizei) (drawing.bands.size() / 2));
+        glVertexPointer (2, GL_FLOAT, 0, bands.data());
+        glDrawArrays (GL_TRIANGLES, 0, (GLsizei) (bands.size() / 2));
         glEnable (GL_BLEND);
     }
-    if (drawing.line.empty())
-        return;
-
-    glVertexPointer (2, GL_FLOAT, 0, drawing.line.data());
-    if (parametric)
-        glDrawArrays (GL_POINTS, 0, (GLsizei) (drawing.line.size() / 2));
-    else
+    if (! drawing.stripFirst.empty())
+    {
+        glVertexPointer (2, GL_FLOAT, 0, drawing.line.data());
         glMultiDrawArrays (GL_LINE_STRIP, drawing.stripFirst.data(), drawing.stripCount.data(),
                            (GLsizei) drawing.stripFirst.size());
+    }
+    if (! drawing.dots.empty())
+    {
+        glVertexPointer (2, GL_FLOAT, 0, drawing.dots.data());
+        glDrawArrays (GL_POINTS, 0, (GLsizei) (drawing.dots.size() / 2));
+    }
 }
 
 void OpenGLGraph::renderGraph (int width, int height)
@@ -190,7 +194,8 @@ void OpenGLGraph::renderGraph (int width, int height)
     const auto t = normalisedZoom (plot, owner->zoomTransform);
 
     setUpCurveDrawing();
-    drawStoredGraphs (t, width, height);
+    layers.clear();
+    addStoredGraphs (t, width, height);
 
     // Each source pointer is read once, so a frame never checks one thread and draws another.
     auto* source1 = owner->audioThread1;
@@ -199,19 +204,20 @@ void OpenGLGraph::renderGraph (int width, int height)
 
     if (owner->differenceMode && source1 != nullptr && source2 != nullptr)
     {
-        drawSource (ParentTabComponent::slot1Source, source1, source2, t, width, height);
+        addSource (ParentTabComponent::slot1Source, source1, source2, t, width, height);
     }
     else
     {
         if (source1 != nullptr && owner->showAudioThread1)
-            drawSource (ParentTabComponent::slot1Source, source1, nullptr, t, width, height);
+            addSource (ParentTabComponent::slot1Source, source1, nullptr, t, width, height);
         if (source2 != nullptr && owner->showAudioThread2)
-            drawSource (ParentTabComponent::slot2Source, source2, nullptr, t, width, height);
+            addSource (ParentTabComponent::slot2Source, source2, nullptr, t, width, height);
     }
 
     if (hardware != nullptr && owner->showHardwareThread)
-        drawSource (ParentTabComponent::hardwareSource, hardware, nullptr, t, width, height);
+        addSource (ParentTabComponent::hardwareSource, hardware, nullptr, t, width, height);
 
+    drawLayers (width);
     glDisableClientState (GL_VERTEX_ARRAY);
     drawRubberBand (m1);
 
@@ -242,7 +248,7 @@ void OpenGLGraph::reduce (const Curve& curve, CurveReduction::Drawing& out, cons
         CurveReduction::reduceOverX (curve.data(), curve.size() / 2, t, width, height, out);
 }
 
-void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t, int width, int height)
+void OpenGLGraph::addStoredGraphs (const juce::AffineTransform& t, int width, int height)
 {
     const juce::ScopedLock sl (owner->storedGraphLock);
     const bool parametric = owner->curvesAreParametric();
@@ -263,11 +269,7 @@ void OpenGLGraph::drawStoredGraphs (const juce::AffineTransform& t, int width, i
     }
 
     for (size_t i = 0; i < curves.size(); ++i)
-    {
-        const auto c = owner->listModel->getColour ((int) i);
-        glColor4ub (c.getRed(), c.getGreen(), c.getBlue(), 255);
-        drawCurve (storedDrawings[i], parametric);
-    }
+        layers.push_back ({ &storedDrawings[i], owner->listModel->getColour ((int) i) });
 }
 
 void OpenGLGraph::updateVertices (SourceVertices& v, AudioThread* source, AudioThread* subtracted)
@@ -303,8 +305,8 @@ void OpenGLGraph::updateVertices (SourceVertices& v, AudioThread* source, AudioT
     }
 }
 
-void OpenGLGraph::drawSource (int sourceIndex, AudioThread* source, AudioThread* subtracted,
-                              const juce::AffineTransform& t, int width, int height)
+void OpenGLGraph::addSource (int sourceIndex, AudioThread* source, AudioThread* subtracted,
+                             const juce::AffineTransform& t, int width, int height)
 {
     // Curves left from another analysis (the tab before a switch) are not this tab's.
     if (! owner->hasResultsOfItsAnalysis (*source)
@@ -334,9 +336,20 @@ void OpenGLGraph::drawSource (int sourceIndex, AudioThread* source, AudioThread*
     }
 
     for (int k = 0; k < v.channels; ++k)
+        layers.push_back ({ &v.curves[(size_t) k], curveColour (sourceIndex, k, v.channels) });
+}
+
+void OpenGLGraph::drawLayers (int width)
+{
+    layerDrawings.clear();
+    for (const auto& layer : layers)
+        layerDrawings.push_back (layer.drawing);
+    CurveReduction::hideCoveredBands (layerDrawings, width, visibleBands);
+
+    for (size_t k = 0; k < layers.size(); ++k)
     {
-        setGlColour (curveColour (sourceIndex, k, v.channels));
-        drawCurve (v.curves[(size_t) k], v.parametric);
+        setGlColour (layers[k].colour);
+        drawCurve (*layers[k].drawing, visibleBands[k]);
     }
 }
 

@@ -45,10 +45,12 @@ public:
     static juce::Colour curveColour (int sourceIndex, int curve, int numCurves);
 
     // The GL state the curves are drawn in (smooth 2-pixel lines and dots, blending, client
-    // vertex arrays enabled), and one reduced curve drawn in the current colour: a
-    // parametric one as dots, else its bands and line strips.
+    // vertex arrays enabled), and one reduced curve drawn in the current colour: its bands,
+    // line strips and dots; or with the bands given apart, what is left of them under
+    // later curves.
     static void setUpCurveDrawing();
-    static void drawCurve (const CurveReduction::Drawing& drawing, bool parametric);
+    static void drawCurve (const CurveReduction::Drawing& drawing);
+    static void drawCurve (const CurveReduction::Drawing& drawing, const std::vector<float>& bands);
 
 private:
     // A source's reduced curves (or, for slot 1 with a second source, slot 1 minus slot 2)
@@ -66,9 +68,18 @@ private:
         std::vector<CurveReduction::Drawing> curves;
     };
 
-    void drawStoredGraphs (const juce::AffineTransform& t, int width, int height);
-    void drawSource (int sourceIndex, AudioThread* source, AudioThread* subtracted, const juce::AffineTransform& t,
-                     int width, int height);
+    // A frame's curves are gathered first, in drawing order, then drawn: so that no band
+    // is filled where a later one fills it again.
+    struct Layer
+    {
+        const CurveReduction::Drawing* drawing;
+        juce::Colour colour;
+    };
+
+    void addStoredGraphs (const juce::AffineTransform& t, int width, int height);
+    void addSource (int sourceIndex, AudioThread* source, AudioThread* subtracted, const juce::AffineTransform& t,
+                    int width, int height);
+    void drawLayers (int width);
     void updateVertices (SourceVertices& v, AudioThread* source, AudioThread* subtracted);
     void reduce (const Curve& curve, CurveReduction::Drawing& out, const juce::AffineTransform& t, int width, int height,
                  bool parametric) const;
@@ -98,6 +109,9 @@ private:
     int storedWidth = 0, storedHeight = 0;
     bool storedParametric = false;
     SourceVertices sourceVertices[3];
+    std::vector<Layer> layers;
+    std::vector<const CurveReduction::Drawing*> layerDrawings;
+    std::vector<std::vector<float>> visibleBands;
     std::atomic<juce::uint64> curveRevision { 1 };
     std::atomic<juce::int64> framesDrawn { 0 };
 

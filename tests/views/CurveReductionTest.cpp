@@ -57,7 +57,7 @@ juce::Image render (const std::vector<float>& vertices, const std::vector<int>& 
     return image;
 }
 
-// A reduced curve: its strips as polylines, and its bands as the rectangles they are.
+// A reduced curve: its strips as polylines, its bands as the rectangles they are, its dots as dots.
 juce::Image render (const CurveReduction::Drawing& d)
 {
     auto image = render (d.line, d.stripFirst, d.stripCount);
@@ -70,6 +70,8 @@ juce::Image render (const CurveReduction::Drawing& d)
         const float x1 = pixelX (d.bands[r + 10], margin), y1 = pixelY (d.bands[r + 11], margin);
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (x0, y1, x1, y0));
     }
+    for (size_t p = 0; p + 2 <= d.dots.size(); p += 2)
+        g.fillEllipse (pixelX (d.dots[p], margin) - 1.0f, pixelY (d.dots[p + 1], margin) - 1.0f, 2.0f, 2.0f); // GL's 2-pixel point
     return image;
 }
 
@@ -222,13 +224,64 @@ TEST (CurveReduction, ParametricDropsPointsWithinHalfAPixelOnly)
             const auto full = transformed (curve, t);
             if (zoom == &unzoomed)
             {
-                EXPECT_LE (reduced.line.size() / 2, c.maxVertices);
+                EXPECT_LE ((reduced.line.size() + reduced.dots.size()) / 2, c.maxVertices);
             }
             EXPECT_TRUE (reduced.bands.empty());
-            EXPECT_EQ (reduced.line.back(), full.back()); // the last point stays
+            // The last point stays, the end of a strip or a dot.
+            EXPECT_TRUE ((! reduced.line.empty() && reduced.line.back() == full.back())
+                         || (! reduced.dots.empty() && reduced.dots.back() == full.back()));
             EXPECT_EQ (unmatchedPixels (render (full), render (reduced)), 0);
             EXPECT_EQ (unmatchedPixels (render (reduced), render (full)), 0);
         }
+}
+
+// Transfer curves come sorted by input. One output per input (a soft clipper) is a line
+// of few vertices; an ellipse (a phase shift) alternates between its two branches, and
+// no segment of what is drawn may cross its inside.
+TEST (CurveReduction, SortedTransferCurvesAreLinesWhereOneOutputFollowsEachInput)
+{
+    std::vector<float> clipper, ellipse;
+    std::vector<std::pair<float, float>> sortedEllipse;
+    for (int i = 0; i < 65536; ++i)
+    {
+        const float x = -0.9f + 1.8f * (float) i / 65535.0f;
+        clipper.insert (clipper.end(), { x, std::tanh (3.0f * x) * 0.8f });
+        const float phase = (float) i / 65536.0f * juce::MathConstants<float>::twoPi;
+        sortedEllipse.emplace_back (0.8f * std::sin (phase), 0.4f * std::cos (phase));
+    }
+    std::sort (sortedEllipse.begin(), sortedEllipse.end());
+    for (const auto& [x, y] : sortedEllipse)
+        ellipse.insert (ellipse.end(), { x, y });
+
+    CurveReduction::Drawing line, ring;
+    CurveReduction::reduceParametric (clipper.data(), clipper.size() / 2, unzoomed, width, height, line);
+    CurveReduction::reduceParametric (ellipse.data(), ellipse.size() / 2, unzoomed, width, height, ring);
+
+    EXPECT_EQ (line.stripFirst.size(), 1u);
+    EXPECT_TRUE (line.dots.empty());
+    EXPECT_LT (line.line.size() / 2, 300u);
+    EXPECT_EQ (unmatchedPixels (render (clipper), render (line)), 0);
+    EXPECT_EQ (unmatchedPixels (render (line), render (clipper)), 0);
+
+    // Every point drawn, and the middle of every segment, lies on the ring.
+    const auto offRing = [] (float x, float y)
+    {
+        const float px = x * 0.5f * (float) width, py = y * 0.5f * (float) height; // pixels from the centre
+        const float a = 0.8f * 0.5f * (float) width, b = 0.4f * 0.5f * (float) height;
+        const float r = std::sqrt ((px / a) * (px / a) + (py / b) * (py / b));
+        return std::abs (r - 1.0f) * b; // pixels, at most, along the short axis
+    };
+    float worst = 0.0f;
+    for (size_t s = 0; s < ring.stripFirst.size(); ++s)
+        for (int v = ring.stripFirst[s]; v + 1 < ring.stripFirst[s] + ring.stripCount[s]; ++v)
+        {
+            const auto i = (size_t) (2 * v);
+            worst = std::max (worst, offRing (0.5f * (ring.line[i] + ring.line[i + 2]), 0.5f * (ring.line[i + 1] + ring.line[i + 3])));
+        }
+    for (size_t p = 0; p + 2 <= ring.dots.size(); p += 2)
+        worst = std::max (worst, offRing (ring.dots[p], ring.dots[p + 1]));
+    EXPECT_LT (worst, 1.5f);
+    EXPECT_FALSE (ring.dots.empty());
 }
 
 TEST (CurveReduction, EmptyAndSinglePointCurves)
@@ -244,7 +297,8 @@ TEST (CurveReduction, EmptyAndSinglePointCurves)
     EXPECT_EQ (out.stripCount, std::vector<int> { 1 });
     out.clear();
     CurveReduction::reduceParametric (one, 1, zoomedIn, width, height, out);
-    EXPECT_EQ (out.line.size(), 2u);
+    EXPECT_TRUE (out.line.empty());
+    EXPECT_EQ (out.dots.size(), 2u);
 }
 
 namespace
@@ -295,6 +349,15 @@ private:
     juce::OpenGLContext context;
 };
 
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
+
 bool isOpaque (juce::Colour pixel, juce::Colour colour)
 {
     return pixel.getAlpha() == 255 && std::abs (pixel.getRed() - colour.getRed()) <= 2
@@ -317,7 +380,7 @@ TEST (CurveReduction, GraphsDrawingOfTheReducedCurveLightsThePixelsOfTheFullLine
         // The full curve's 2-pixel line from the software renderer: GL's own smooth line
         // through 65536 points covers its pixels only partly, pale and thin where flat.
         const auto full = render (points, {}, {}, 2.0f, colour, 0);
-        const auto drawn = canvas.render (colour, [&] { OpenGLGraph::drawCurve (reduced, false); });
+        const auto drawn = canvas.render (colour, [&] { OpenGLGraph::drawCurve (reduced); });
         ASSERT_TRUE (full.isValid() && drawn.isValid());
         if (zoomName == "unzoomed")
         {
@@ -395,13 +458,92 @@ TEST (CurveReduction, MergedBandRunsLightExactlyThePixelsOfOneRectanglePerColumn
             };
             EXPECT_LT (thinPixels (merged), 0.25f * thinPixels (perColumn));
 
-            const auto expected = canvas.render (colour, [&] { OpenGLGraph::drawCurve (perColumn, false); });
-            const auto drawn = canvas.render (colour, [&] { OpenGLGraph::drawCurve (merged, false); });
+            const auto expected = canvas.render (colour, [&] { OpenGLGraph::drawCurve (perColumn); });
+            const auto drawn = canvas.render (colour, [&] { OpenGLGraph::drawCurve (merged); });
             ASSERT_TRUE (expected.isValid() && drawn.isValid());
-            int differing = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    differing += expected.getPixelAt (x, y) != drawn.getPixelAt (x, y) ? 1 : 0;
-            EXPECT_EQ (differing, 0);
+            EXPECT_EQ (differingPixels (expected, drawn), 0);
+        }
+}
+
+TEST (CurveReduction, BandsUnderLaterCurvesAreLeftOutWithoutChangingAPixel)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    GlCanvas canvas;
+
+    // Six curves over each other, as three stereo sources draw them: tones of one range
+    // that hide the ones below, tones at offsets that hide them only in part, and an
+    // attack and release whose bands change height from column to column; a smooth curve
+    // among them has no bands and hides nothing.
+    const auto tone = [] (float amplitude, float offset, float rate)
+    { return [=] (float x) { return offset + amplitude * std::sin (x * rate) * std::sin (x * 7919.0f + std::sin (x * 313.0f)); }; };
+    const auto envelope = [] (float speed, float rate)
+    {
+        return [=] (float x)
+        {
+            const float e = x < 0.0f ? 0.9f - 0.8f * std::exp (-(x + 1.0f) * speed) : 0.1f + 0.8f * std::exp (-x * speed);
+            return e * std::sin (x * rate);
+        };
+    };
+    const std::pair<const char*, std::vector<std::function<float (float)>>> cases[] = {
+        { "one range", { tone (0.6f, 0.0f, 91771.0f), tone (0.6f, 0.0f, 20011.0f), tone (0.58f, 0.01f, 40009.0f),
+                         tone (0.6f, 0.0f, 60013.0f), tone (0.6f, -0.01f, 80021.0f), tone (0.61f, 0.0f, 30011.0f) } },
+        { "offsets", { tone (0.3f, -0.4f, 91771.0f), tone (0.3f, -0.1f, 20011.0f), [] (float x) { return 0.5f * std::sin (x * 3.0f); },
+                       tone (0.3f, 0.2f, 40009.0f), tone (0.5f, 0.0f, 60013.0f), tone (0.2f, 0.1f, 80021.0f) } },
+        { "envelopes", { envelope (4.0f, 20000.0f), envelope (3.0f, 30000.0f), envelope (6.0f, 25000.0f),
+                         envelope (2.0f, 20011.0f), envelope (5.0f, 40009.0f), envelope (3.5f, 50021.0f) } },
+    };
+    const juce::Colour colours[] = { juce::Colour (200, 90, 40), juce::Colour (40, 200, 90), juce::Colour (90, 40, 200),
+                                     juce::Colour (220, 220, 40), juce::Colour (40, 220, 220), juce::Colour (220, 40, 220) };
+    const auto filledPixels = [] (const std::vector<float>& bands)
+    {
+        double pixels = 0.0;
+        for (size_t r = 0; r + 12 <= bands.size(); r += 12)
+            pixels += (double) (pixelX (bands[r + 2], 0) - pixelX (bands[r], 0)) * (double) std::abs (pixelY (bands[r + 5], 0) - pixelY (bands[r + 1], 0));
+        return pixels;
+    };
+
+    for (const auto& [name, curves] : cases)
+        for (const auto& [zoomName, t] : { std::pair { "unzoomed", unzoomed }, std::pair { "zoomed in", zoomedIn },
+                                           std::pair { "zoomed out", zoomedOut } })
+        {
+            SCOPED_TRACE (std::string (name) + ", " + zoomName);
+            std::vector<CurveReduction::Drawing> drawings (curves.size());
+            std::vector<const CurveReduction::Drawing*> layers;
+            for (size_t k = 0; k < curves.size(); ++k)
+            {
+                const auto curve = curveOverX (65536, curves[k]);
+                CurveReduction::reduceOverX (curve.data(), curve.size() / 2, t, width, height, drawings[k]);
+                layers.push_back (&drawings[k]);
+            }
+            std::vector<std::vector<float>> visible;
+            CurveReduction::hideCoveredBands (layers, width, visible);
+
+            const auto draw = [&] (bool onlyVisible)
+            {
+                for (size_t k = 0; k < drawings.size(); ++k)
+                {
+                    juce::gl::glColor3ub (colours[k].getRed(), colours[k].getGreen(), colours[k].getBlue());
+                    OpenGLGraph::drawCurve (drawings[k], onlyVisible ? visible[k] : drawings[k].bands);
+                }
+            };
+            const auto everyBand = canvas.render (colours[0], [&] { draw (false); });
+            const auto visibleBands = canvas.render (colours[0], [&] { draw (true); });
+            ASSERT_TRUE (everyBand.isValid() && visibleBands.isValid());
+            EXPECT_EQ (differingPixels (everyBand, visibleBands), 0);
+
+            double before = 0.0, after = 0.0;
+            for (size_t k = 0; k < drawings.size(); ++k)
+            {
+                before += filledPixels (drawings[k].bands);
+                after += filledPixels (visible[k]);
+            }
+            EXPECT_GT (before, 0.0);
+            // Whatever a tab shows, no more is filled than before.
+            EXPECT_LE (after, before);
+            if (std::string (name) == "one range" && std::string (zoomName) != "zoomed in")
+            {
+                EXPECT_LT (after, 0.35 * before);
+            }
         }
 }

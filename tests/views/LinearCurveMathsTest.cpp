@@ -171,6 +171,28 @@ TEST (LinearCurveMaths, PhaseOfEveryQuadrantAndAxis)
         worst = std::max (worst, std::abs (std::remainder (got - exactY (re, im), 2.0)));
     }
     EXPECT_LT (worst * pi, 4e-7); // two float steps at pi
+
+    // The curve works out its bins four at a time: each is what a bin alone gives, zeros,
+    // infinities and NaN among them.
+    const int n = 16384, bins = M::numBins (n);
+    std::vector<double> spectrum ((size_t) n, 0.0);
+    for (int j = 1; j <= bins; ++j)
+    {
+        const auto& [re, im] = cases[(size_t) j % cases.size()];
+        spectrum[(size_t) j] = j % 97 == 0 ? 0.0 : j % 101 == 0 ? HUGE_VAL : j % 103 == 0 ? std::nan ("") : re;
+        spectrum[(size_t) (n / 2 + j)] = j % 97 == 0 ? 0.0 : j % 107 == 0 ? -HUGE_VAL : im;
+    }
+    std::vector<float> x, curve ((size_t) (2 * bins));
+    M::fillBinPositions (x, n);
+    M::fillPhaseCurve (curve.data(), spectrum.data(), x, n, 0);
+    int differing = 0;
+    for (int j = 1; j <= bins; ++j)
+    {
+        const float alone = M::rotatedPhaseToY (spectrum[(size_t) j], spectrum[(size_t) (n / 2 + j)], 1.0, 0.0);
+        const float got = curve[(size_t) (2 * (j - 1) + 1)];
+        differing += (std::isnan (alone) ? ! std::isnan (got) : got != alone) ? 1 : 0;
+    }
+    EXPECT_EQ (differing, 0);
     // On the axes exactly what the library's atan2 gives, the sign of a zero included.
     for (const auto& [re, im] : std::vector<std::pair<double, double>> { { -1.0, 0.0 }, { -1.0, -0.0 }, { 0.0, -2.0 },
                                                                          { 0.0, 2.0 }, { 3.0, 0.0 }, { -0.0, 1.0 } })
