@@ -261,6 +261,7 @@ void OpenGLGraph::addStoredGraphs (const juce::AffineTransform& t, int width, in
         storedDrawings.resize (curves.size());
         for (size_t i = 0; i < curves.size(); ++i)
             reduce (curves[i], storedDrawings[i], t, width, height, parametric);
+        ++drawingsRebuilt;
         storedRevision = revision;
         storedZoom = t;
         storedWidth = width;
@@ -333,6 +334,7 @@ void OpenGLGraph::addSource (int sourceIndex, AudioThread* source, AudioThread* 
         v.height = height;
         v.parametric = parametric;
         updateVertices (v, source, subtracted);
+        ++drawingsRebuilt;
     }
 
     for (int k = 0; k < v.channels; ++k)
@@ -341,10 +343,19 @@ void OpenGLGraph::addSource (int sourceIndex, AudioThread* source, AudioThread* 
 
 void OpenGLGraph::drawLayers (int width)
 {
+    // Worked out again only when a drawing was rebuilt or the curves drawn changed: an
+    // unchanged picture costs only its drawing.
+    std::vector<const CurveReduction::Drawing*> drawings;
+    drawings.swap (layerDrawings);
     layerDrawings.clear();
     for (const auto& layer : layers)
         layerDrawings.push_back (layer.drawing);
-    CurveReduction::hideCoveredBands (layerDrawings, width, visibleBands);
+    if (layerDrawings != drawings || coveredFor != drawingsRebuilt || coveredWidth != width)
+    {
+        CurveReduction::hideCoveredBands (layerDrawings, width, visibleBands);
+        coveredFor = drawingsRebuilt;
+        coveredWidth = width;
+    }
 
     for (size_t k = 0; k < layers.size(); ++k)
     {

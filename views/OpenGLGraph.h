@@ -112,6 +112,9 @@ private:
     std::vector<Layer> layers;
     std::vector<const CurveReduction::Drawing*> layerDrawings;
     std::vector<std::vector<float>> visibleBands;
+    // Counts the drawings made anew; the visible bands are those of coveredFor and coveredWidth.
+    juce::uint64 drawingsRebuilt = 0, coveredFor = ~juce::uint64 (0);
+    int coveredWidth = 0;
     std::atomic<juce::uint64> curveRevision { 1 };
     std::atomic<juce::int64> framesDrawn { 0 };
 

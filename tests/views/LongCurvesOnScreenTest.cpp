@@ -235,3 +235,51 @@ TEST_F (LongCurvesOnScreen, TransferCurveOfASineAtAnOffsetIsAThinRingNotADisc)
         EXPECT_TRUE (lit) << onRing.toString();
     }
 }
+
+// A band under another source's band is left out of the frame; hiding that source shows
+// it again at once, and showing the source again covers it.
+TEST_F (LongCurvesOnScreen, ABandUnderAHiddenSourceIsDrawnAgain)
+{
+    OscilloscopeComponent scope;
+    scope.setSize (1000, 700);
+    scope.addToDesktop (0);
+    scope.setVisible (true);
+    TestSource second (1, 44100.0f, longest);
+    TestSource first (1, 44100.0f, longest);
+    for (auto* thread : { first.get(), second.get() })
+    {
+        thread->setNumSinePeriods (20000); // many periods in every pixel column: a band
+        thread->sineAmplitude = 0.8;
+    }
+    scope.setAudioThread1 (first.get());
+    scope.setAudioThread2 (second.get());
+    scope.sendAnalysisModeToThreads();
+    viewtest::runPasses (*first.get(), 1);
+    viewtest::runPasses (*second.get(), 1);
+
+    const auto snapshot = [&]
+    {
+        const auto target = scope.getGraph().getFramesDrawn() + 3;
+        EXPECT_TRUE (pumpUntil ([&] { return scope.getGraph().getFramesDrawn() >= target; }));
+        return scope.getGraph().getSnapshot();
+    };
+    const auto one = OpenGLGraph::curveColour (0, 0, 1); // slot 1
+    const auto two = OpenGLGraph::curveColour (1, 0, 1); // slot 2
+    const auto rowsAt = [&] (const juce::Image& image, juce::Colour colour) { return rowsOfColour (image, 450, colour); };
+
+    const auto both = snapshot();
+    ASSERT_EQ (both.getWidth(), 900);
+    EXPECT_GT (rowsAt (both, two), 200);
+    EXPECT_EQ (rowsAt (both, one), 0);
+
+    scope.showAudioThread2 = false;
+    const auto firstAlone = snapshot();
+    EXPECT_GT (rowsAt (firstAlone, one), 200);
+    EXPECT_EQ (rowsAt (firstAlone, two), 0);
+
+    scope.showAudioThread2 = true;
+    EXPECT_GT (rowsAt (snapshot(), two), 200);
+
+    scope.setAudioThread1 (nullptr);
+    scope.setAudioThread2 (nullptr);
+}
