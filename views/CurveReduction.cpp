@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -24,6 +29,79 @@ int columnOf (float x, int width) noexcept
     if (px >= (float) width + 2.0f)
         return width + 2;
     return (int) std::floor (px);
+}
+
+struct Affine
+{
+    float a, b, c, d, e, f; // x' = a x + b y + c, y' = d x + e y + f
+};
+
+// From point j on, four points at a time while all four lie in the pixel column from
+// columnStart to columnEnd: their zoomed y taken into the column's lowest and highest
+// (the first point of a value, as one at a time). Returns the first point not taken;
+// the rest is done one at a time. The same operations in the same order as one at a
+// time, so every point lands in the same column with the same y.
+size_t scanColumn (const float* points, size_t numPoints, size_t j, Affine t, int width, float columnStart,
+                   float columnEnd, float& low, size_t& lowest, float& high, size_t& highest) noexcept
+{
+#if defined(__SSE2__)
+    if (j + 4 > numPoints)
+        return j;
+    const __m128 a = _mm_set1_ps (t.a), b = _mm_set1_ps (t.b), c = _mm_set1_ps (t.c);
+    const __m128 d = _mm_set1_ps (t.d), e = _mm_set1_ps (t.e), f = _mm_set1_ps (t.f);
+    const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), w = _mm_set1_ps ((float) width);
+    const __m128 start = _mm_set1_ps (columnStart), end = _mm_set1_ps (columnEnd);
+    __m128 lows = _mm_set1_ps (low), highs = _mm_set1_ps (high);
+    __m128i lowAt = _mm_set1_epi32 (-1), highAt = _mm_set1_epi32 (-1);
+    const size_t begin = j;
+    __m128i at = _mm_setr_epi32 (0, 1, 2, 3);
+    const __m128i four = _mm_set1_epi32 (4);
+
+    for (; j + 4 <= numPoints; j += 4, at = _mm_add_epi32 (at, four))
+    {
+        const __m128 p01 = _mm_loadu_ps (points + 2 * j), p23 = _mm_loadu_ps (points + 2 * j + 4);
+        const __m128 x = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 y = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 zx = _mm_add_ps (_mm_add_ps (_mm_mul_ps (a, x), _mm_mul_ps (b, y)), c);
+        const __m128 px = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (zx, one), half), w);
+        if (_mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (px, start), _mm_cmplt_ps (px, end))) != 15)
+            break;
+        const __m128 zy = _mm_add_ps (_mm_add_ps (_mm_mul_ps (d, x), _mm_mul_ps (e, y)), f);
+        const __m128 lower = _mm_cmplt_ps (zy, lows), higher = _mm_cmpgt_ps (zy, highs);
+        lows = _mm_or_ps (_mm_and_ps (lower, zy), _mm_andnot_ps (lower, lows));
+        highs = _mm_or_ps (_mm_and_ps (higher, zy), _mm_andnot_ps (higher, highs));
+        lowAt = _mm_or_si128 (_mm_and_si128 (_mm_castps_si128 (lower), at), _mm_andnot_si128 (_mm_castps_si128 (lower), lowAt));
+        highAt = _mm_or_si128 (_mm_and_si128 (_mm_castps_si128 (higher), at), _mm_andnot_si128 (_mm_castps_si128 (higher), highAt));
+    }
+
+    // Across the four lanes: the extreme value, and of its lanes the earliest point.
+    alignas (16) float lowLanes[4], highLanes[4];
+    alignas (16) std::int32_t lowIndex[4], highIndex[4];
+    _mm_store_ps (lowLanes, lows);
+    _mm_store_ps (highLanes, highs);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (lowIndex), lowAt);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (highIndex), highAt);
+    const auto pick = [begin] (const float* values, const std::int32_t* indices, float& value, size_t& index, bool below)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (indices[lane] < 0)
+                continue;
+            const auto candidate = begin + (size_t) indices[lane];
+            const bool better = below ? values[lane] < value : values[lane] > value;
+            if (better || (values[lane] == value && candidate < index && index >= begin))
+            {
+                value = values[lane];
+                index = candidate;
+            }
+        }
+    };
+    pick (lowLanes, lowIndex, low, lowest, true);
+    pick (highLanes, highIndex, high, highest, false);
+#else
+    juce::ignoreUnused (points, numPoints, t, width, columnStart, columnEnd, low, lowest, high, highest);
+#endif
+    return j;
 }
 
 // Points in a column from which on its first and last are left out.
@@ -378,6 +456,10 @@ void CurveReduction::reduceOverX (const float* points, size_t numPoints, const j
         };
         const bool ordinary = column > -3 && column < width + 2;
         const float columnStart = (float) column, columnEnd = (float) (column + 1);
+
+        if (ordinary)
+            j = scanColumn (points, numPoints, j, { a, b, c, d, e, f }, width, columnStart, columnEnd, low, lowest, high,
+                            highest);
 
         for (; j < numPoints; ++j)
         {
