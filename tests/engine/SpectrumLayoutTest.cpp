@@ -74,6 +74,7 @@ TEST (SpectrumLayout, ASpectrumAskedForAgainFollowsEveryChangeOfItsCapture)
 
             // One sample up by 1: every bin k moves by e^(-2 pi i k m / N), bin 0 by 1.
             const int m = 1234;
+            const double sample = capture[m];
             capture[m] += 1.0;
             const double* after = spectrum();
             EXPECT_NEAR (after[0] - before[0], 1.0, 1e-9);
@@ -83,7 +84,7 @@ TEST (SpectrumLayout, ASpectrumAskedForAgainFollowsEveryChangeOfItsCapture)
                 EXPECT_NEAR (after[k] - before[(size_t) k], std::cos (angle), 1e-9) << k;
                 EXPECT_NEAR (after[half + k] - before[(size_t) (half + k)], -std::sin (angle), 1e-9) << k;
             }
-            capture[m] -= 1.0;
+            capture[m] = sample;
             EXPECT_EQ (std::vector<double> (spectrum(), spectrum() + n), before);
         }
     }
