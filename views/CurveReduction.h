@@ -58,12 +58,12 @@ public:
     static void reduceOverX (const float* points, size_t numPoints, const juce::AffineTransform& t, int width,
                              int height, Drawing& out, BandRectangles bandRectangles = BandRectangles::mergedRuns);
 
-    // The band triangles of curves drawn one over the other (layers in drawing order,
-    // for a viewport of width x height pixels) without what later layers' bands cover:
-    // bands are opaque, so the renderer need not fill what the next curve fills again.
-    // A rectangle is cut only where a later band covers it across all its columns, at
-    // that band's own edge, so the pixels lit stay exactly those of drawing every band.
-    // visible[k] gets layer k's remaining triangles.
+    // The band triangles of curves drawn one over the other (layers in drawing order, in
+    // a viewport width pixels wide) without what later layers' bands cover, nor the
+    // columns outside the viewport: bands are opaque, so the renderer need not fill what
+    // the next curve fills again. A rectangle is cut only where a later band covers it
+    // across all its columns, at that band's own edge, so the pixels lit stay exactly
+    // those of drawing every band. visible[k] gets layer k's remaining triangles.
     static void hideCoveredBands (const std::vector<const Drawing*>& layers, int width,
                                   std::vector<std::vector<float>>& visible);
 

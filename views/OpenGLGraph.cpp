@@ -345,12 +345,11 @@ void OpenGLGraph::drawLayers (int width)
 {
     // Worked out again only when a drawing was rebuilt or the curves drawn changed: an
     // unchanged picture costs only its drawing.
-    std::vector<const CurveReduction::Drawing*> drawings;
-    drawings.swap (layerDrawings);
+    previousLayerDrawings.swap (layerDrawings);
     layerDrawings.clear();
     for (const auto& layer : layers)
         layerDrawings.push_back (layer.drawing);
-    if (layerDrawings != drawings || coveredFor != drawingsRebuilt || coveredWidth != width)
+    if (layerDrawings != previousLayerDrawings || coveredFor != drawingsRebuilt || coveredWidth != width)
     {
         CurveReduction::hideCoveredBands (layerDrawings, width, visibleBands);
         coveredFor = drawingsRebuilt;

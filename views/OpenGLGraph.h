@@ -110,7 +110,7 @@ private:
     bool storedParametric = false;
     SourceVertices sourceVertices[3];
     std::vector<Layer> layers;
-    std::vector<const CurveReduction::Drawing*> layerDrawings;
+    std::vector<const CurveReduction::Drawing*> layerDrawings, previousLayerDrawings;
     std::vector<std::vector<float>> visibleBands;
     // Counts the drawings made anew; the visible bands are those of coveredFor and coveredWidth.
     juce::uint64 drawingsRebuilt = 0, coveredFor = ~juce::uint64 (0);
