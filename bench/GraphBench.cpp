@@ -19,6 +19,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <chrono>
+#include <sys/resource.h>
 #include <cmath>
 #include <functional>
 
@@ -373,16 +374,28 @@ void unchangedDynamicsFrameRate (benchmark::State& state)
     if (tab == nullptr)
         return;
 
-    double framesPerSecond = 0.0;
+    // The process's processor time over the same span, in cores: what the unchanged
+    // picture costs, the software renderer's threads and the backdrop's painting included.
+    const auto processorSeconds = []
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+    };
+    double framesPerSecond = 0.0, cores = 0.0;
     for (auto _ : state)
     {
         const auto before = tab->getGraph().getFramesDrawn();
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto processorStart = processorSeconds();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         framesPerSecond = (double) (tab->getGraph().getFramesDrawn() - before) / seconds;
+        cores = (processorSeconds() - processorStart) / seconds;
     }
     state.counters["framesPerSecond"] = framesPerSecond;
+    state.counters["processorCores"] = cores;
     detachAll (*tab);
 }
 } // namespace
