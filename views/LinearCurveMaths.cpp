@@ -11,9 +11,7 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-// atan2 (y, x) within about 3e-7 radians (two float steps at pi), several times faster than the library's: the
-// phase curve takes one per bin. The ratio of the smaller to the larger part is brought
-// to |t| <= tan (pi / 8) and the series of atan is summed to its t^15 term.
+
 std::int32_t bitsOf (float f) noexcept
 {
     std::int32_t i;
@@ -33,6 +31,10 @@ float above (float a, float b) noexcept
     return f;
 }
 
+// atan2 (y, x) within about 3e-7 radians (two float steps at pi), several times faster
+// than the library's: the phase curve takes one per bin. The ratio of the smaller to the
+// larger part is brought to |t| <= tan (pi / 8) and the series of atan is summed to its
+// t^15 term.
 float fastAtan2 (float y, float x) noexcept
 {
     const float ax = std::abs (x), ay = std::abs (y);
