@@ -104,6 +104,22 @@ size_t scanColumn (const float* points, size_t numPoints, size_t j, Affine t, in
     return j;
 }
 
+// A run of columns shares one rectangle as long as the range common to them holds this
+// share of the tallest one's.
+constexpr float commonShare = 0.75f;
+
+// The x of a pixel column's left edge, for sx pixels per normalised unit.
+float columnEdge (int column, float sx) noexcept
+{
+    return (float) column / sx - 1.0f;
+}
+
+// A rectangle as the two triangles the graph draws.
+void appendRectangle (std::vector<float>& out, float x0, float x1, float y0, float y1)
+{
+    out.insert (out.end(), { x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1 });
+}
+
 // Points in a column from which on its first and last are left out.
 constexpr size_t denseRun = 16;
 
@@ -334,7 +350,6 @@ private:
     // pieces is the picture of the per-column rectangles.
     void addMergedRectangles()
     {
-        constexpr float commonShare = 0.75f;
         const size_t m = columns.size();
         for (size_t a = 0; a < m;)
         {
@@ -376,8 +391,7 @@ private:
 
     void addRectangle (int firstColumn, int endColumn, float y0, float y1)
     {
-        const float x0 = (float) firstColumn / sx - 1.0f, x1 = (float) endColumn / sx - 1.0f;
-        out.bands.insert (out.bands.end(), { x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1 });
+        appendRectangle (out.bands, columnEdge (firstColumn, sx), columnEdge (endColumn, sx), y0, y1);
     }
 
     // A rectangle's edge at y lights the rows whose centres lie beyond it; moved to the
@@ -551,15 +565,12 @@ void CurveReduction::hideCoveredBands (const std::vector<const Drawing*>& layers
         return;
     }
 
-    constexpr float commonShare = 0.75f;
     // What the layers above cover in each pixel column: one interval, the union of
     // touching or overlapping bands, else the longest.
     constexpr float none = std::numeric_limits<float>::infinity();
     std::vector<float> coverLow ((size_t) width, none), coverHigh ((size_t) width, -none);
     const float sx = 0.5f * (float) width;
     const auto columnAt = [sx] (float x) { return (int) std::lround ((x + 1.0f) * sx); };
-    const auto addRectangle = [] (std::vector<float>& out, float x0, float x1, float y0, float y1)
-    { out.insert (out.end(), { x0, y0, x1, y0, x0, y1, x0, y1, x1, y0, x1, y1 }); };
 
     for (size_t k = layers.size(); k-- > 0;)
     {
@@ -595,17 +606,17 @@ void CurveReduction::hideCoveredBands (const std::vector<const Drawing*>& layers
                     tallest = nextTallest;
                 }
                 // The same edges as the reduction gives a column's rectangle.
-                const float left = (float) a / sx - 1.0f, right = (float) b / sx - 1.0f;
+                const float left = columnEdge (a, sx), right = columnEdge (b, sx);
                 if (high <= low)
                 {
-                    addRectangle (out, left, right, y0, y1);
+                    appendRectangle (out, left, right, y0, y1);
                 }
                 else
                 {
                     if (y0 < low)
-                        addRectangle (out, left, right, y0, low);
+                        appendRectangle (out, left, right, y0, low);
                     if (high < y1)
-                        addRectangle (out, left, right, high, y1);
+                        appendRectangle (out, left, right, high, y1);
                 }
                 a = b;
             }

@@ -19,6 +19,29 @@ std::int32_t bitsOf (float f) noexcept
     return i;
 }
 
+// A bin's power in dB on the magnitude range, as y: 10 log10 (power) mapped to -1 ... 1,
+// its constants worked out once per curve. The power in float is plenty for a plot
+// coordinate; the library's natural log is several times faster than its log10. 1e-30
+// keeps silence at -300 dB.
+struct MagnitudeMapping
+{
+    MagnitudeMapping (double gain, LinearCurveMaths::DbRange range) noexcept
+        : gainSquared (gain * gain),
+          scale (20.0f / (range.hi - range.lo) * 0.4342944819f),
+          offset (2.0f * range.lo / (range.hi - range.lo) + 1.0f)
+    {
+    }
+
+    float y (double re, double im) const noexcept
+    {
+        const auto power = (float) ((re * re + im * im) * gainSquared);
+        return scale * std::log (power + 1e-30f) - offset;
+    }
+
+    double gainSquared;
+    float scale, offset;
+};
+
 // 1 when the non-negative a is above the non-negative b, else 0, with no branch: the
 // bits of non-negative floats are ordered as the floats are. The compiler turns a
 // comparison into a branch even where its outcome is random.
@@ -161,11 +184,7 @@ float LinearCurveMaths::xToFrequency (float x, float sampleRate, int analysisLen
 
 float LinearCurveMaths::magnitudeToY (double re, double im, double gain, DbRange range) noexcept
 {
-    // The power in float is plenty for a plot coordinate, and log10f is far cheaper
-    // than a double log10 and square root per bin. 1e-30 keeps silence at -300 dB.
-    const float power = (float) ((re * re + im * im) * gain * gain);
-    const float db = 10.0f * std::log10 (power + 1e-30f);
-    return 2.0f * (db - range.lo) / (range.hi - range.lo) - 1.0f;
+    return MagnitudeMapping (gain, range).y (re, im);
 }
 
 float LinearCurveMaths::yToDb (float y, DbRange range) noexcept
@@ -207,17 +226,11 @@ void LinearCurveMaths::fillMagnitudeCurve (float* curve, const double* spectrum,
 {
     const int half = analysisLength / 2;
     const int bins = juce::jmin (numBins (analysisLength), (int) positions.size());
-    // magnitudeToY with its constants taken out of the loop and no division per bin.
-    const double gainSquared = gain * gain;
-    // The library's natural log is several times faster than its log10.
-    const float scale = 20.0f / (range.hi - range.lo) * 0.4342944819f;
-    const float offset = 2.0f * range.lo / (range.hi - range.lo) + 1.0f;
+    const MagnitudeMapping mapping (gain, range);
     for (int j = 1; j <= bins; ++j)
     {
-        const double re = spectrum[j], im = spectrum[half + j];
-        const auto power = (float) ((re * re + im * im) * gainSquared);
         curve[2 * (j - 1)] = positions[(size_t) j - 1];
-        curve[2 * (j - 1) + 1] = scale * std::log (power + 1e-30f) - offset;
+        curve[2 * (j - 1) + 1] = mapping.y (spectrum[j], spectrum[half + j]);
     }
 }
 
