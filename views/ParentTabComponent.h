@@ -20,7 +20,7 @@ class AudioThread;
 //
 // What a tab writes, and nothing else:
 // - its constructor: analysisKind / analysisSubMode, its controls; tabs with stored
-//   graphs also give storedGraphsList its model (listModel) and add it;
+//   graphs call addStoreControls, which gives storedGraphsList its model and adds it;
 // - paintPlot (and paintCaptions for its controls' captions): the base's paint takes
 //   paintLock, paints nothing while paintingEnabled is false, paints the background and
 //   frame, and without a source (hasAnySource) only PlotFramePainter's hint; axis labels
