@@ -276,8 +276,8 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
     for (const int factor : { 2, 4, 8, 16 })
     {
         SCOPED_TRACE (factor);
-        auto reference = testsupport::referenceOversampler<float> (2, factor, block);
-        const int latency = juce::roundToInt (reference->getLatencyInSamples());
+        testsupport::ReferenceChain<float> reference (2, factor, block);
+        const int latency = reference.latency;
         restore (plugin, testsupport::editionState ({}, false, factor));
         // The latency the host sees, in host samples: the oversamplers' (the gain has none).
         ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin.getLatencySamples() == latency; }))
@@ -289,7 +289,7 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
         {
             const auto hostInput = noise<float> (2, block, 10 + round);
             auto expected = hostInput;
-            testsupport::runReferenceChain<float> (*reference, expected, [] (juce::dsp::AudioBlock<float>& up) {
+            reference.run (expected, [] (juce::dsp::AudioBlock<float>& up) {
                 up.multiplyBy (0.5f);
             });
             ASSERT_LT (largestDifference (processed (plugin, hostInput), expected), 1e-6) << "block " << round;
