@@ -104,6 +104,9 @@ void SondrikPluginAudioProcessor::prepareForHost (double sampleRate, int maximum
 
 void SondrikPluginAudioProcessor::handleAsyncUpdate()
 {
+    // An instance may still report while the processor is being torn down.
+    if (alive->load() == nullptr)
+        return;
     if (hostRatePending.exchange (false) && mainContent != nullptr)
         mainContent->setHostSampleRate ((float) pendingHostRate.load());
     if (latencyReportPending.exchange (false))
