@@ -33,6 +33,34 @@ if(NOT _fst_pin)
 endif()
 string(REPLACE "${_fst_pin}" "char shortLabel[8];\n  char future[48];\n} FST_UNKNOWN(t_fstPinProperties);"
        _fst_text "${_fst_text}")
+# fst.h leaves most host opcodes unknown (numbers of its own, above 100000), so a
+# host built on it never matches what plug-ins send (13, "IO changed", is how a
+# plug-in tells its new latency) and a plug-in built on it sends numbers no host
+# knows. They get the values hosts and plug-ins really exchange.
+set(_host_opcodes
+    Idle 3 PinConnected 4 SetTime 9 GetNumAutomatableParameters 11 GetParameterQuantization 12
+    IOChanged 13 NeedIdle 14 GetInputLatency 18 GetOutputLatency 19 GetPreviousPlug 20
+    GetNextPlug 21 WillReplaceOrAccumulate 22 GetAutomationState 24 OfflineStart 25
+    OfflineRead 26 OfflineWrite 27 OfflineGetCurrentPass 28 OfflineGetCurrentMetaPass 29
+    SetOutputSampleRate 30 GetOutputSpeakerArrangement 31 VendorSpecific 35 SetIcon 36
+    GetLanguage 38 OpenWindow 39 CloseWindow 40 GetDirectory 41 UpdateDisplay 42
+    OpenFileSelector 45 CloseFileSelector 46 EditFile 47 GetChunkFile 48
+    GetInputSpeakerArrangement 49)
+while(_host_opcodes)
+    list(POP_FRONT _host_opcodes _opcode _value)
+    set(_unknown "FST_HOST_OPCODE_UNKNOWN(${_opcode})")
+    string(FIND "${_fst_text}" "${_unknown}" _pos)
+    if(NOT _pos EQUAL -1)
+        string(REPLACE "${_unknown}" "FST_HOST_OPCODE(${_opcode}, ${_value})" _fst_text "${_fst_text}")
+    else()
+        string(REGEX MATCH "FST_HOST_OPCODE[A-Z_]*\\(${_opcode}, *${_value}\\)" _known "${_fst_text}")
+        if(NOT _known)
+            message(FATAL_ERROR
+                "The VST2 shim cannot be generated: host opcode ${_opcode} is neither unknown nor "
+                "${_value} in ${SONDRIK_FST_HEADER}. Check its host opcodes and update cmake/Vst2Shim.cmake.")
+        endif()
+    endif()
+endwhile()
 file(WRITE "${SONDRIK_VST2_SHIM_DIR}/pluginterfaces/vst2.x/fst.h" "${_fst_text}")
 foreach(_hdr aeffect.h aeffectx.h)
     file(WRITE "${SONDRIK_VST2_SHIM_DIR}/pluginterfaces/vst2.x/${_hdr}"

@@ -184,6 +184,8 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
         return;
     }
 
+    // Its latency reports reach the host as the analysis instance's do.
+    created->addListener (this);
     prepareProcessingInstance (*created, osFactor * hostRate, osFactor * hostBlockSize);
     juce::MemoryBlock state;
     analysis->getStateInformation (state);
@@ -231,29 +233,52 @@ juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingInstance() const
     return processingInstance1 != nullptr ? processingInstance1.get() : processingInstance2.get();
 }
 
-juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingMirror() const
-{
-    if (processingInstance1 != nullptr && processingInstance2 != nullptr)
-        return play1Or2 ? mirroredInstance2 : mirroredInstance1;
-    if (processingInstance1 != nullptr)
-        return mirroredInstance1;
-    return processingInstance2 != nullptr ? mirroredInstance2 : nullptr;
-}
-
 void SondrikPluginAudioProcessor::reportPlayingLatency()
 {
-    // Worked out and set in one piece, so that a report from another thread, worked
-    // out before the factor changed, cannot land after this one.
-    const juce::ScopedLock reporting (latencyLock);
-    // With no processing instance the host's audio passes unchanged: no latency.
     int latency = 0;
     {
-        // The host's preparing thread may ask while the message thread swaps.
-        const juce::ScopedLock mirroring (mirrorLock);
-        if (auto* playing = playingInstance())
-            latency = hostLatencyFor (playing->getLatencySamples());
+        // Worked out and set in one piece, so that a report from another thread, worked
+        // out before the factor changed, cannot land after this one.
+        const juce::ScopedLock reporting (latencyLock);
+        // With no processing instance the host's audio passes unchanged: no latency.
+        bool playing = false;
+        int instanceLatency = 0;
+        {
+            // The host's preparing thread may ask while the message thread swaps.
+            const juce::ScopedLock mirroring (mirrorLock);
+            if (auto* instance = playingInstance())
+            {
+                playing = true;
+                instanceLatency = juce::jmax (0, instance->getLatencySamples());
+            }
+        }
+        if (playing)
+        {
+            latency = hostLatencyFor (instanceLatency);
+            const int word = oversampling.load();
+            paddingSamples.store (latency * factorOf (word) - instanceLatency - filterLatencyOf (word));
+        }
+        setLatencySamples (latency);
     }
-    setLatencySamples (latency);
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        sizeDryDelay (latency);
+    }
+    else
+    {
+        latencyReportPending.store (true);
+        triggerAsyncUpdate();
+    }
+}
+
+void SondrikPluginAudioProcessor::sizeDryDelay (int latency)
+{
+    const int channels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    if (dryDelay.getNumChannels() == channels && dryDelay.getMaximumDelay() >= latency)
+        return;
+    const juce::ScopedLock processing (processingLock);
+    dryDelay.setSize (channels, juce::nextPowerOfTwo (latency + 1));
 }
 
 //==============================================================================
@@ -275,19 +300,16 @@ void SondrikPluginAudioProcessor::audioProcessorParameterChanged (juce::AudioPro
     }
 }
 
-void SondrikPluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor* processor, const juce::AudioProcessorListener::ChangeDetails& details)
+void SondrikPluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails& details)
 {
+    // From an analysis or a processing instance, on any thread: a processing instance
+    // may report from inside a block on the host's audio thread, which must not wait
+    // for the message thread's locks. The host is told the latency of the processing
+    // instance that plays, as the host's audio goes through it at the host's rate.
     if (! details.latencyChanged)
         return;
-    const juce::ScopedLock reporting (latencyLock);
-    int latency = -1;
-    {
-        const juce::ScopedLock mirroring (mirrorLock);
-        if (processor != nullptr && processor == playingMirror())
-            latency = hostLatencyFor (processor->getLatencySamples());
-    }
-    if (latency >= 0)
-        setLatencySamples (latency);
+    latencyReportPending.store (true);
+    triggerAsyncUpdate();
 }
 
 //==============================================================================

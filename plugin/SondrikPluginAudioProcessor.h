@@ -3,6 +3,8 @@
 // same plug-in through which the host's audio runs.
 #pragma once
 
+#include "plugin/SampleDelayLine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -26,6 +28,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    // The host's bypass: the dry audio, delayed by the latency the host was told.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     bool supportsDoublePrecisionProcessing() const override;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -58,8 +63,9 @@ public:
     static constexpr double placeholderSampleRate = 44100.0;
     static constexpr int placeholderBlockSize = 512;
 
-    // The latency the host sees for an instance: its own, at the oversampled
-    // rate, in host samples, plus the oversamplers' own.
+    // The latency the host sees for an instance, in host samples: its own at the
+    // oversampled rate and the oversamplers' filters', padded up to a whole host
+    // sample with whole samples at the oversampled rate.
     int hostLatencyFor (int instanceLatency) const;
 
     // Checked form of JUCE's base64 decoding: false, with the block left empty, for
@@ -187,8 +193,13 @@ private:
     // block size; the oversamplers are rebuilt when asked or when their width changes.
     void sizeWorkBuffers (int hostBlockSize, bool rebuildOversamplers);
     juce::AudioPluginInstance* playingInstance() const;
-    juce::AudioPluginInstance* playingMirror() const;
+    // Works out the latency of the instance that plays, pads the oversampled path
+    // to it and tells the host; on the message thread it also makes room for the
+    // bypassed audio's delay, elsewhere it asks the message thread to follow.
     void reportPlayingLatency();
+    void sizeDryDelay (int latency);
+    template <typename Sample>
+    void bypassThrough (juce::AudioBuffer<Sample>& buffer);
 
     template <typename Sample>
     void processThrough (juce::AudioPluginInstance& instance, juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi,
@@ -197,9 +208,12 @@ private:
     void restoreState (const SavedState& saved);
     void restoreInitialStateFile();
 
-    // A host rate given in prepareToPlay reaches the screen on the message thread.
+    // A host rate given in prepareToPlay reaches the screen on the message thread,
+    // and a latency an instance announces, on whatever thread, reaches the host
+    // from there.
     void handleAsyncUpdate() override;
     std::atomic<double> pendingHostRate { 0.0 };
+    std::atomic<bool> hostRatePending { false }, latencyReportPending { false };
 
     // Held while a processing instance is swapped or deleted, while a parameter
     // change is mirrored into one and while the state is read from them; never
@@ -207,10 +221,19 @@ private:
     juce::CriticalSection mirrorLock;
     // Block size and width the work buffers were last sized for.
     int preparedBlockSize = 0, preparedWidth = 0, oversamplerChannels = 0, oversamplerFactor = 0;
-    // The oversamplers' latency in host samples (0 at factor 1), for reports from
-    // any thread while the oversamplers may be rebuilt.
-    std::atomic<double> oversamplerLatency { 0.0 };
-    std::atomic<int> latencyFactor { 1 };
+    // The factor and the oversamplers' filter latency in oversampled samples (0 at
+    // factor 1) in one word, for reports from any thread while the oversamplers
+    // may be rebuilt.
+    std::atomic<int> oversampling { 1 };
+    static constexpr int oversamplingFactorBits = 5;
+    static int factorOf (int word) { return word & ((1 << oversamplingFactorBits) - 1); }
+    static int filterLatencyOf (int word) { return word >> oversamplingFactorBits; }
+    // Whole samples at the oversampled rate after the instance, so that the whole
+    // path's latency is a whole number of host samples; set with each report.
+    SampleDelayLine oversampledPadding;
+    std::atomic<int> paddingSamples { 0 };
+    // The host's input, kept for a bypassed block; sized on the message thread.
+    SampleDelayLine dryDelay;
     // Held while a latency is worked out and set: reports come from the message
     // thread, the host's and the analysis threads, and JUCE's field has no lock of its
     // own. Taken before mirrorLock; the wrappers pass the change on to the host

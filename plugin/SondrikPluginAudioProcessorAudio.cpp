@@ -25,15 +25,31 @@ int stagesFor (int factor)
     return stages;
 }
 
+// The filters' latency, a whole number of samples at the oversampled rate, is padded
+// to a whole number of host samples by the processor with whole oversampled samples:
+// JUCE's own integer latency interpolates the rest, which is accurate only far
+// below the host's Nyquist frequency and not phase-linear.
 template <typename Sample>
 std::unique_ptr<juce::dsp::Oversampling<Sample>> makeOversampler (int channels, int factor, int hostBlockSize)
 {
     auto oversampler = std::make_unique<juce::dsp::Oversampling<Sample>> (
         (size_t) channels, (size_t) stagesFor (factor),
-        juce::dsp::Oversampling<Sample>::filterHalfBandFIREquiripple, true, true);
-    oversampler->setUsingIntegerLatency (true);
+        juce::dsp::Oversampling<Sample>::filterHalfBandFIREquiripple, true, false);
     oversampler->initProcessing ((size_t) hostBlockSize);
     return oversampler;
+}
+
+constexpr int maxFactor = 16;
+
+// A silent block, so that a plug-in that sets its latency only once it has
+// processed audio (some do) has set it before the host asks.
+template <typename Sample>
+void processSilence (juce::AudioPluginInstance& instance, int samplesPerBlock)
+{
+    juce::AudioBuffer<Sample> silence (juce::jmax (1, widthOf (&instance)), samplesPerBlock);
+    silence.clear();
+    juce::MidiBuffer none;
+    instance.processBlock (silence, none);
 }
 } // namespace
 
@@ -73,12 +89,14 @@ void SondrikPluginAudioProcessor::prepareForHost (double sampleRate, int maximum
         lastBlockSize = maximumExpectedSamplesPerBlock;
         prepareProcessingInstances (sampleRate, maximumExpectedSamplesPerBlock);
         sizeWorkBuffers (maximumExpectedSamplesPerBlock, true);
+        dryDelay.clear();
     }
 
     if (sampleRate != lastSampleRate)
     {
         // Re-rating the screen restarts its analysis threads: not inside the host's call.
         pendingHostRate.store (sampleRate);
+        hostRatePending.store (true);
         triggerAsyncUpdate();
         lastSampleRate = sampleRate;
     }
@@ -86,8 +104,13 @@ void SondrikPluginAudioProcessor::prepareForHost (double sampleRate, int maximum
 
 void SondrikPluginAudioProcessor::handleAsyncUpdate()
 {
-    if (mainContent != nullptr)
+    // An instance may still report while the processor is being torn down.
+    if (alive->load() == nullptr)
+        return;
+    if (hostRatePending.exchange (false) && mainContent != nullptr)
         mainContent->setHostSampleRate ((float) pendingHostRate.load());
+    if (latencyReportPending.exchange (false))
+        reportPlayingLatency();
 }
 
 void SondrikPluginAudioProcessor::prepareProcessingInstances (double hostRate, int hostBlockSize)
@@ -101,8 +124,11 @@ void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginIn
                                                              int samplesPerBlock)
 {
     instance.releaseResources();
-    if (instance.supportsDoublePrecisionProcessing() && hostUsesDoublePrecision.load())
-        instance.setProcessingPrecision (doublePrecision);
+    // A host that goes back to single precision gets an instance that takes its
+    // blocks: a double-precision instance handed float blocks overruns them.
+    instance.setProcessingPrecision (instance.supportsDoublePrecisionProcessing() && hostUsesDoublePrecision.load()
+                                         ? doublePrecision
+                                         : singlePrecision);
     instance.setRateAndBufferSizeDetails (rate, samplesPerBlock);
 
     bool allMatched = true;
@@ -124,6 +150,10 @@ void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginIn
         instance.disableNonMainBuses();
 
     instance.prepareToPlay (rate, samplesPerBlock);
+    if (instance.isUsingDoublePrecision())
+        processSilence<double> (instance, samplesPerBlock);
+    else
+        processSilence<float> (instance, samplesPerBlock);
 }
 
 void SondrikPluginAudioProcessor::sizeWorkBuffers (int hostBlockSize, bool rebuildOversamplers)
@@ -148,16 +178,21 @@ void SondrikPluginAudioProcessor::sizeWorkBuffers (int hostBlockSize, bool rebui
     {
         doubleOversampler = makeOversampler<double> (channels, factor, hostBlockSize);
         floatOversampler = makeOversampler<float> (channels, factor, hostBlockSize);
+        oversampledPadding.setSize (channels, maxFactor);
         oversamplerChannels = channels;
         oversamplerFactor = factor;
     }
-    oversamplerLatency.store (factor > 1 ? (double) floatOversampler->getLatencyInSamples() : 0.0);
-    latencyFactor.store (juce::jmax (1, factor));
+    // Every stage's filters delay by whole samples at its own rate, so by whole
+    // samples at the final one.
+    const int filterLatency = factor > 1 ? juce::roundToInt (floatOversampler->getLatencyInSamples() * factor) : 0;
+    oversampling.store ((filterLatency << oversamplingFactorBits) | juce::jlimit (1, maxFactor, factor));
 }
 
 int SondrikPluginAudioProcessor::hostLatencyFor (int instanceLatency) const
 {
-    return juce::roundToInt (instanceLatency / (double) latencyFactor.load() + oversamplerLatency.load());
+    const int word = oversampling.load();
+    const int total = juce::jmax (0, instanceLatency) + filterLatencyOf (word);
+    return (total + factorOf (word) - 1) / factorOf (word);
 }
 
 //==============================================================================
@@ -169,6 +204,7 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const juce::ScopedTryLock processing (processingLock);
     if (! processing.isLocked() || pendingPreparations.load() > 0)
         return;
+    dryDelay.write (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
     if (auto* instance = playingInstance())
         processThrough (*instance, buffer, midi, extraChannelsFloat, floatOversampler.get());
 }
@@ -179,6 +215,7 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffe
     const juce::ScopedTryLock processing (processingLock);
     if (! processing.isLocked() || pendingPreparations.load() > 0)
         return;
+    dryDelay.write (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
     auto* instance = playingInstance();
     if (instance == nullptr)
         return;
@@ -216,6 +253,28 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffe
                 destination[i] = (double) copyChannels[c][i];
         }
     }
+}
+
+void SondrikPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    bypassThrough (buffer);
+}
+
+void SondrikPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    bypassThrough (buffer);
+}
+
+template <typename Sample>
+void SondrikPluginAudioProcessor::bypassThrough (juce::AudioBuffer<Sample>& buffer)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedTryLock processing (processingLock);
+    if (! processing.isLocked() || pendingPreparations.load() > 0)
+        return;
+    // The host compensates the latency it was told, bypassed or not.
+    dryDelay.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
+                      getLatencySamples());
 }
 
 template <typename Sample>
@@ -269,6 +328,7 @@ void SondrikPluginAudioProcessor::processThrough (juce::AudioPluginInstance& ins
             for (int c = 0; c < channels; ++c)
                 upChannels[c] = up.getChannelPointer ((size_t) c);
             juce::AudioBuffer<Sample> view (upChannels, channels, (int) up.getNumSamples());
+            oversampledPadding.process (upChannels, channels, view.getNumSamples(), paddingSamples.load());
             instance.processBlock (view, events);
             oversampler->processSamplesDown (block);
         }

@@ -214,7 +214,12 @@ void SondrikPluginAudioProcessor::restoreState (const SavedState& saved)
     const bool factorChanged = saved.osFactor != mainContent->getOsFactor();
     mainContent->setOsFactor (saved.osFactor);
     if (factorChanged && lastSampleRate > 0.0)
+    {
+        // The host's audio path and its latency take the factor before the analysis
+        // restarts at it, which waits for its threads: the host is told at once.
+        applyScreenChoices (false);
         mainContent->setHostSampleRate ((float) lastSampleRate);
+    }
 
     bool loaded[2] = { false, false };
     for (int slot = 1; slot <= 2; ++slot)

@@ -4,13 +4,19 @@
 # scanner, lists it, and runs a sine through it on a stereo track.
 #   tests/ardour-host.sh [build dir]        (default: build)
 # Passes when Ardour lists "Sondrik" by "Xelb" in "Fx", the plug-in has processed
-# audio and the track's meters show the sine (-18 dBFS) after it.
+# audio and the track's meters show the sine (-18 dBFS) after it. Then, at 48 and
+# 96 kHz and at 1 and 4 times oversampling, Sondrik restores Debian's LSP limiter (a
+# VST2 that sets its latency of 5 ms only once it processes) in a new session and
+# again after the session is saved and opened anew: Ardour must be told the latency
+# Sondrik's audio has, so that it nulls against the same sine taken dry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$PWD
 BUILD_DIR=$(cd "${1:-${BUILD_DIR:-build}}" && pwd)
 bundle="$BUILD_DIR/plugins/VST3/Sondrik.vst3"
 [ -d "$bundle" ] || { echo "ardour-host: $bundle is not built" >&2; exit 2; }
+limiter=/usr/lib/vst/lsp-plugins/limiter-stereo.so
+[ -f "$limiter" ] || { echo "ardour-host: $limiter missing (./setup.sh installs lsp-plugins-vst)" >&2; exit 2; }
 command -v ardour7-lua >/dev/null || { echo "ardour-host: ardour7-lua missing (./setup.sh installs it)" >&2; exit 2; }
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -50,5 +56,39 @@ for c in 0 1; do
   level=$(awk -v c="$c" '$1 == "METER" && $2 == c { print $3 }' <<< "$output")
   awk -v l="${level:--1000}" 'BEGIN { exit !(l > -18.5 && l < -17.5) }' \
     || { echo "ardour-host: channel $((c + 1)) reads ${level:-nothing} dBFS, not the sine's -18" >&2; status=1; }
+done
+
+# The limiter's 5 ms; at 4 times the oversampling filters' 59.5 samples, padded to 60.
+for rate in 48000 96000; do
+  for factor in 1 4; do
+    expected=$((rate / 200 + (factor == 4 ? 60 : 0)))
+    # Ardour's own residue at 4 times is the filters' ripple.
+    floor=$([ "$factor" = 1 ] && echo -90 || echo -60)
+    state="$work/limiter-$rate-$factor.state"
+    "$BUILD_DIR/tests/sondrik_edition_state" "$limiter" "$state" "$factor"
+    for run in fresh reload; do
+      if [ "$run" = fresh ]; then
+        vars=(SONDRIK_INITIAL_STATE_FILE="$state" FRESH=1)
+      else
+        vars=(FRESH=0)
+      fi
+      output=$(cd "$work" && env "${vars[@]}" RATE="$rate" EXPECTED_LATENCY="$expected" \
+               SESSION_DIR="$work/null-$rate-$factor" SESSION_NAME="null" \
+               timeout 300 ardour7-lua "$here/tests/ardour/null-through-sondrik.lua" 2>&1) || {
+        echo "$output" >&2
+        exit 1
+      }
+      case="$rate Hz x$factor $run"
+      latency=$(awk '$1 == "LATENCY" { print $2 }' <<< "$output")
+      echo "$case: latency ${latency:-none} (expected $expected);" \
+           $(awk '$1 == "TRACK" { print "through", $2, "dry", $3 } $1 == "NULL" { print "null", $3 }' <<< "$output")
+      [ "$latency" = "$expected" ] || { echo "ardour-host: $case: Ardour was told ${latency:-nothing}" >&2; status=1; }
+      for c in 0 1; do
+        level=$(awk -v c="$c" '$1 == "NULL" && $2 == c { print $3 }' <<< "$output")
+        awk -v l="${level:-0}" -v f="$floor" 'BEGIN { exit !(l == "-inf" || l < f) }' \
+          || { echo "ardour-host: $case: channel $((c + 1)) nulls only to ${level:-nothing} dB" >&2; status=1; }
+      done
+    done
+  done
 done
 exit $status

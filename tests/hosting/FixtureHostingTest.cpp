@@ -2,6 +2,9 @@
 // exactly what their closed forms say.
 #include "fixtures/FixtureDsp.h"
 #include "support/FixturePlugins.h"
+#include "support/MessageLoop.h"
+
+#include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -124,18 +127,29 @@ std::vector<HostingCase> allCases()
 
 INSTANTIATE_TEST_SUITE_P (Fixtures, FixtureHosting, testing::ValuesIn (allCases()), caseName);
 
-// The parameter fixtures react to a host-side change of their parameters.
-class FixtureParameters : public testing::TestWithParam<Format>
+// A fixture hosted in each format.
+class FixtureInEachFormat : public testing::TestWithParam<Format>
 {
+protected:
+    // Null, a failure, when the fixture cannot be made.
+    juce::AudioPluginInstance* load (const char* name)
+    {
+        format = makeFormat (GetParam());
+        loaded = testsupport::loadPlugin (*format, fixtureFile (GetParam(), name), sampleRate, blockSize);
+        EXPECT_NE (loaded.instance, nullptr) << loaded.error;
+        return loaded.instance.get();
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    testsupport::LoadResult loaded;
 };
 
-TEST_P (FixtureParameters, ParameterChangesReachTheProcessing)
+// The parameter fixtures react to a host-side change of their parameters.
+TEST_P (FixtureInEachFormat, ParameterChangesReachTheProcessing)
 {
-    auto format = makeFormat (GetParam());
-    auto loaded = testsupport::loadPlugin (*format, fixtureFile (GetParam(), "FixtureParameterGain"), sampleRate,
-                                           blockSize);
-    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
-    auto& plugin = *loaded.instance;
+    auto* hosted = load ("FixtureParameterGain");
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = *hosted;
     // The VST3 wrapper adds a bypass parameter of its own; find ours by name.
     juce::AudioProcessorParameter* gain = nullptr;
     for (auto* p : plugin.getParameters())
@@ -155,7 +169,30 @@ TEST_P (FixtureParameters, ParameterChangesReachTheProcessing)
     EXPECT_NEAR (buffer.getSample (1, 10), 0.2f, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P (Fixtures, FixtureParameters, testing::Values (Format::vst3, Format::vst2),
+// A latency a plug-in announces once it processes reaches the hosted instance: the
+// VST2 fixture tells the host with the opcode plug-ins really send, the VST3 one
+// through the component handler on the message thread.
+TEST_P (FixtureInEachFormat, LatencyAnnouncedAfterTheFirstBlockReachesTheInstance)
+{
+    auto* hosted = load ("FixtureDelayLate");
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = *hosted;
+    plugin.prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (plugin.getLatencySamples(), 0);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return plugin.getLatencySamples() == fixture::delaySamples; }))
+        << plugin.getLatencySamples();
+    // It keeps it when prepared again.
+    plugin.releaseResources();
+    plugin.prepareToPlay (2.0 * sampleRate, blockSize);
+    EXPECT_EQ (plugin.getLatencySamples(), fixture::delaySamples);
+    plugin.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, FixtureInEachFormat, testing::Values (Format::vst3, Format::vst2),
                           [] (const auto& test) { return test.param == Format::vst3 ? "Vst3" : "Vst2"; });
 
 // Suite name used by the valgrind run of the VST2 path.
@@ -211,6 +248,53 @@ TEST (FixtureFiles, MisbehavingFixturesAreBuilt)
                          .getChildFile ("Contents/x86_64-linux/" + juce::String (name) + ".so")
                          .existsAsFile())
             << name;
+}
+
+// The host opcodes of the VST2 headers the project builds on carry the numbers
+// that hosts and plug-ins exchange, also where the interface header leaves them unknown.
+TEST (Vst2Shim, HostOpcodesHaveTheValuesPluginsSend)
+{
+    const std::pair<int, int> opcodes[] = {
+        { audioMasterAutomate, 0 }, { audioMasterIdle, 3 }, { audioMasterPinConnected, 4 },
+        { audioMasterWantMidi, 6 }, { audioMasterGetTime, 7 }, { audioMasterSetTime, 9 },
+        { audioMasterGetNumAutomatableParameters, 11 }, { audioMasterIOChanged, 13 }, { audioMasterNeedIdle, 14 },
+        { audioMasterSizeWindow, 15 }, { audioMasterGetInputLatency, 18 }, { audioMasterGetOutputLatency, 19 },
+        { audioMasterGetCurrentProcessLevel, 23 }, { audioMasterGetAutomationState, 24 },
+        { audioMasterOfflineStart, 25 }, { audioMasterSetOutputSampleRate, 30 },
+        { audioMasterGetOutputSpeakerArrangement, 31 }, { audioMasterVendorSpecific, 35 },
+        { audioMasterCanDo, 37 }, { audioMasterGetLanguage, 38 }, { audioMasterGetDirectory, 41 },
+        { audioMasterUpdateDisplay, 42 }, { audioMasterBeginEdit, 43 }, { audioMasterEndEdit, 44 },
+        { audioMasterOpenFileSelector, 45 }, { audioMasterGetInputSpeakerArrangement, 49 },
+    };
+    for (const auto& [opcode, value] : opcodes)
+        EXPECT_EQ (opcode, value);
+}
+
+// Debian's LSP limiter sets its latency (5 ms) only once it has processed a block,
+// and then tells the host.
+TEST (DebianLimiterVst2, LatencyAnnouncedWhileItRunsIsItsLatencyAtTheRate)
+{
+    const juce::File file ("/usr/lib/vst/lsp-plugins/limiter-mono.so");
+    ASSERT_TRUE (file.existsAsFile()) << "lsp-plugins-vst is not installed (./setup.sh installs it)";
+    juce::VSTPluginFormat format;
+    auto loaded = testsupport::loadPlugin (format, file, 48000.0, blockSize);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    auto& plugin = *loaded.instance;
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        plugin.prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                         blockSize);
+        juce::MidiBuffer midi;
+        const int expected = juce::roundToInt (0.005 * rate);
+        EXPECT_TRUE (testsupport::pumpUntil ([&] {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            return plugin.getLatencySamples() == expected;
+        })) << plugin.getLatencySamples() << " instead of " << expected;
+        plugin.releaseResources();
+    }
 }
 
 // A third-party VST2 from Debian: the three-band EQ is unity gain at its defaults.

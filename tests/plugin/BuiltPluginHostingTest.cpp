@@ -1,6 +1,7 @@
 // The built plug-in files in a host made with JUCE: each is found, opened,
 // prepared and run as a host runs it, and shows its editor.
 #include "app/AppSettings.h"
+#include "fixtures/FixtureDsp.h"
 #include "support/EditionSupport.h"
 #include "support/FixturePlugins.h"
 #include "support/IgnoreXErrors.h"
@@ -276,8 +277,8 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
     for (const int factor : { 2, 4, 8, 16 })
     {
         SCOPED_TRACE (factor);
-        auto reference = testsupport::referenceOversampler<float> (2, factor, block);
-        const int latency = juce::roundToInt (reference->getLatencyInSamples());
+        testsupport::ReferenceChain<float> reference (2, factor, block);
+        const int latency = reference.latency;
         restore (plugin, testsupport::editionState ({}, false, factor));
         // The latency the host sees, in host samples: the oversamplers' (the gain has none).
         ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin.getLatencySamples() == latency; }))
@@ -289,7 +290,7 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
         {
             const auto hostInput = noise<float> (2, block, 10 + round);
             auto expected = hostInput;
-            testsupport::runReferenceChain<float> (*reference, expected, [] (juce::dsp::AudioBlock<float>& up) {
+            reference.run (expected, [] (juce::dsp::AudioBlock<float>& up) {
                 up.multiplyBy (0.5f);
             });
             ASSERT_LT (largestDifference (processed (plugin, hostInput), expected), 1e-6) << "block " << round;
@@ -411,3 +412,35 @@ TEST_P (BuiltPlugins, TakeMonoOrStereoWithTheSameInputAndRefuseEveryOtherLayout)
 
 INSTANTIATE_TEST_SUITE_P (Files, BuiltPlugins, ::testing::ValuesIn (builtFiles),
                           [] (const auto& testInfo) { return std::string (testInfo.param.format) == "VST3" ? "Vst3" : "Vst2"; });
+
+// Bypassed by the host (the wrappers' own bypass: the VST3's "Bypass" parameter, the
+// VST2's bypass call), the edition keeps the latency it reports: the dry audio comes
+// out delayed by it.
+TEST_P (BuiltPlugins, BypassedTheDryAudioKeepsTheReportedLatency)
+{
+    auto hosted = open (GetParam());
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    auto* bypass = plugin.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    constexpr int block = 512;
+    plugin.prepareToPlay (48000.0, block);
+    restore (plugin, testsupport::editionState ({ { testsupport::vst3Description ("FixtureDelay"), "0." } }, false, 1));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin.getLatencySamples() == fixture::delaySamples; }))
+        << plugin.getLatencySamples();
+
+    bypass->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> input (2, 4 * block), output (2, 4 * block);
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto piece = noise<float> (2, block, 20 + round);
+        for (int c = 0; c < 2; ++c)
+            input.copyFrom (c, round * block, piece, c, 0, block);
+        const auto out = processed (plugin, piece);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, round * block, out, c, 0, block);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = block; i < 4 * block; ++i)
+            ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - fixture::delaySamples)) << "channel " << c << " sample " << i;
+}

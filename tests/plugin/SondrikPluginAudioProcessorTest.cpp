@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <atomic>
 #include <thread>
@@ -630,14 +631,14 @@ TEST_F (Edition, OversampledHostAudioMatchesTheOversamplingChainRunAlone)
             EXPECT_EQ (instance->getBlockSize(), factor * hostBlock);
         }
 
-        auto reference = testsupport::referenceOversampler<float> (2, factor, hostBlock);
+        testsupport::ReferenceChain<float> reference (2, factor, hostBlock);
         fixture::Effect effect (fixture::Kind::lowPass);
         effect.prepare (factor * hostRate);
         auto expected = input;
         for (int start = 0; start < input.getNumSamples(); start += hostBlock)
         {
             juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, hostBlock);
-            testsupport::runReferenceChain<float> (*reference, block, [&] (juce::dsp::AudioBlock<float>& up) {
+            reference.run (block, [&] (juce::dsp::AudioBlock<float>& up) {
                 float* channels[] = { up.getChannelPointer (0), up.getChannelPointer (1) };
                 effect.process (channels, 2, channels, 2, (int) up.getNumSamples());
             });
@@ -649,14 +650,13 @@ TEST_F (Edition, OversampledHostAudioMatchesTheOversamplingChainRunAlone)
                 worst = juce::jmax (worst, (double) std::abs (output.getSample (c, i) - expected.getSample (c, i)));
         EXPECT_LT (worst, 1e-6);
 
-        // Latency in host samples: the instance's own at the oversampled rate,
-        // divided by the factor, plus the oversamplers'.
-        const double chainLatency = (double) reference->getLatencyInSamples();
-        EXPECT_EQ (p.getLatencySamples(), juce::roundToInt (chainLatency));
+        // Latency in host samples: the instance's own at the oversampled rate and the
+        // oversamplers', padded up to a whole host sample.
+        EXPECT_EQ (p.getLatencySamples(), reference.latency);
         screen->setPlay1Or2 (true);
         screen->sendChangeMessage();
         ASSERT_TRUE (pumpUntil ([&p] { return bool (p.play1Or2); }));
-        EXPECT_EQ (p.getLatencySamples(), juce::roundToInt (fixture::delaySamples / (double) factor + chainLatency));
+        EXPECT_EQ (p.getLatencySamples(), testsupport::ReferenceChain<float> (2, factor, hostBlock, fixture::delaySamples).latency);
     }
 
     // Back at 1: the instances process the host's blocks themselves, with their own latency.
@@ -1065,5 +1065,234 @@ TEST (EditionStateText, DecodesOnlyTextWhoseCountAgreesWithItsLength)
     {
         EXPECT_FALSE (SondrikPluginAudioProcessor::decodeStateString (broken, decoded)) << broken;
         EXPECT_EQ (decoded.getSize(), 0u) << broken;
+    }
+}
+
+namespace
+{
+// The residual of output against the reference, in dB of the reference's power: over
+// the whole band and below maxHz, from Hann-windowed spectra of consecutive segments.
+struct NullDepth
+{
+    double overallDb, bandDb;
+};
+
+NullDepth nullDepth (const std::vector<double>& output, const std::vector<double>& reference, double rate, double maxHz)
+{
+    constexpr int order = 13, length = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> residualSpectrum (2 * length), referenceSpectrum (2 * length);
+    double residualAll = 0, referenceAll = 0, residualBand = 0, referenceBand = 0;
+    const int band = (int) (maxHz / rate * length);
+    for (size_t start = 0; start + length <= output.size(); start += length)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / length);
+            residualSpectrum[(size_t) i] = (float) (w * (output[start + (size_t) i] - reference[start + (size_t) i]));
+            referenceSpectrum[(size_t) i] = (float) (w * reference[start + (size_t) i]);
+        }
+        fft.performFrequencyOnlyForwardTransform (residualSpectrum.data());
+        fft.performFrequencyOnlyForwardTransform (referenceSpectrum.data());
+        for (int k = 1; k < length / 2; ++k)
+        {
+            const double e = juce::square ((double) residualSpectrum[(size_t) k]);
+            const double r = juce::square ((double) referenceSpectrum[(size_t) k]);
+            residualAll += e;
+            referenceAll += r;
+            if (k <= band)
+            {
+                residualBand += e;
+                referenceBand += r;
+            }
+        }
+    }
+    auto db = [] (double e, double r) { return 10.0 * std::log10 (juce::jmax (e, 1e-30) / r); };
+    return { db (residualAll, referenceAll), db (residualBand, referenceBand) };
+}
+} // namespace
+
+// The oversampled path is phase-linear: through the gain fixture, the host's audio
+// is the input halved and delayed by the latency the host is told, at every factor,
+// to the filters' ripple and only the top of the band lost.
+TEST_F (Edition, OversampledAudioIsTheInputDelayedByTheReportedLatency)
+{
+    // JUCE's maximum-quality half-band stages relax with each stage; the fourth one's
+    // down-sampling filter is designed for -75 + 3 x 10 dB, which a half-band filter
+    // also ripples by in its pass band.
+    constexpr double ripple16Db = -45.0;
+    const auto gain = vst3 ("FixtureGain");
+    for (const double rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto& p = make();
+        constexpr int hostBlock = 512;
+        p.prepareToPlay (rate, hostBlock);
+        screen->loadPlugin (&gain, 1);
+        ASSERT_TRUE (settled());
+        for (const int factor : { 1, 2, 4, 8, 16 })
+        {
+            SCOPED_TRACE (factor);
+            screen->setOsFactor (factor);
+            screen->sendChangeMessage();
+            ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == factor; }));
+            for (const bool doubles : { false, true })
+            {
+                p.setProcessingPrecision (doubles ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
+                p.prepareToPlay (rate, hostBlock);
+                const int latency = p.getLatencySamples();
+                constexpr int settle = 4096, measured = 8 * 8192;
+                const auto noise = testsupport::noiseBuffer<double> (2, settle + measured, 7 + factor);
+                std::vector<double> out[2];
+                if (doubles)
+                {
+                    const auto output = hostRun (p, noise, hostBlock);
+                    for (int c = 0; c < 2; ++c)
+                        out[c].assign (output.getReadPointer (c), output.getReadPointer (c) + output.getNumSamples());
+                }
+                else
+                {
+                    juce::AudioBuffer<float> input (2, noise.getNumSamples());
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < noise.getNumSamples(); ++i)
+                            input.setSample (c, i, (float) noise.getSample (c, i));
+                    const auto output = hostRun (p, input, hostBlock);
+                    for (int c = 0; c < 2; ++c)
+                        out[c].assign (output.getReadPointer (c), output.getReadPointer (c) + output.getNumSamples());
+                }
+                // The latency measured: where the output correlates best with the input.
+                int measuredLatency = -1;
+                double best = 0.0;
+                for (int lag = 0; lag < 200; ++lag)
+                {
+                    double sum = 0.0;
+                    for (int i = settle; i < settle + 8192; ++i)
+                        sum += out[0][(size_t) i] * noise.getSample (0, i - lag);
+                    if (sum > best)
+                    {
+                        best = sum;
+                        measuredLatency = lag;
+                    }
+                }
+                EXPECT_EQ (measuredLatency, latency);
+                for (int c = 0; c < 2; ++c)
+                {
+                    std::vector<double> produced, reference;
+                    for (int i = settle; i < settle + measured; ++i)
+                    {
+                        produced.push_back (out[c][(size_t) i]);
+                        reference.push_back (0.5 * (doubles ? noise.getSample (c, i - latency)
+                                                            : (double) (float) noise.getSample (c, i - latency)));
+                    }
+                    const auto depth = nullDepth (produced, reference, rate, 0.3 * rate);
+                    std::cout << "factor " << factor << (doubles ? " double" : " float") << " at " << rate
+                              << " Hz, channel " << c + 1 << ": latency " << latency << " reported, " << measuredLatency
+                              << " measured; null " << depth.overallDb << " dB overall, " << depth.bandDb
+                              << " dB below 0.3 x the rate" << std::endl;
+                    if (factor == 1)
+                        EXPECT_LT (depth.overallDb, -90.0);
+                    else
+                        EXPECT_LT (depth.bandDb, factor < 16 ? -60.0 : ripple16Db);
+                }
+            }
+        }
+        processor.reset();
+    }
+}
+
+// A plug-in that sets its latency only once it processes (in either format) has
+// it reach the host when its processing instance is made and whenever the host
+// prepares again, before the host's first block, and the analysis too.
+TEST_F (Edition, ALatencyAnnouncedOnceThePluginProcessesReachesTheHostBeforeItsFirstBlock)
+{
+    for (const bool vst2 : { false, true })
+    {
+        SCOPED_TRACE (vst2 ? "VST2" : "VST3");
+        auto& p = make();
+        p.prepareToPlay (48000.0, 512);
+        const auto late = vst2 ? vst2Copy ("FixtureDelayLate", "FixtureDelayLate.so") : vst3 ("FixtureDelayLate");
+        screen->loadPlugin (&late, 1);
+        ASSERT_TRUE (settled());
+        EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
+        EXPECT_TRUE (pumpUntil ([&] { return screen->getPluginInstance1()->getLatencySamples() == fixture::delaySamples; }))
+            << screen->getPluginInstance1()->getLatencySamples();
+
+        for (const double rate : { 96000.0, 44100.0 })
+        {
+            p.prepareToPlay (rate, 256);
+            EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples) << rate;
+        }
+        // At 4 times: 100 samples of the oversampled rate and the filters', padded up.
+        screen->setOsFactor (4);
+        screen->sendChangeMessage();
+        ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == 4; }));
+        EXPECT_EQ (p.getLatencySamples(), testsupport::ReferenceChain<float> (2, 4, 256, fixture::delaySamples).latency);
+        processor.reset();
+    }
+}
+
+// Restored before the host prepares, or reloaded with the other slot playing, a
+// plug-in that sets its latency once it processes is reported at the host's rate.
+TEST_F (Edition, ARestoredPluginsLatencyIsReportedAtTheHostsRateForTheSlotThatPlays)
+{
+    const juce::File limiterFile ("/usr/lib/vst/lsp-plugins/limiter-mono.so");
+    ASSERT_TRUE (limiterFile.existsAsFile()) << "lsp-plugins-vst is not installed (./setup.sh installs it)";
+    juce::VSTPluginFormat vst2Format;
+    const auto limiter = testsupport::describePlugin (vst2Format, limiterFile);
+    const auto gain = vst3 ("FixtureGain");
+    // The limiter's latency is 5 ms.
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        auto& p = make();
+        const auto state = testsupport::editionState ({ { limiter, "0." } }, false, 1);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (settled());
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), juce::roundToInt (0.005 * rate));
+        processor.reset();
+    }
+
+    const auto late = vst3 ("FixtureDelayLate");
+    auto& p = make();
+    p.prepareToPlay (48000.0, 512);
+    const auto state = testsupport::editionState ({ { gain, "0." }, { late, "0." } }, true, 4);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (settled());
+    ASSERT_TRUE (p.play1Or2);
+    const int expected = testsupport::ReferenceChain<float> (2, 4, 512, fixture::delaySamples).latency;
+    EXPECT_TRUE (pumpUntil ([&] { return p.getLatencySamples() == expected; })) << p.getLatencySamples();
+}
+
+// Bypassed by the host, the edition keeps the latency it reported: the dry audio
+// comes out delayed by it, from the first bypassed block on.
+TEST_F (Edition, BypassedAudioIsTheDryAudioDelayedByTheReportedLatency)
+{
+    const auto delay = vst3 ("FixtureDelay");
+    const auto gain = vst3 ("FixtureGain");
+    auto& p = makeLoaded (delay, gain);
+    constexpr int block = 512;
+    for (const int factor : { 1, 4 })
+    {
+        SCOPED_TRACE (factor);
+        screen->setOsFactor (factor);
+        screen->sendChangeMessage();
+        ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == factor; }));
+        const int latency = p.getLatencySamples();
+        ASSERT_GT (latency, 0);
+        const auto input = testsupport::noiseBuffer<float> (2, 8 * block, 11);
+        auto output = input;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < input.getNumSamples(); start += block)
+        {
+            juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, start, block);
+            if (start < 4 * block)
+                p.processBlock (piece, midi);
+            else
+                p.processBlockBypassed (piece, midi);
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 4 * block; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - latency)) << "channel " << c << " sample " << i;
     }
 }

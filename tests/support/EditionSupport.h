@@ -64,29 +64,47 @@ juce::AudioBuffer<Sample> noiseBuffer (int channels, int samples, int seed, doub
     return buffer;
 }
 
-// The edition's oversampler for a factor: half-band equiripple FIR stages at
-// maximum quality, with integer latency.
+// The edition's oversampling chain for a factor, run alone: half-band equiripple FIR
+// stages at maximum quality, and after the effect as many whole samples at the
+// oversampled rate as bring the whole chain's latency up to a whole number of host
+// samples.
 template <typename Sample>
-std::unique_ptr<juce::dsp::Oversampling<Sample>> referenceOversampler (int channels, int factor, int hostBlockSize)
+struct ReferenceChain
 {
-    size_t stages = 0;
-    for (int f = factor; f > 1; f /= 2)
-        ++stages;
-    auto oversampler = std::make_unique<juce::dsp::Oversampling<Sample>> (
-        (size_t) channels, stages, juce::dsp::Oversampling<Sample>::filterHalfBandFIREquiripple, true, true);
-    oversampler->setUsingIntegerLatency (true);
-    oversampler->initProcessing ((size_t) hostBlockSize);
-    return oversampler;
-}
+    // effectLatency: the effect's own latency, in oversampled samples.
+    ReferenceChain (int channels, int factor, int hostBlockSize, int effectLatency = 0)
+    {
+        size_t stages = 0;
+        for (int f = factor; f > 1; f /= 2)
+            ++stages;
+        oversampler = std::make_unique<juce::dsp::Oversampling<Sample>> (
+            (size_t) channels, stages, juce::dsp::Oversampling<Sample>::filterHalfBandFIREquiripple, true, false);
+        oversampler->initProcessing ((size_t) hostBlockSize);
+        const int filters = juce::roundToInt (oversampler->getLatencyInSamples() * factor);
+        latency = (effectLatency + filters + factor - 1) / factor;
+        padding.assign ((size_t) channels, std::vector<Sample> ((size_t) (latency * factor - effectLatency - filters), Sample (0)));
+    }
 
-// Runs the effect on each block oversampled by the chain alone, in place.
-template <typename Sample>
-void runReferenceChain (juce::dsp::Oversampling<Sample>& oversampler, juce::AudioBuffer<Sample>& block,
-                        const std::function<void (juce::dsp::AudioBlock<Sample>&)>& effect)
-{
-    juce::dsp::AudioBlock<Sample> host (block);
-    auto up = oversampler.processSamplesUp (host);
-    effect (up);
-    oversampler.processSamplesDown (host);
-}
+    // Runs the effect on each block oversampled by the chain alone, in place.
+    void run (juce::AudioBuffer<Sample>& block, const std::function<void (juce::dsp::AudioBlock<Sample>&)>& effect)
+    {
+        juce::dsp::AudioBlock<Sample> host (block);
+        auto up = oversampler->processSamplesUp (host);
+        effect (up);
+        for (size_t c = 0; c < padding.size() && ! padding[c].empty(); ++c)
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+            {
+                auto& line = padding[c];
+                const Sample x = up.getSample ((int) c, (int) i);
+                up.setSample ((int) c, (int) i, line.front());
+                line.erase (line.begin());
+                line.push_back (x);
+            }
+        oversampler->processSamplesDown (host);
+    }
+
+    std::unique_ptr<juce::dsp::Oversampling<Sample>> oversampler;
+    int latency = 0; // host samples
+    std::vector<std::vector<Sample>> padding;
+};
 } // namespace testsupport

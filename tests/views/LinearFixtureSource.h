@@ -13,9 +13,13 @@ class LinearFixtureSource
 {
 public:
     explicit LinearFixtureSource (const juce::String& fixtureName, float sampleRate = 44100.0f,
-                                  int analysisLength = 16384)
+                                  int analysisLength = 16384, bool vst2 = false)
     {
-        auto loaded = testsupport::loadPlugin (format, testsupport::vst3Fixture (fixtureName), sampleRate, 1024);
+        if (vst2)
+            format = std::make_unique<juce::VSTPluginFormat>();
+        auto loaded = testsupport::loadPlugin (*format, vst2 ? testsupport::vst2Fixture (fixtureName)
+                                                             : testsupport::vst3Fixture (fixtureName),
+                                               sampleRate, 1024);
         plugin = std::move (loaded.instance);
         error = loaded.error;
         if (plugin == nullptr)
@@ -46,7 +50,7 @@ public:
 
     AudioThread* get() const { return thread.get(); }
 
-    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginFormat> format = std::make_unique<juce::VST3PluginFormat>();
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<AudioThread> thread;
     juce::String error;
@@ -57,8 +61,8 @@ public:
 template <typename Tab, int initialPasses = 0>
 struct FixtureTab
 {
-    explicit FixtureTab (const juce::String& fixtureName, float rate = 44100.0f, int length = 16384)
-        : source (fixtureName, rate, length)
+    explicit FixtureTab (const juce::String& fixtureName, float rate = 44100.0f, int length = 16384, bool vst2 = false)
+        : source (fixtureName, rate, length, vst2)
     {
         if (! source.ok())
             return;

@@ -4,6 +4,7 @@
 
 #include "engine/ProcessWide.h"
 #include "fixtures/FixtureDsp.h"
+#include "support/MessageLoop.h"
 #include "views/OscilloscopeComponent.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,28 @@ TEST (OscilloscopeComponent, LatencyOfALengthOrMoreIsTakenModuloTheLength)
     r.tab.getOffsetSlider().setValue (10.0, juce::sendNotificationSync);
     r.tab.updateControlsFromThread();
     EXPECT_EQ (r.tab.getOffsetSlider().getValue(), 10.0);
+}
+
+// A plug-in that announces its latency once it has processed (as some do, in
+// either format) moves the offset to it, so its curve is its transfer line.
+TEST (OscilloscopeComponent, LatencyAnnouncedWhileThePluginRunsMovesTheOffset)
+{
+    for (const bool vst2 : { false, true })
+    {
+        SCOPED_TRACE (vst2 ? "VST2" : "VST3");
+        ScopeRig r ("FixtureDelayLate", 44100.0f, 16384, vst2);
+        ASSERT_TRUE (r.source.ok()) << r.source.error;
+        EXPECT_EQ (r.tab.getOffsetSlider().getValue(), 0.0);
+        showWaveshaper (r.tab, true);
+        r.source.runPasses (2);
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return r.source.plugin->getLatencySamples() == fixture::delaySamples; }))
+            << r.source.plugin->getLatencySamples();
+        r.tab.updateControlsFromThread();
+        EXPECT_EQ (r.tab.getOffsetSlider().getValue(), fixture::delaySamples);
+        int channels = 0;
+        for (const auto& p : curvePoints (r.tab, r.source.get(), 0, channels))
+            ASSERT_NEAR (p.y, p.x, 2e-6);
+    }
 }
 
 TEST (OscilloscopeComponent, TimeViewIsTheCapturedOutputInMilliseconds)
