@@ -18,6 +18,13 @@ void KestromApplication::initialise (const juce::String& commandLine)
         ScannerSlaveProcess::installCrashHandler();
         return;
     }
+    // Started as a worker whose coordinator cannot be reached: nobody waits for its
+    // answers or for a window, and nobody would end it.
+    if (ScannerSlaveProcess::isWorkerCommandLine (commandLine))
+    {
+        quit();
+        return;
+    }
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     quitSignal = std::make_unique<QuitSignalHandler> ([this] { systemRequestedQuit(); });
 }

@@ -48,11 +48,22 @@ ScannerSlaveProcess::~ScannerSlaveProcess()
         juce::Thread::sleep (1);
 }
 
+bool ScannerSlaveProcess::isWorkerCommandLine (const juce::String& commandLine)
+{
+    // JUCE's test for its worker command line.
+    return commandLine.trim().startsWith (juce::String ("--") + ScanMessages::workerId + ":");
+}
+
 bool ScannerSlaveProcess::runAsScannerWorkerIfRequested (const juce::String& commandLine)
 {
-    auto worker = std::make_unique<ScannerSlaveProcess>();
-    if (! worker->initialiseFromCommandLine (commandLine, ScanMessages::workerId, connectionTimeoutMs))
+    if (! isWorkerCommandLine (commandLine))
         return false;
+    auto worker = std::make_unique<ScannerSlaveProcess>();
+    // Each try waits a moment for the pipe to appear.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) connectWithinMs;
+    while (! worker->initialiseFromCommandLine (commandLine, ScanMessages::workerId, connectionTimeoutMs))
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
     // Deleted at shutdown.
     worker.release();
     // A plug-in that calls exit() would otherwise run the static destructors while

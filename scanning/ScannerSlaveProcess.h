@@ -22,8 +22,13 @@ public:
     void handleConnectionLost() override;
 
     // Becomes the worker when the command line asks for it: true, and the object
-    // lives until shutdown. Else false and nothing is left behind.
+    // lives until shutdown. Else false and nothing is left behind. The coordinator
+    // makes its pipe just after starting this process, and a busy machine may run
+    // this process first: the connection is tried until connectWithinMs have passed.
     static bool runAsScannerWorkerIfRequested (const juce::String& commandLine);
+    // Whether the command line starts the process as a scanning worker (whether or
+    // not its coordinator can be reached).
+    static bool isWorkerCommandLine (const juce::String& commandLine);
     // A crash inside an examined plug-in ends the worker at once and silently.
     static void installCrashHandler();
 
@@ -31,6 +36,7 @@ public:
     // Longer than the examination's wait, during which the connection thread reads
     // no pings; JUCE's 8000 ms would make the worker quit in a long examination.
     static constexpr int connectionTimeoutMs = examinationTimeoutMs + 5000;
+    static constexpr int connectWithinMs = 5000;
 
 private:
     struct Examination;

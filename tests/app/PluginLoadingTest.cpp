@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using apptest::countPixelsNear;
@@ -120,6 +121,17 @@ struct Loading : ::testing::Test
 juce::Colour slot1Top()
 {
     return OpenGLGraph::curveColour (0, 1, 2);
+}
+
+// The bounds of the image's pixels for which the predicate of (x, y) holds.
+juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (int, int)>& holds)
+{
+    juce::Rectangle<int> bounds;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (holds (x, y))
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+    return bounds;
 }
 } // namespace
 
@@ -625,15 +637,28 @@ TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
     EXPECT_EQ (image.getHeight(), s.versionLabel.getY());
     // The curve, blended over the backdrop, where the plain snapshot of the screen has none.
     const auto plain = s.createComponentSnapshot (s.getLocalBounds().withHeight (s.versionLabel.getY()), true, 1.0f);
+    const auto curveNearby = [] (const juce::Image& picture, int x, int y)
+    { return countPixelsNear (picture.getClippedImage ({ x, y, 1, 1 }), slot1Top(), 60) == 1; };
     int curvePixels = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto c = image.getPixelAt (x, y);
-            if (c != plain.getPixelAt (x, y) && countPixelsNear (image.getClippedImage ({ x, y, 1, 1 }), slot1Top(), 60) == 1)
-                ++curvePixels;
-        }
+    const auto curveInPicture = boundsOfPixels (image, [&] (int x, int y)
+    {
+        const bool curve = image.getPixelAt (x, y) != plain.getPixelAt (x, y) && curveNearby (image, x, y);
+        curvePixels += curve ? 1 : 0;
+        return curve;
+    });
     EXPECT_GT (curvePixels, 100);
+
+    // The curve lies in the picture where the graph has it on the screen: the graph's
+    // own frame at the graph's place in the screen.
+    auto& graph = s.tabs.getCurrentAnalysisTab()->getGraph();
+    const auto frame = waitForGraphColour (slot1Top());
+    ASSERT_TRUE (frame.isValid());
+    const auto onScreen = boundsOfPixels (frame, [&] (int x, int y) { return curveNearby (frame, x, y); })
+                        + s.getLocalPoint (&graph, juce::Point<int>());
+    EXPECT_NEAR (curveInPicture.getX(), onScreen.getX(), 2) << curveInPicture.toString() << " against " << onScreen.toString();
+    EXPECT_NEAR (curveInPicture.getY(), onScreen.getY(), 2) << curveInPicture.toString() << " against " << onScreen.toString();
+    EXPECT_NEAR (curveInPicture.getRight(), onScreen.getRight(), 2);
+    EXPECT_NEAR (curveInPicture.getBottom(), onScreen.getBottom(), 2);
 
     // An existing file is replaced only when the user says so, asked under its final name.
     prompter->prompts.clear();

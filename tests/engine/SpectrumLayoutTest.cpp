@@ -72,20 +72,25 @@ TEST (SpectrumLayout, ASpectrumAskedForAgainFollowsEveryChangeOfItsCapture)
             const std::vector<double> before (spectrum(), spectrum() + n);
             EXPECT_EQ (std::vector<double> (spectrum(), spectrum() + n), before);
 
-            // One sample up by 1: every bin k moves by e^(-2 pi i k m / N), bin 0 by 1.
-            const int m = 1234;
-            const double sample = capture[m];
-            capture[m] += 1.0;
-            const double* after = spectrum();
-            EXPECT_NEAR (after[0] - before[0], 1.0, 1e-9);
-            for (int k : { 1, 77, half - 1 })
+            // One sample up by 1, at the start, early, in the middle and at the end (where
+            // a plug-in's latency puts the changes): every bin k moves by
+            // e^(-2 pi i k m / N), bin 0 by 1.
+            for (int m : { 0, 1234, half, n - 1 })
             {
-                const double angle = -2.0 * M_PI * (double) ((long long) k * m % n) / n;
-                EXPECT_NEAR (after[k] - before[(size_t) k], std::cos (angle), 1e-9) << k;
-                EXPECT_NEAR (after[half + k] - before[(size_t) (half + k)], -std::sin (angle), 1e-9) << k;
+                SCOPED_TRACE (m);
+                const double sample = capture[m];
+                capture[m] += 1.0;
+                const double* after = spectrum();
+                EXPECT_NEAR (after[0] - before[0], 1.0, 1e-9);
+                for (int k : { 1, 77, half - 1 })
+                {
+                    const double angle = -2.0 * M_PI * (double) ((long long) k * m % n) / n;
+                    EXPECT_NEAR (after[k] - before[(size_t) k], std::cos (angle), 1e-9) << k;
+                    EXPECT_NEAR (after[half + k] - before[(size_t) (half + k)], -std::sin (angle), 1e-9) << k;
+                }
+                capture[m] = sample;
+                EXPECT_EQ (std::vector<double> (spectrum(), spectrum() + n), before);
             }
-            capture[m] = sample;
-            EXPECT_EQ (std::vector<double> (spectrum(), spectrum() + n), before);
         }
     }
 }

@@ -227,25 +227,15 @@ TEST_F (Browser, OptionsMenuItemsAndTheirState)
 TEST_F (Browser, ShowFolderHandsThePathToTheOpenerAsOneArgumentWithoutAShell)
 {
     // A stand-in opener first on the path records the arguments of each start.
-    const auto root = juce::File::createTempFile ("opener");
-    const auto bin = root.getChildFile ("bin"), calls = root.getChildFile ("calls"), plugins = root.getChildFile ("p");
-    ASSERT_TRUE (bin.createDirectory() && calls.createDirectory() && plugins.createDirectory());
-    const auto opener = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\n"
-                                         "f=$(mktemp \"" + calls.getFullPathName() + "/call.XXXXXX\")\n"
-                                         "printf '%s\\0' \"$@\" > \"$f\" && mv \"$f\" \"$f.done\"\n",
-                                         false, false, "\n"));
-    ASSERT_TRUE (opener.setExecutePermission (true));
-    const juce::String oldPath (std::getenv ("PATH"));
-    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    // A shell would run its commands here.
     const auto oldDirectory = juce::File::getCurrentWorkingDirectory();
+    scantest::StandInOpener opener;
+    const auto calls = opener.root.getChildFile ("calls"), plugins = opener.root.getChildFile ("p");
+    ASSERT_TRUE (calls.createDirectory() && plugins.createDirectory());
+    opener.install ("f=$(mktemp \"" + calls.getFullPathName() + "/call.XXXXXX\")\n"
+                    "printf '%s\\0' \"$@\" > \"$f\" && mv \"$f\" \"$f.done\"\n");
+    // A shell would run its commands here.
     plugins.setAsCurrentWorkingDirectory();
-    const juce::ScopeGuard restore { [&] {
-        ::setenv ("PATH", oldPath.toRawUTF8(), 1);
-        oldDirectory.setAsCurrentWorkingDirectory();
-        root.deleteRecursively();
-    } };
+    const juce::ScopeGuard restore { [&] { oldDirectory.setAsCurrentWorkingDirectory(); } };
 
     make();
     for (const juce::String name : { "it's $(touch injected-a)", "`touch injected-b`", "say \"hi\" and 'bye'",

@@ -5,12 +5,15 @@
 
 #include "engine/ProcessWide.h"
 #include "scanning/CustomPluginListComponent.h"
+#include "scanning/DesktopOpener.h"
 #include "scanning/InstalledApplication.h"
 #include "support/IgnoreXErrors.h"
 #include "support/MessageLoop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
@@ -138,6 +141,29 @@ inline void pump (int ms = 30)
 {
     testsupport::pump (ms);
 }
+
+// A stand-in for the desktop's opener (install), first on the path for the life of the
+// object: a shell script with the given body, in a folder of its own (root) that the
+// script may write to.
+struct StandInOpener
+{
+    void install (const juce::String& body)
+    {
+        const auto bin = root.getChildFile ("bin");
+        const auto opener = bin.getChildFile (DesktopOpener::program);
+        ASSERT_TRUE (bin.createDirectory() && opener.replaceWithText ("#!/bin/sh\n" + body, false, false, "\n")
+                     && opener.setExecutePermission (true));
+        ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    }
+    ~StandInOpener()
+    {
+        ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+        root.deleteRecursively();
+    }
+
+    const juce::String oldPath { std::getenv ("PATH") };
+    const juce::File root { juce::File::createTempFile ("opener") };
+};
 
 inline juce::Component* topModal()
 {

@@ -45,6 +45,79 @@ TEST (ScanWorkerProcess, ShowsNoWindowAndQuitsWhenItsCoordinatorIsKilled)
     killAndReap (application);
 }
 
+namespace
+{
+// The coordinator's end of JUCE's worker connection (its protocol's header number),
+// made by hand so that its pipe can appear after the worker has started, as on a
+// busy machine that runs the new process before the coordinator makes the pipe.
+struct HandMadeCoordinator : juce::InterprocessConnection
+{
+    HandMadeCoordinator() : juce::InterprocessConnection (false, 0x712baf04) {}
+    ~HandMadeCoordinator() override { disconnect(); }
+    void connectionMade() override {}
+    void connectionLost() override {}
+    void messageReceived (const juce::MemoryBlock& message) override
+    {
+        if (ScanMessages::fromBlock (message) == nullptr)
+            return; // a ping
+        const juce::ScopedLock sl (lock);
+        reply = message;
+    }
+    juce::MemoryBlock lastReply()
+    {
+        const juce::ScopedLock sl (lock);
+        return reply;
+    }
+
+    juce::CriticalSection lock;
+    juce::MemoryBlock reply;
+};
+
+juce::String workerArgument (const juce::String& pipeName)
+{
+    return juce::String ("--") + ScanMessages::workerId + ":" + pipeName;
+}
+} // namespace
+
+// Started as a worker whose coordinator's pipe never appears: the process ends by
+// itself, without ever showing the analyser's window.
+TEST (ScanWorkerProcess, EndsWithoutAWindowWhenItsCoordinatorCannotBeReached)
+{
+    testsupport::ignoreXErrorsAsTheApplicationDoes();
+    const auto pipeName = "p" + juce::String::toHexString (juce::Random().nextInt64());
+    const auto worker = spawn ({ applicationExecutable().getFullPathName(), workerArgument (pipeName) });
+    ASSERT_GT (worker, 0);
+    bool windowShown = false;
+    const bool ended = runUntil ([&] {
+        windowShown = windowShown || hasWindow (worker);
+        return ! isAlive (worker);
+    }, 30000);
+    killAndReap (worker);
+    EXPECT_TRUE (ended) << "the worker runs on as the application";
+    EXPECT_FALSE (windowShown);
+}
+
+// The worker looks for its coordinator's pipe for a while: one made a second after the
+// worker started is found, and the worker answers through it.
+TEST (ScanWorkerProcess, FindsACoordinatorWhosePipeAppearsAfterItStarted)
+{
+    const auto pipeName = "p" + juce::String::toHexString (juce::Random().nextInt64());
+    const auto worker = spawn ({ applicationExecutable().getFullPathName(), workerArgument (pipeName) });
+    ASSERT_GT (worker, 0);
+    // The worker's start, and its first looks for the pipe, before the pipe is made.
+    pump (1000);
+    HandMadeCoordinator coordinator;
+    ASSERT_TRUE (coordinator.createPipe (pipeName, 8000, true));
+    const auto fixture = testsupport::vst3Fixture ("FixtureGain").getFullPathName();
+    ASSERT_TRUE (coordinator.sendMessage (ScanMessages::toBlock (ScanMessages::createRequest ("VST3", fixture, 1))))
+        << "nobody reads the pipe";
+    EXPECT_TRUE (runUntil ([&] { return coordinator.lastReply().getSize() > 0; }, 20000)) << "no reply";
+    const auto xml = ScanMessages::fromBlock (coordinator.lastReply());
+    EXPECT_EQ (ScanMessages::readReply (xml.get(), 1, fixture).types.size(), 1);
+    coordinator.disconnect();
+    killAndReap (worker);
+}
+
 TEST (ScannerMasterProcess, TakesOnlyTheReplyToTheCurrentRequestAndOnlyTypesOfItsFile)
 {
     ScopedScanLog log;

@@ -6,6 +6,7 @@
 #include "app/PluginWindow.h"
 #include "app/ScriptedPrompter.h"
 #include "support/FixturePlugins.h"
+#include "support/MessageLoop.h"
 #include "support/TooltipSupport.h"
 #include "support/XScreen.h"
 #include "views/ParentTabComponent.h"
@@ -96,50 +97,45 @@ TEST_F (ScreenTexts, EveryTabShowsItsTextsWholeWithBothSlotsLoaded)
     {
         SCOPED_TRACE (names[index]);
         s.tabs.setCurrentTabIndex (index);
-        runMessages (1500);
         auto* tab = s.tabs.getCurrentAnalysisTab();
         ASSERT_NE (tab, nullptr);
-        // What the screen shows against the texts the tab painted. The Performance
-        // tab's labels follow live figures, and a paint reaches the screen a little
-        // later: a few tries until a screenshot shows the texts of the last paint.
-        juce::Image shot;
-        PlotFramePainter::PaintedTexts texts;
+        // The texts of both slots' results of this tab's analysis.
+        ASSERT_TRUE (testsupport::pumpUntil ([&] {
+            return tab->hasResultsOfItsAnalysis (*s.audioThread1) && tab->hasResultsOfItsAnalysis (*s.audioThread2);
+        }, 60000)) << "no results of the tab's analysis";
+        // What the screen shows against the texts of the paint it shows. The Performance
+        // tab's labels follow live figures, and the graph's backdrop paints the tab
+        // too, off the screen: the window is painted, shown and read with no message
+        // in between, once it can paint (the server has taken its last picture).
+        ASSERT_TRUE (testsupport::pumpUntil ([&] { return apptest::paintOnScreenNow (*tab); }, 10000))
+            << "the window never painted";
+        const auto texts = tab->getPaintedTexts();
+        const auto shot = apptest::grabScreen (tab->getScreenBounds());
+        ASSERT_TRUE (shot.isValid());
+        ASSERT_FALSE (texts.empty());
         juce::StringArray faults;
         int compared = 0;
-        for (int attempt = 0; attempt < 10; ++attempt)
+        for (const auto& t : texts)
         {
-            tab->repaint();
-            runMessages (300);
-            texts = tab->getPaintedTexts();
-            shot = apptest::grabScreen (tab->getScreenBounds());
-            ASSERT_TRUE (shot.isValid());
-            ASSERT_FALSE (texts.empty());
-            faults.clear();
-            compared = 0;
-            for (const auto& t : texts)
-            {
-                if (t.font.getStringWidthFloat (t.text) > (float) t.box.getWidth())
-                    faults.add (t.text + ": wider than its box " + t.box.toString());
+            if (t.font.getStringWidthFloat (t.text) > (float) t.box.getWidth())
+                faults.add (t.text + ": wider than its box " + t.box.toString());
 
-                // Texts beside the plot (no curve crosses them) against the whole text
-                // drawn alone, in the text colour or the axis labels' accent colour,
-                // whichever the screen matches better.
-                const auto area = t.box.getIntersection (tab->getLocalBounds());
-                if (tab->getPlotBounds().intersects (t.box) || area.isEmpty())
-                    continue;
-                const auto onScreen = shot.getClippedImage (area).createCopy();
-                const auto inText = wholeText (t, textColour, area);
-                const auto inAccent = wholeText (t, accentColour, area);
-                const auto& whole = differenceOf (onScreen, inText) <= differenceOf (onScreen, inAccent) ? inText : inAccent;
-                const double ink = inkOf (whole);
-                if (ink < 1000.0)
-                    continue;
-                ++compared;
-                if (differenceOf (onScreen, whole) > 0.25 * ink)
-                    faults.add (t.text + ": the screen shows something else in " + t.box.toString());
-            }
-            if (faults.isEmpty())
-                break;
+            // Texts beside the plot (no curve crosses them) against the whole text
+            // drawn alone, in the text colour or the axis labels' accent colour,
+            // whichever the screen matches better.
+            const auto area = t.box.getIntersection (tab->getLocalBounds());
+            if (tab->getPlotBounds().intersects (t.box) || area.isEmpty())
+                continue;
+            const auto onScreen = shot.getClippedImage (area).createCopy();
+            const auto inText = wholeText (t, textColour, area);
+            const auto inAccent = wholeText (t, accentColour, area);
+            const auto& whole = differenceOf (onScreen, inText) <= differenceOf (onScreen, inAccent) ? inText : inAccent;
+            const double ink = inkOf (whole);
+            if (ink < 1000.0)
+                continue;
+            ++compared;
+            if (differenceOf (onScreen, whole) > 0.25 * ink)
+                faults.add (t.text + ": the screen shows something else in " + t.box.toString());
         }
         {
             juce::FileOutputStream out (artefactFolder().getChildFile (juce::String (names[index]) + ".png"));

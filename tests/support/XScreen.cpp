@@ -1,7 +1,6 @@
+// JUCE's own X connection too, to wait for what this process's windows drew.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "XScreen.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace apptest
 {
@@ -12,6 +11,17 @@ Display* display()
     // One connection for the test process; the server frees it when the process ends.
     static Display* const d = XOpenDisplay (nullptr);
     return d;
+}
+
+// Returns once the server has carried out everything this process's windows asked of it
+// so far (JUCE's blits included), so that a read of the screen sees it.
+void syncApplicationDrawing()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSync (windowSystem->getDisplay(), False);
 }
 } // namespace
 
@@ -24,11 +34,30 @@ void exposeWindow (void* nativeWindowHandle)
     }
 }
 
+bool paintOnScreenNow (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (peer == nullptr || windowSystem == nullptr)
+        return false;
+    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    // A window paints again only once the server has taken its last picture.
+    syncApplicationDrawing();
+    windowSystem->processPendingPaintsForWindow (window);
+    if (windowSystem->getNumPaintsPendingForWindow (window) > 0)
+        return false;
+    component.repaint();
+    peer->performAnyPendingRepaintsNow();
+    syncApplicationDrawing();
+    return true;
+}
+
 juce::Image grabScreen (juce::Rectangle<int> area)
 {
     auto* d = display();
     if (d == nullptr || area.isEmpty())
         return {};
+    syncApplicationDrawing();
     XSync (d, False);
     auto* x = XGetImage (d, DefaultRootWindow (d), area.getX(), area.getY(), (unsigned int) area.getWidth(),
                          (unsigned int) area.getHeight(), AllPlanes, ZPixmap);

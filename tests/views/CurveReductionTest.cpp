@@ -284,6 +284,54 @@ TEST (CurveReduction, SortedTransferCurvesAreLinesWhereOneOutputFollowsEachInput
     EXPECT_FALSE (ring.dots.empty());
 }
 
+// A point exactly on a column's left edge belongs to that column, wherever it falls
+// among the points the reduction takes four at a time. A spike on every edge is each
+// column's first point, a line going down from it: no column turns, so none is a band.
+TEST (CurveReduction, PointsOnColumnEdgesBelongToTheColumnTheyStart)
+{
+    // 256 columns, x exactly on the pixel grid: px = (x + 1) * 128.
+    constexpr int columns = 256;
+    for (const int perColumn : { 4, 8 })
+        for (int lead = 0; lead < 4; ++lead)
+        {
+            SCOPED_TRACE (juce::String (perColumn) + " points per column, " + juce::String (lead) + " before the first edge");
+            std::vector<float> curve;
+            for (int m = 16 * perColumn - lead; m <= 240 * perColumn; ++m)
+            {
+                const float px = (float) m / (float) perColumn;
+                curve.insert (curve.end(), { px / 128.0f - 1.0f, m % perColumn == 0 ? 0.5f : 0.0f });
+            }
+            CurveReduction::Drawing reduced;
+            CurveReduction::reduceOverX (curve.data(), curve.size() / 2, unzoomed, columns, columns, reduced);
+            EXPECT_TRUE (reduced.bands.empty()) << reduced.bands.size() / 12 << " band rectangles";
+            // Every spike is still drawn, as the top of a line.
+            int tops = 0;
+            for (size_t p = 1; p < reduced.line.size(); p += 2)
+                tops += reduced.line[p] == 0.5f ? 1 : 0;
+            EXPECT_EQ (tops, 240 - 16 + 1);
+        }
+}
+
+// Kept points of a transfer curve less than the join distance apart are one line
+// however close to it they come: a flat curve whose points lie 0.6, 1.0, 1.3 and 1.45
+// pixels apart is one strip, with no dots.
+TEST (CurveReduction, TransferCurvePointsCloserThanTheJoinDistanceAreOneStrip)
+{
+    const float spacings[] = { 0.6f, 1.0f, 1.3f, 1.45f };
+    std::vector<float> curve;
+    float px = 100.0f;
+    for (int i = 0; px < 800.0f; ++i)
+    {
+        curve.insert (curve.end(), { px / (0.5f * (float) width) - 1.0f, 0.25f });
+        px += spacings[i % 4];
+    }
+    CurveReduction::Drawing reduced;
+    CurveReduction::reduceParametric (curve.data(), curve.size() / 2, unzoomed, width, height, reduced);
+    EXPECT_EQ (reduced.stripFirst.size(), 1u);
+    EXPECT_TRUE (reduced.dots.empty()) << reduced.dots.size() / 2 << " dots";
+    EXPECT_EQ (unmatchedPixels (render (curve), render (reduced)), 0);
+}
+
 TEST (CurveReduction, EmptyAndSinglePointCurves)
 {
     CurveReduction::Drawing out;

@@ -190,6 +190,17 @@ TEST_F (GraphOnScreen, FlatCurvesLieOnTheirRowsInTheChannelColours)
     EXPECT_NEAR (row1, 50, 1);
     EXPECT_NEAR (row2, 150, 1);
     EXPECT_EQ (image.getPixelAt (150, 100).getAlpha(), 0); // transparent between them
+
+    // A mono source in the stereo one's place: its one curve, and nothing left of the
+    // stereo source's second channel.
+    auto& mono = makeSource (1);
+    tab->setAudioThread1 (mono.get());
+    tab->setLevel (mono.get(), 0.5f);
+    ASSERT_TRUE (waitForFrames());
+    const auto after = tab->getGraph().getSnapshot();
+    EXPECT_NEAR (rowOfColour (after, 150, sourceCurveColours.channel1), 50, 1);
+    for (int x : { 10, 150, 290 })
+        EXPECT_EQ (rowOfColour (after, x, sourceCurveColours.channel2, 40), -1) << "column " << x;
 }
 
 TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesFollowsTheZoomedCentreLine)

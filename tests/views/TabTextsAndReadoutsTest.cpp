@@ -132,6 +132,89 @@ TEST (TabTexts, EveryPaintedTextHasRoomForItsWholeWidth)
     uiScale = 1.0f;
 }
 
+namespace
+{
+// The ink of what was drawn: the bounds of the pixels with any alpha.
+juce::Rectangle<int> inkBounds (const juce::Image& image)
+{
+    juce::Rectangle<int> ink;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+    return ink;
+}
+} // namespace
+
+// A text wider than its box grows away from the side its justification keeps: a
+// right-justified one keeps its right edge, a left-justified one its left, a centred
+// one its centre; the box becomes as wide as the text, which is drawn inside it. A
+// view switch's captions grow away from the switch.
+TEST (TabTexts, AWideTextGrowsItsBoxAwayFromTheSideItIsJustifiedTo)
+{
+    const juce::Font font (14.0f);
+    const juce::String text ("Attack and release time");
+    const juce::Rectangle<int> box (200, 20, 41, 16);
+    const float textWidth = font.getStringWidthFloat (text);
+    ASSERT_GT (textWidth, 2.0f * (float) box.getWidth());
+
+    struct Case
+    {
+        const char* name;
+        juce::Justification justification;
+    };
+    for (const auto& c : { Case { "right", juce::Justification::centredRight }, Case { "left", juce::Justification::centredLeft },
+                           Case { "centred", juce::Justification::centred } })
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image image (juce::Image::ARGB, 500, 60, true);
+        PlotFramePainter::PaintedTexts drawn;
+        {
+            juce::Graphics g (image);
+            g.setFont (font);
+            g.setColour (juce::Colours::white);
+            PlotFramePainter::drawWholeText (g, text, box, c.justification, drawn);
+        }
+        ASSERT_EQ (drawn.size(), 1u);
+        const auto fitted = drawn[0].box;
+        EXPECT_GE ((float) fitted.getWidth(), textWidth);
+        EXPECT_LE ((float) fitted.getWidth(), textWidth + 4.0f);
+        EXPECT_EQ (fitted.getY(), box.getY());
+        EXPECT_EQ (fitted.getHeight(), box.getHeight());
+        if (c.justification.testFlags (juce::Justification::right))
+        {
+            EXPECT_EQ (fitted.getRight(), box.getRight());
+        }
+        else if (c.justification.testFlags (juce::Justification::left))
+        {
+            EXPECT_EQ (fitted.getX(), box.getX());
+        }
+        else
+        {
+            EXPECT_NEAR ((float) (fitted.getX() + fitted.getRight()) * 0.5f, (float) (box.getX() + box.getRight()) * 0.5f, 1.0f);
+        }
+        const auto ink = inkBounds (image);
+        EXPECT_TRUE (fitted.expanded (1).contains (ink)) << ink.toString() << " outside " << fitted.toString();
+
+        // A text with room in its box keeps the box.
+        EXPECT_EQ (PlotFramePainter::fitTextBox (font, "dB", box, c.justification), box);
+    }
+
+    const juce::Rectangle<int> viewSwitch (300, 10, 40, 20);
+    juce::Image image (juce::Image::ARGB, 700, 60, true);
+    PlotFramePainter::PaintedTexts drawn;
+    {
+        juce::Graphics g (image);
+        g.setFont (font);
+        PlotFramePainter::paintSwitchCaptions (g, viewSwitch, text, text, 50, drawn);
+    }
+    ASSERT_EQ (drawn.size(), 2u);
+    EXPECT_EQ (drawn[0].box.getRight(), viewSwitch.getX());
+    EXPECT_EQ (drawn[1].box.getX(), viewSwitch.getRight());
+    for (const auto& t : drawn)
+        EXPECT_GE ((float) t.box.getWidth(), textWidth);
+}
+
 // The Harmonic read-out boxes take the longest figures of every source.
 TEST (TabTexts, HarmonicReadoutBoxesHoldTheirLongestTexts)
 {
