@@ -585,8 +585,10 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     if (thread == nullptr)
         return;
 
-    // The attack and release steps as the Dynamics tab holds them (typed or from the
-    // settings), and the speed.
+    // The ramp range and the attack and release steps as this screen's Dynamics tab
+    // holds them (typed or from the settings), and the speed.
+    const auto range = dynamicsTab->getRampRange();
+    thread->setDynamicResponseRange (range.minDb, range.maxDb, range.stepDb);
     float t1, t2, t3, dB1, dB2, dB3;
     dynamicsTab->getAttackReleaseSettings (t1, t2, t3, dB1, dB2, dB3);
     thread->setAttackRelease (t1, t2, t3, dB1, dB2, dB3);

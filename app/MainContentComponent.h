@@ -213,6 +213,10 @@ private:
     void createPluginBrowser();
     // Writes the known plug-ins, blacklist included, under "pluginList".
     void storePluginList();
+    // An instance at the analysis rate and length; none, with the reason in error, when
+    // it cannot be made (a plug-in file that is gone is named as such).
+    std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription& description,
+                                                                     juce::String& error);
     // The file chooser and the probing of the chosen file; false when nothing is to be loaded.
     bool choosePluginType (juce::PluginDescription& chosen);
     // The chosen name with its extension, or nothing when the user keeps an existing file.

@@ -56,6 +56,18 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
     if (description != nullptr)
         chosen = *description;
 
+    auto refuseInstrument = [this] {
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Instrument plugin",
+                               "Can only process effect plugins");
+    };
+    // Refused before anything else: no slot is given up for a plug-in that cannot go in.
+    if (description != nullptr && chosen.isInstrument)
+        return refuseInstrument();
+
+    // The slot the user names is replaced only once the new plug-in exists: whatever
+    // fails before (a cancelled chooser, a refusal, an instance that cannot be made)
+    // leaves both plug-ins where they were.
+    int target = slot;
     if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
     {
         const int answer = prompter->askChoice (
@@ -64,7 +76,7 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
         // Escape or closing the box is no answer: both plug-ins stay.
         if (answer < 0)
             return;
-        unloadPlugin (answer == 0 ? 1 : 2);
+        target = answer == 0 ? 1 : 2;
     }
 
     if (pluginListComponent != nullptr && pluginListComponent->getParentComponent() == this)
@@ -74,21 +86,17 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
         return;
 
     if (chosen.isInstrument)
-    {
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Instrument plugin",
-                               "Can only process effect plugins");
-        return;
-    }
+        return refuseInstrument();
 
     auto* current = tabs.getCurrentAnalysisTab();
     setCurrentTabDrawing (current, false);
 
-    const int target = slot == 1 || (slot != 2 && pluginInstance1 == nullptr) ? 1 : 2;
+    target = target == 1 || (target != 2 && pluginInstance1 == nullptr) ? 1 : 2;
 
     // The new instance is made before the slot's old thread goes, so that a
     // failure leaves the old plug-in measured.
     juce::String error;
-    auto instance = formatManager.createPluginInstance (chosen, (double) analysisSampleRate, analysisLength, error);
+    auto instance = createPluginInstance (chosen, error);
     const bool loaded = instance != nullptr;
     if (loaded)
         putPluginInSlot (std::move (instance), chosen, target);
@@ -98,6 +106,19 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
     setCurrentTabDrawing (current, true);
     if (loaded)
         repaint();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> MainContentComponent::createPluginInstance (
+    const juce::PluginDescription& description, juce::String& error)
+{
+    // JUCE's formats only say that none of them takes a file that is not there.
+    const auto& path = description.fileOrIdentifier;
+    if (juce::File::isAbsolutePath (path) && ! juce::File (path).exists())
+    {
+        error = "The plugin file was not found: " + path;
+        return {};
+    }
+    return formatManager.createPluginInstance (description, (double) analysisSampleRate, analysisLength, error);
 }
 
 bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)

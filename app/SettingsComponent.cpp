@@ -90,7 +90,9 @@ SettingsComponent::SettingsComponent (juce::AudioDeviceManager* manager, Edition
     loadLastPluginToggle.setColour (juce::ToggleButton::tickColourId, controlColour);
     loadLastPluginToggle.setColour (juce::ToggleButton::tickDisabledColourId, controlColour);
     loadLastPluginToggle.addListener (this);
-    addAndMakeVisible (loadLastPluginToggle);
+    // The plug-in edition's slots come back with the host's project, never from here.
+    if (edition == Edition::application)
+        addAndMakeVisible (loadLastPluginToggle);
 }
 
 SettingsComponent::~SettingsComponent()
@@ -303,6 +305,8 @@ void SettingsComponent::paint (juce::Graphics& g)
     g.fillAll (panelColour);
     g.setColour (controlColour);
     g.setFont (12.0f);
+    if (edition != Edition::application)
+        return;
     const auto toggle = loadLastPluginToggle.getBounds();
     g.drawText ("Load last plugin on start:", 15, toggle.getY(), toggle.getX() - 5, toggle.getHeight(),
                 juce::Justification::centred);

@@ -197,15 +197,76 @@ TEST_F (Loading, SlotChoice)
         EXPECT_EQ (other != nullptr, otherWasFull && c.otherKept);
     }
 
-    // The slot chosen in the question is emptied at once, even when no file is chosen then.
-    screen->loadPlugin (&gain, 1);
-    screen->loadPlugin (&gain, 2);
-    prompter->choiceAnswers.push_back (0);
-    prompter->files.push_back (juce::File());
-    screen->loadPlugin (nullptr, -1);
-    EXPECT_EQ (screen->pluginInstance1, nullptr);
-    EXPECT_EQ (screen->audioThread1, nullptr);
-    EXPECT_NE (screen->pluginInstance2, nullptr);
+}
+
+// With both slots full, the slot named in "Both slots in use" is given up only for a
+// plug-in that takes its place: a refusal or a failure after the question keeps both.
+TEST_F (Loading, NothingIsUnloadedForAPluginThatDoesNotGoIn)
+{
+    struct Case
+    {
+        const char* what;
+        juce::File file;               // chosen in the chooser (none: cancelled), or
+        juce::PluginDescription desc; // handed over by the list
+        int answer;                    // "#1" 0, "#2" 1
+        juce::String messages;
+    };
+    const auto synth = vst2 (testsupport::vst2Fixture ("FixtureSynth"));
+    const auto gone = changedAfterProbing (true);
+    const Case cases[] = {
+        { "an instrument from the list", {}, synth, 1, "Instrument plugin / Can only process effect plugins" },
+        { "an instrument from the chooser", testsupport::vst2Fixture ("FixtureSynth"), {}, 1,
+          "Instrument plugin / Can only process effect plugins" },
+        { "the chooser cancelled", juce::File(), {}, 0, "" },
+        { "not a plug-in", testsupport::vst2Fixture ("FixtureVst2NotALibrary"), {}, 0,
+          "Could not open the plugin / Please select a supported format" },
+        { "a listed plug-in whose file is gone", {}, gone, 1,
+          "Plugin could not be loaded / Error: The plugin file was not found: " + gone.fileOrIdentifier },
+    };
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    auto& s = start();
+    s.loadPlugin (&gain, 1);
+    s.loadPlugin (&tanh, 2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* instance1 = s.pluginInstance1.get();
+        auto* instance2 = s.pluginInstance2.get();
+        auto* thread1 = s.audioThread1.get();
+        auto* thread2 = s.audioThread2.get();
+        prompter->prompts.clear();
+        prompter->choiceAnswers = { c.answer };
+        if (c.desc.name.isEmpty())
+        {
+            prompter->files.push_back (c.file);
+            s.loadPlugin (nullptr, -1);
+        }
+        else
+        {
+            s.loadPlugin (&c.desc, -1);
+        }
+        runMessages (50);
+        prompter->choiceAnswers.clear();
+
+        EXPECT_EQ (prompter->messages(), c.messages);
+        EXPECT_EQ (s.pluginInstance1.get(), instance1);
+        EXPECT_EQ (s.pluginInstance2.get(), instance2);
+        EXPECT_EQ (s.audioThread1.get(), thread1);
+        EXPECT_EQ (s.audioThread2.get(), thread2);
+        ASSERT_NE (thread1, nullptr);
+        ASSERT_NE (thread2, nullptr);
+        EXPECT_TRUE (thread1->isThreadRunning());
+        EXPECT_TRUE (thread2->isThreadRunning());
+        EXPECT_TRUE (s.pluginDescription2.isDuplicateOf (tanh));
+        EXPECT_EQ (s.loadButton2.getButtonText(), instance2->getName());
+    }
+
+    // The question's answer still decides where a plug-in that loads goes.
+    prompter->choiceAnswers = { 0 };
+    s.loadPlugin (&tanh, -1);
+    EXPECT_TRUE (s.pluginDescription1.isDuplicateOf (tanh));
+    EXPECT_TRUE (s.pluginDescription2.isDuplicateOf (tanh));
 }
 
 TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
@@ -217,7 +278,7 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
         juce::PluginDescription desc; // handed over
         int slot;
         const char* title;
-        const char* message;
+        juce::String message;
     };
     const Case cases[] = {
         { "not a plug-in", testsupport::vst2Fixture ("FixtureVst2NotALibrary"), {}, 2,
@@ -227,7 +288,7 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
         { "an instrument", testsupport::vst2Fixture ("FixtureSynth"), {}, 2,
           "Instrument plugin", "Can only process effect plugins" },
         { "file gone, into the free slot", {}, changedAfterProbing (true), 2,
-          "Plugin could not be loaded", "Error: No compatible plug-in format exists for this plug-in" },
+          "Plugin could not be loaded", "Error: The plugin file was not found: " + folder.getChildFile ("Vanishing.so").getFullPathName() },
         { "file altered, replacing slot 1", {}, changedAfterProbing (false), 1,
           "Plugin could not be loaded", "Error: Unable to load VST-2 plug-in file" },
     };
