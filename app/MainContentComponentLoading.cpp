@@ -5,7 +5,9 @@
 #include "app/UserPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SharedSettingsFile.h"
 #include "scanning/CustomPluginListComponent.h"
+#include "scanning/ScannerMasterProcess.h"
 #include "views/ParentTabComponent.h"
 
 void MainContentComponent::reloadLastPlugins()
@@ -26,7 +28,7 @@ void MainContentComponent::reloadLastPlugins()
     // On disk before any plug-in is created: one that crashes the process must not be
     // reloaded at every later start. Without that, none is loaded; they stay
     // remembered for a start that can save.
-    if (! settings->saveIfNeeded())
+    if (! SharedSettingsFile::saveIfNeeded (*settings))
     {
         for (int i = 0; i < 2; ++i)
             if (texts[i].isNotEmpty())
@@ -118,7 +120,31 @@ std::unique_ptr<juce::AudioPluginInstance> MainContentComponent::createPluginIns
         error = "The plugin file was not found: " + path;
         return {};
     }
-    return formatManager.createPluginInstance (description, (double) analysisSampleRate, analysisLength, error);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto instance = formatManager.createPluginInstance (description, (double) analysisSampleRate, analysisLength, error);
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+    if (instance == nullptr && tookMs > ScannerMasterProcess::replyTimeoutMs)
+        error = didNotAnswerInTime (path, tookMs);
+    return instance;
+}
+
+juce::String MainContentComponent::didNotAnswerInTime (const juce::String& path, double tookMs)
+{
+    // Whatever the format says after such a wait is about the plug-in's silence, not
+    // about the file.
+    return "The plugin did not answer in time: opening " + path + " took "
+           + juce::String (juce::roundToInt (tookMs / 1000.0)) + " s, longer than a scan waits for a plugin ("
+           + juce::String (ScannerMasterProcess::replyTimeoutMs / 1000) + " s), and gave nothing to load.";
+}
+
+bool MainContentComponent::isBlacklisted (const juce::File& file) const
+{
+    // The blacklist names a VST2 file or a VST3 bundle; the chooser may give a file in one.
+    for (const auto& entry : knownPluginList.getBlacklistedFiles())
+        if (juce::File::isAbsolutePath (entry)
+            && (file == juce::File (entry) || file.isAChildOf (juce::File (entry))))
+            return true;
+    return false;
 }
 
 bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
@@ -136,9 +162,19 @@ bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
     if (settings != nullptr)
     {
         settings->setValue ("lastOpenedDir", file.getParentDirectory().getFullPathName());
-        appProperties->saveIfNeeded();
+        SharedSettingsFile::saveIfNeeded (*settings);
     }
 
+    // A file that crashed or hung a scan runs here in the analyser's own process: only
+    // the user may decide to risk that.
+    if (isBlacklisted (file)
+        && ! prompter->askOkCancel (juce::MessageBoxIconType::WarningIcon, "Plugin failed when it was scanned",
+                                    "This file crashed or hung when it was scanned:\n" + file.getFullPathName()
+                                        + "\n\nLoading it here may end the program. Load it anyway?",
+                                    "Load", "Cancel"))
+        return false;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     juce::OwnedArray<juce::PluginDescription> types;
     {
         // Held for the probing only: a modal loop services the message-manager lock,
@@ -155,8 +191,11 @@ bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
 
     if (types.isEmpty())
     {
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
         prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Could not open the plugin",
-                               "Please select a supported format");
+                               tookMs > ScannerMasterProcess::replyTimeoutMs
+                                   ? didNotAnswerInTime (file.getFullPathName(), tookMs)
+                                   : juce::String ("Please select a supported format"));
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/SettingsWindow.h"
 #include "engine/ProcessWide.h"
+#include "engine/SharedSettingsFile.h"
 
 namespace
 {
@@ -241,7 +242,7 @@ void SettingsComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &loadLastPluginToggle)
     {
-        // Stored at once (the store saves itself soon after).
+        // Stored at once (saved soon after).
         if (auto* settings = userSettings())
             settings->setValue ("loadLastLoadedPlugin", loadLastPluginToggle.getToggleState());
     }
@@ -268,7 +269,7 @@ void SettingsComponent::saveAsDefault()
         settings->setValue ("speed", speed);
     }
     settings->setValue ("backgroundcolour", backgroundChoice);
-    if (appProperties->saveIfNeeded() || onSaveFailure == nullptr)
+    if (SharedSettingsFile::saveIfNeeded (*settings) || onSaveFailure == nullptr)
         return;
     const auto file = settings->getFile();
     onSaveFailure ("The defaults could not be saved in the settings file\n" + file.getFullPathName() + "\n\n"

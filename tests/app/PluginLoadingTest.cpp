@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 using apptest::countPixelsNear;
@@ -363,10 +365,79 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
         // The tab paints and its graph draws again.
         const auto painted = tab->createComponentSnapshot (tab->getLocalBounds());
         const auto corner = tab->getPlotBounds().getTopLeft() + juce::Point<int> (4, 4);
-        EXPECT_EQ (painted.getPixelAt (corner.x, corner.y).getARGB(), backgroundColour.getARGB());
+        EXPECT_EQ (painted.getPixelAt (corner.x, corner.y).getARGB(), s.backgroundColour.getARGB());
         EXPECT_TRUE (waitForGraphColour (slot1Top()).isValid());
     }
     EXPECT_EQ (promptsWithGraphLockHeld, 0);
+}
+
+// A file a scan blacklisted would run in this process: the chooser asks first. Answered
+// "Load", the fixture that crashes on load does so, in a child process of the test.
+TEST_F (Loading, ABlacklistedFileFromTheChooserIsLoadedOnlyWhenTheUserSaysSo)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto crashing = testsupport::vst2Fixture ("FixtureVst2Segv");
+    const auto gain = vst3 ("FixtureGain");
+    auto& s = start();
+    s.loadPlugin (&gain, 1);
+    // As a scan that lost its worker on the file leaves it.
+    s.knownPluginList.addToBlacklist (crashing.getFullPathName());
+    auto* instance1 = s.pluginInstance1.get();
+
+    prompter->prompts.clear();
+    prompter->okCancelAnswers = { false };
+    loadFromFile (s.loadButton2, crashing);
+    ASSERT_EQ (prompter->prompts.size(), 2u);
+    const auto& question = prompter->prompts[1];
+    EXPECT_EQ (question.kind, "okCancel");
+    EXPECT_EQ (question.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (question.title, "Plugin failed when it was scanned");
+    EXPECT_EQ (question.message, "This file crashed or hung when it was scanned:\n" + crashing.getFullPathName()
+                                     + "\n\nLoading it here may end the program. Load it anyway?");
+    EXPECT_EQ (question.buttonsOrItems, juce::StringArray ({ "Load", "Cancel" }));
+    EXPECT_EQ (prompter->messages(), "");
+    EXPECT_EQ (s.pluginInstance1.get(), instance1);
+    EXPECT_EQ (s.pluginInstance2, nullptr);
+    EXPECT_EQ (s.audioThread2, nullptr);
+
+    EXPECT_EXIT (
+        {
+            prompter->okCancelAnswers = { true };
+            prompter->files.push_back (crashing);
+            s.loadPlugin (nullptr, 2);
+            std::_Exit (0);
+        },
+        testing::KilledBySignal (SIGSEGV), "");
+}
+
+// A plug-in that gives nothing after longer than a scan would wait says so, and the
+// slot named in the question keeps its plug-in.
+TEST_F (Loading, APluginThatDoesNotAnswerInTimeIsToldAsSuchAndBothSlotsStay)
+{
+    const auto hanging = testsupport::vst2Fixture ("FixtureVst2Hang");
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    auto& s = start();
+    s.loadPlugin (&gain, 1);
+    s.loadPlugin (&tanh, 2);
+    auto* instance2 = s.pluginInstance2.get();
+    auto* thread2 = s.audioThread2.get();
+
+    prompter->prompts.clear();
+    prompter->choiceAnswers = { 1 };
+    prompter->files.push_back (hanging);
+    s.loadPlugin (nullptr, -1);
+
+    const auto messages = prompter->messages();
+    EXPECT_TRUE (messages.startsWith ("Could not open the plugin / The plugin did not answer in time: opening "
+                                      + hanging.getFullPathName() + " took "))
+        << messages;
+    EXPECT_TRUE (messages.endsWith (" s, longer than a scan waits for a plugin (10 s), and gave nothing to load."))
+        << messages;
+    EXPECT_EQ (s.pluginInstance2.get(), instance2);
+    EXPECT_EQ (s.audioThread2.get(), thread2);
+    EXPECT_TRUE (thread2->isThreadRunning());
+    EXPECT_TRUE (s.pluginDescription1.isDuplicateOf (gain));
 }
 
 TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)
