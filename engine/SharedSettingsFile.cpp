@@ -5,8 +5,38 @@
 
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
+// Held on the file's folder, not on the file, which a save replaces by another; the
+// lock ends with the process too.
+class FolderLock
+{
+public:
+    explicit FolderLock (const juce::File& folder)
+        : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd >= 0)
+            while (::flock (fd, LOCK_EX) < 0 && errno == EINTR)
+            {
+            }
+    }
+    ~FolderLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    FolderLock (const FolderLock&) = delete;
+    FolderLock& operator= (const FolderLock&) = delete;
+
+private:
+    const int fd;
+};
+
 // The file's keys as JUCE's reader takes them; nothing when it cannot be read as the
 // program writes it (then this process's copy is written as it is).
 std::optional<juce::PropertySet> readKeysOnDisk (const juce::File& file)
@@ -114,9 +144,7 @@ bool SharedSettingsFile::saveIfNeeded()
         return true;
 
     // Between reading the file and writing it no other process of ours may write it.
-    juce::InterProcessLock fileLock ("Sondrik-settings-"
-                                     + juce::String::toHexString (settings.getFile().getFullPathName().hashCode64()));
-    const juce::InterProcessLock::ScopedLockType locked (fileLock);
+    const FolderLock locked (settings.getFile().getParentDirectory());
 
     if (const auto theirs = readKeysOnDisk (settings.getFile()))
     {

@@ -147,10 +147,14 @@ TEST_F (EditionScan, OneStartedWorkerExaminesEveryFileThatDoesNotEndIt)
     for (const auto& line : lines)
     {
         if (line.endsWith ("loaded successfully"))
+        {
             ++answered;
-        // The worker's end after the last file is the coordinator's, when the scan is over.
+        }
         else if (answered < 4)
+        {
+            // The worker's end after the last file is the coordinator's, when the scan is over.
             EXPECT_FALSE (line.endsWith ("connection lost") || line.endsWith ("ending it")) << line;
+        }
     }
     EXPECT_EQ (answered, 4);
     EXPECT_TRUE (runUntil ([] { return workersOf (getpid()).empty(); }, 20000));
