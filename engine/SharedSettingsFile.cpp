@@ -127,8 +127,7 @@ SharedSettingsFile::~SharedSettingsFile()
 
 void SharedSettingsFile::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (! merging)
-        startTimer (delayMs);
+    startTimer (delayMs);
 }
 
 void SharedSettingsFile::timerCallback()
@@ -147,10 +146,7 @@ bool SharedSettingsFile::saveIfNeeded()
     const FolderLock locked (settings.getFile().getParentDirectory());
 
     if (const auto theirs = readKeysOnDisk (settings.getFile()))
-    {
-        const juce::ScopedValueSetter<bool> inMerge (merging, true);
         merge (base, settings, *theirs);
-    }
     if (! settings.save())
         return false;
     base.clear();

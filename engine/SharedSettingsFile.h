@@ -45,8 +45,6 @@ private:
     const int delayMs;
     // What the file held when this process last read or wrote it.
     juce::PropertySet base;
-    bool changed = false;
-    bool merging = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedSettingsFile)
 };
