@@ -38,7 +38,9 @@ juce::PropertiesFile::Options AppSettings::storeOptions()
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
+    // Never by itself: other processes write the file too, so every save merges with
+    // it first (SharedSettingsFile, which saves savingDelayMs after a change).
+    options.millisecondsBeforeSaving = -1;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     return options;

@@ -20,6 +20,8 @@ public:
     static juce::File logFile();
 
     static juce::PropertiesFile::Options storeOptions();
+    // A change is saved this long after it.
+    static constexpr int savingDelayMs = 3000;
     static std::unique_ptr<juce::ApplicationProperties> createStore();
 
     // Moves a settings file that the store could not read to a name beside it with

@@ -8,6 +8,7 @@
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SharedSettingsFile.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "views/HarmonicAnalysisComponent.h"
 #include "views/DynamicsComponent.h"
@@ -61,9 +62,13 @@ MainContentComponent::MainContentComponent (const ScreenEdition& screenEdition)
     createToolbar();
     createLabels();
 
-    if (auto xml = settings->getXmlValue ("pluginList"))
+    if (auto xml = settings->getXmlValue (SharedSettingsFile::pluginListKey))
+    {
         knownPluginList.recreateFromXml (*xml);
+        lastStoredPluginList = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
     knownPluginList.addChangeListener (this);
+    settings->addChangeListener (this);
     createPluginBrowser();
 
     versionLabel.setText (AppSettings::version, juce::dontSendNotification);
@@ -110,6 +115,7 @@ juce::PropertiesFile* MainContentComponent::openProcessWideState()
         if (kept != juce::File())
             log ("The settings file " + AppSettings::settingsFile().getFullPathName()
                  + " could not be read; it is kept as " + kept.getFullPathName() + " and the defaults are used");
+        sharedSettings = new SharedSettingsFile (*appProperties->getUserSettings(), AppSettings::savingDelayMs);
     }
     auto* settings = userSettings();
 
@@ -124,6 +130,9 @@ void MainContentComponent::releaseProcessWideState()
 {
     if (--screensAlive > 0)
         return;
+    // Its last save goes before the store.
+    delete sharedSettings;
+    sharedSettings = nullptr;
     delete appProperties;
     appProperties = nullptr;
     delete scanLogger;
@@ -135,7 +144,8 @@ void MainContentComponent::readAnalysisSettings (juce::PropertiesFile* settings)
     hostSampleRate = 44100.0f;
     analysisSampleRate = AppSettings::readSampleRate (settings);
     analysisLength = AppSettings::analysisLengthForQuality (AppSettings::readQuality (settings));
-    ViewColours::assign (AppSettings::readBackgroundChoice (settings));
+    ViewColours::assign();
+    backgroundColour = ViewColours::backgroundForSetting (AppSettings::readBackgroundChoice (settings));
     lookAndFeel.setDefaultSansSerifTypefaceName (MyLookAndFeel::sansSerifTypefaceName());
 }
 
@@ -197,6 +207,13 @@ void MainContentComponent::createTabs()
     tabs.addTab ("Oscilloscope", tabColour, oscilloscopeTab.get(), false);
     tabs.addTab ("Dynamics", tabColour, dynamicsTab.get(), false);
     tabs.addTab ("Performance", tabColour, performanceTab.get(), false);
+    applyScaleAndBackground();
+}
+
+void MainContentComponent::applyScaleAndBackground()
+{
+    for (int i = 0; i < numTabs; ++i)
+        getTab (i)->setScaleAndBackground (uiScale, backgroundColour);
 }
 
 void MainContentComponent::createToolbar()
@@ -269,6 +286,8 @@ MainContentComponent::~MainContentComponent()
 {
     setLookAndFeel (nullptr);
     knownPluginList.removeChangeListener (this);
+    if (auto* settings = userSettings())
+        settings->removeChangeListener (this);
     settingsComponent->removeChangeListener (this);
     deviceManager.removeChangeListener (this);
 
@@ -306,7 +325,7 @@ MainContentComponent::~MainContentComponent()
                     settings->setValue (s.storedKey, s.description.createXml().get());
             }
         }
-        appProperties->saveIfNeeded();
+        SharedSettingsFile::saveIfNeeded (*settings);
     }
 
     pluginWindow1.reset();
@@ -388,6 +407,7 @@ void MainContentComponent::resized()
     topRowHeight = tabs.getTabBarDepth();
     const float s = (float) getWidth() / 1000.0f;
     uiScale = s;
+    applyScaleAndBackground();
 
     const int buttonHeight = topRowHeight - 10;
     juce::Rectangle<int> slot (5, 5, 150, buttonHeight);
@@ -437,7 +457,7 @@ void MainContentComponent::resized()
     if (auto* settings = userSettings())
     {
         settings->setValue ("scale", uiScale);
-        appProperties->saveIfNeeded();
+        SharedSettingsFile::saveIfNeeded (*settings);
     }
 }
 
@@ -536,6 +556,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
     {
         storePluginList();
     }
+    else if (source == userSettings())
+    {
+        followStoredPluginList();
+    }
 }
 
 //==============================================================================
@@ -585,8 +609,10 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     if (thread == nullptr)
         return;
 
-    // The attack and release steps as the Dynamics tab holds them (typed or from the
-    // settings), and the speed.
+    // The ramp range and the attack and release steps as this screen's Dynamics tab
+    // holds them (typed or from the settings), and the speed.
+    const auto range = dynamicsTab->getRampRange();
+    thread->setDynamicResponseRange (range.minDb, range.maxDb, range.stepDb);
     float t1, t2, t3, dB1, dB2, dB3;
     dynamicsTab->getAttackReleaseSettings (t1, t2, t3, dB1, dB2, dB3);
     thread->setAttackRelease (t1, t2, t3, dB1, dB2, dB3);

@@ -167,6 +167,10 @@ public:
     std::unique_ptr<juce::DrawableButton> settingsButton, cameraButton, pluginWindowButton, pluginListButton,
         writeTextFileButton, parallelOrMinusButton;
     juce::TextButton useHardwareButton, adjustLatencyButton;
+    // This screen's layout scale (its width / 1000) and background, which its tabs
+    // take from it (applyScaleAndBackground).
+    float uiScale = 1.0f;
+    juce::Colour backgroundColour;
     float analysisSampleRate = 44100.0f;
     float hostSampleRate = 44100.0f;
     int analysisLength = 16384;
@@ -204,6 +208,7 @@ private:
     void createHardwareButtons();
     void createPlaySwitch();
     void createTabs();
+    void applyScaleAndBackground();
     void createToolbar();
     void createLabels();
     void createResizableCorner();
@@ -211,8 +216,22 @@ private:
 
     void reloadLastPlugins();
     void createPluginBrowser();
-    // Writes the known plug-ins, blacklist included, under "pluginList".
+    // Writes the known plug-ins, blacklist included, under "pluginList", merged with
+    // what others wrote there since this screen last did.
     void storePluginList();
+    // The settings' change message: a "pluginList" that another screen or another
+    // process changed is merged into this screen's list.
+    void followStoredPluginList();
+    // "pluginList" as this screen last wrote or read it, as single-line XML.
+    juce::String lastStoredPluginList;
+    // An instance at the analysis rate and length; none, with the reason in error, when
+    // it cannot be made (a plug-in file that is gone is named as such).
+    std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription& description,
+                                                                     juce::String& error);
+    // What a plug-in that took tookMs to give nothing is told as.
+    static juce::String didNotAnswerInTime (const juce::String& path, double tookMs);
+    // The file, or the bundle it lies in, is on the blacklist.
+    bool isBlacklisted (const juce::File& file) const;
     // The file chooser and the probing of the chosen file; false when nothing is to be loaded.
     bool choosePluginType (juce::PluginDescription& chosen);
     // The chosen name with its extension, or nothing when the user keeps an existing file.

@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 
 #include "engine/ProcessWide.h"
+#include "engine/SharedSettingsFile.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "views/OpenGLGraph.h"
 #include "views/ParentTabComponent.h"
@@ -28,15 +29,42 @@ void MainContentComponent::createPluginBrowser()
     if (knownPluginList.getBlacklistedFiles().size() != blacklistedBefore)
     {
         storePluginList();
-        appProperties->saveIfNeeded();
+        SharedSettingsFile::saveIfNeeded (*appProperties->getUserSettings());
     }
 }
 
 void MainContentComponent::storePluginList()
 {
-    if (auto* settings = userSettings())
-        if (auto xml = knownPluginList.createXml())
-            settings->setValue ("pluginList", xml.get());
+    auto* settings = userSettings();
+    if (settings == nullptr)
+        return;
+    // Another screen of this process, or a save that merged what another process
+    // wrote, may have changed the key since this screen last wrote or read it: what
+    // they added or removed is taken into this screen's list too.
+    const auto last = juce::parseXML (lastStoredPluginList);
+    const auto stored = settings->getXmlValue (SharedSettingsFile::pluginListKey);
+    const auto mine = knownPluginList.createXml();
+    auto merged = SharedSettingsFile::mergePluginLists (last.get(), mine.get(), stored.get());
+    const auto asText = [] (const juce::XmlElement& xml) {
+        return xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+    lastStoredPluginList = asText (*merged);
+    if (lastStoredPluginList != asText (*mine))
+        knownPluginList.recreateFromXml (*merged);
+    settings->setValue (SharedSettingsFile::pluginListKey, merged.get());
+}
+
+void MainContentComponent::followStoredPluginList()
+{
+    auto* settings = userSettings();
+    if (settings == nullptr)
+        return;
+    const auto stored = settings->getXmlValue (SharedSettingsFile::pluginListKey);
+    const auto text = stored != nullptr
+                          ? stored->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                          : juce::String();
+    if (text != lastStoredPluginList)
+        storePluginList();
 }
 
 void MainContentComponent::showPluginBrowser()

@@ -108,7 +108,7 @@ bool MainContentComponent::restorePlugin (const juce::PluginDescription& descrip
     if (description.isInstrument)
         error = "Can only process effect plugins";
     else
-        instance = formatManager.createPluginInstance (description, (double) analysisSampleRate, analysisLength, error);
+        instance = createPluginInstance (description, error);
 
     if (instance != nullptr)
     {
@@ -123,8 +123,10 @@ bool MainContentComponent::restorePlugin (const juce::PluginDescription& descrip
         return true;
     }
 
-    // The project names what it needs: the slot does not go on with another plug-in.
-    if (slotMembers (slot).instance != nullptr)
+    // The project names what it needs: the slot does not go on with another plug-in,
+    // unless the project's plug-in is one no slot takes, which is refused before
+    // anything is unloaded.
+    if (slotMembers (slot).instance != nullptr && ! description.isInstrument)
         unloadPlugin (slot);
     // Shown later: the host is waiting for this call, and a box here would hold it.
     const auto name = description.name.isNotEmpty() ? description.name : juce::String ("(unnamed)");

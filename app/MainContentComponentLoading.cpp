@@ -5,7 +5,9 @@
 #include "app/UserPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SharedSettingsFile.h"
 #include "scanning/CustomPluginListComponent.h"
+#include "scanning/ScannerMasterProcess.h"
 #include "views/ParentTabComponent.h"
 
 void MainContentComponent::reloadLastPlugins()
@@ -26,7 +28,7 @@ void MainContentComponent::reloadLastPlugins()
     // On disk before any plug-in is created: one that crashes the process must not be
     // reloaded at every later start. Without that, none is loaded; they stay
     // remembered for a start that can save.
-    if (! settings->saveIfNeeded())
+    if (! SharedSettingsFile::saveIfNeeded (*settings))
     {
         for (int i = 0; i < 2; ++i)
             if (texts[i].isNotEmpty())
@@ -56,6 +58,18 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
     if (description != nullptr)
         chosen = *description;
 
+    auto refuseInstrument = [this] {
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Instrument plugin",
+                               "Can only process effect plugins");
+    };
+    // Refused before anything else: no slot is given up for a plug-in that cannot go in.
+    if (description != nullptr && chosen.isInstrument)
+        return refuseInstrument();
+
+    // The slot the user names is replaced only once the new plug-in exists: whatever
+    // fails before (a cancelled chooser, a refusal, an instance that cannot be made)
+    // leaves both plug-ins where they were.
+    int target = slot;
     if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
     {
         const int answer = prompter->askChoice (
@@ -64,7 +78,7 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
         // Escape or closing the box is no answer: both plug-ins stay.
         if (answer < 0)
             return;
-        unloadPlugin (answer == 0 ? 1 : 2);
+        target = answer == 0 ? 1 : 2;
     }
 
     if (pluginListComponent != nullptr && pluginListComponent->getParentComponent() == this)
@@ -74,21 +88,17 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
         return;
 
     if (chosen.isInstrument)
-    {
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Instrument plugin",
-                               "Can only process effect plugins");
-        return;
-    }
+        return refuseInstrument();
 
     auto* current = tabs.getCurrentAnalysisTab();
     setCurrentTabDrawing (current, false);
 
-    const int target = slot == 1 || (slot != 2 && pluginInstance1 == nullptr) ? 1 : 2;
+    target = target == 1 || (target != 2 && pluginInstance1 == nullptr) ? 1 : 2;
 
     // The new instance is made before the slot's old thread goes, so that a
     // failure leaves the old plug-in measured.
     juce::String error;
-    auto instance = formatManager.createPluginInstance (chosen, (double) analysisSampleRate, analysisLength, error);
+    auto instance = createPluginInstance (chosen, error);
     const bool loaded = instance != nullptr;
     if (loaded)
         putPluginInSlot (std::move (instance), chosen, target);
@@ -98,6 +108,43 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
     setCurrentTabDrawing (current, true);
     if (loaded)
         repaint();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> MainContentComponent::createPluginInstance (
+    const juce::PluginDescription& description, juce::String& error)
+{
+    // JUCE's formats only say that none of them takes a file that is not there.
+    const auto& path = description.fileOrIdentifier;
+    if (juce::File::isAbsolutePath (path) && ! juce::File (path).exists())
+    {
+        error = "The plugin file was not found: " + path;
+        return {};
+    }
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto instance = formatManager.createPluginInstance (description, (double) analysisSampleRate, analysisLength, error);
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+    if (instance == nullptr && tookMs > ScannerMasterProcess::replyTimeoutMs)
+        error = didNotAnswerInTime (path, tookMs);
+    return instance;
+}
+
+juce::String MainContentComponent::didNotAnswerInTime (const juce::String& path, double tookMs)
+{
+    // Whatever the format says after such a wait is about the plug-in's silence, not
+    // about the file.
+    return "The plugin did not answer in time: opening " + path + " took "
+           + juce::String (juce::roundToInt (tookMs / 1000.0)) + " s, longer than a scan waits for a plugin ("
+           + juce::String (ScannerMasterProcess::replyTimeoutMs / 1000) + " s), and gave nothing to load.";
+}
+
+bool MainContentComponent::isBlacklisted (const juce::File& file) const
+{
+    // The blacklist names a VST2 file or a VST3 bundle; the chooser may give a file in one.
+    for (const auto& entry : knownPluginList.getBlacklistedFiles())
+        if (juce::File::isAbsolutePath (entry)
+            && (file == juce::File (entry) || file.isAChildOf (juce::File (entry))))
+            return true;
+    return false;
 }
 
 bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
@@ -115,9 +162,19 @@ bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
     if (settings != nullptr)
     {
         settings->setValue ("lastOpenedDir", file.getParentDirectory().getFullPathName());
-        appProperties->saveIfNeeded();
+        SharedSettingsFile::saveIfNeeded (*settings);
     }
 
+    // A file that crashed or hung a scan runs here in the analyser's own process: only
+    // the user may decide to risk that.
+    if (isBlacklisted (file)
+        && ! prompter->askOkCancel (juce::MessageBoxIconType::WarningIcon, "Plugin failed when it was scanned",
+                                    "This file crashed or hung when it was scanned:\n" + file.getFullPathName()
+                                        + "\n\nLoading it here may end the program. Load it anyway?",
+                                    "Load", "Cancel"))
+        return false;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     juce::OwnedArray<juce::PluginDescription> types;
     {
         // Held for the probing only: a modal loop services the message-manager lock,
@@ -134,8 +191,11 @@ bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
 
     if (types.isEmpty())
     {
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
         prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Could not open the plugin",
-                               "Please select a supported format");
+                               tookMs > ScannerMasterProcess::replyTimeoutMs
+                                   ? didNotAnswerInTime (file.getFullPathName(), tookMs)
+                                   : juce::String ("Please select a supported format"));
         return false;
     }
 

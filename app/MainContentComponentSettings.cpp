@@ -76,6 +76,7 @@ void MainContentComponent::applySettingsChange()
     }
 
     backgroundColour = ViewColours::backgroundForSetting (settings.getBackgroundColour());
+    applyScaleAndBackground();
     repaint();
     if (analysisChanged)
         sendChangeMessage();

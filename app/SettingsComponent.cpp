@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/SettingsWindow.h"
 #include "engine/ProcessWide.h"
+#include "engine/SharedSettingsFile.h"
 
 namespace
 {
@@ -90,7 +91,9 @@ SettingsComponent::SettingsComponent (juce::AudioDeviceManager* manager, Edition
     loadLastPluginToggle.setColour (juce::ToggleButton::tickColourId, controlColour);
     loadLastPluginToggle.setColour (juce::ToggleButton::tickDisabledColourId, controlColour);
     loadLastPluginToggle.addListener (this);
-    addAndMakeVisible (loadLastPluginToggle);
+    // The plug-in edition's slots come back with the host's project, never from here.
+    if (edition == Edition::application)
+        addAndMakeVisible (loadLastPluginToggle);
 }
 
 SettingsComponent::~SettingsComponent()
@@ -239,7 +242,7 @@ void SettingsComponent::buttonClicked (juce::Button* button)
     }
     else if (button == &loadLastPluginToggle)
     {
-        // Stored at once (the store saves itself soon after).
+        // Stored at once (saved soon after).
         if (auto* settings = userSettings())
             settings->setValue ("loadLastLoadedPlugin", loadLastPluginToggle.getToggleState());
     }
@@ -266,7 +269,7 @@ void SettingsComponent::saveAsDefault()
         settings->setValue ("speed", speed);
     }
     settings->setValue ("backgroundcolour", backgroundChoice);
-    if (appProperties->saveIfNeeded() || onSaveFailure == nullptr)
+    if (SharedSettingsFile::saveIfNeeded (*settings) || onSaveFailure == nullptr)
         return;
     const auto file = settings->getFile();
     onSaveFailure ("The defaults could not be saved in the settings file\n" + file.getFullPathName() + "\n\n"
@@ -303,6 +306,8 @@ void SettingsComponent::paint (juce::Graphics& g)
     g.fillAll (panelColour);
     g.setColour (controlColour);
     g.setFont (12.0f);
+    if (edition != Edition::application)
+        return;
     const auto toggle = loadLastPluginToggle.getBounds();
     g.drawText ("Load last plugin on start:", 15, toggle.getY(), toggle.getX() - 5, toggle.getHeight(),
                 juce::Justification::centred);

@@ -298,7 +298,6 @@ std::unique_ptr<ParentTabComponent> showView (benchmark::State& state, const Ben
     }
 
     benchsupport::juceGui();
-    uiScale = 1.0f;
     auto tab = view.make();
     tab->setSize (1000, 700);
     tab->addToDesktop (0);

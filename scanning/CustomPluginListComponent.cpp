@@ -1,5 +1,6 @@
 #include "scanning/CustomPluginListComponent.h"
 
+#include "engine/SharedSettingsFile.h"
 #include "scanning/DesktopOpener.h"
 #include "scanning/ScannerMasterProcess.h"
 
@@ -354,7 +355,7 @@ void CustomPluginListComponent::setUseCustomScanner (bool shouldUse)
 {
     useCustomScanner = shouldUse;
     settingsFile->setValue ("useCustomScanner", useCustomScanner);
-    settingsFile->saveIfNeeded();
+    SharedSettingsFile::saveIfNeeded (*settingsFile);
     installMainListCoordinator();
 }
 

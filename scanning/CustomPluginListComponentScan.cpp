@@ -2,6 +2,7 @@
 // the remembered folders, the pool job and the merge into the main list.
 #include "scanning/CustomPluginListComponent.h"
 
+#include "engine/SharedSettingsFile.h"
 #include "scanning/ScannerMasterProcess.h"
 
 namespace
@@ -296,7 +297,7 @@ void CustomPluginListComponent::Scanner::beginScan()
     if (settingsFile != nullptr)
     {
         saveLastScanPath (settingsFile, format, folderList.getPath());
-        settingsFile->saveIfNeeded();
+        SharedSettingsFile::saveIfNeeded (*settingsFile);
     }
 
     progressWindow.addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -78,6 +78,7 @@ void DynamicsComponent::readSettings()
     RampRange range { read ("dynamicResponseMin"), read ("dynamicResponseMax"), read ("dynamicResponseStep") };
     if (Maths::takeRampRange (range) == Maths::RampEntry::invalid)
         range = RampRange();
+    rampRange = range;
     rampMinLabel.setText (Maths::rampLabelText (range.minDb), juce::dontSendNotification);
     rampMaxLabel.setText (Maths::rampLabelText (range.maxDb), juce::dontSendNotification);
     rampStepLabel.setText (Maths::rampLabelText (range.stepDb), juce::dontSendNotification);
@@ -273,6 +274,7 @@ void DynamicsComponent::takeRampEntry()
         rampStepLabel.setText (Maths::rampLabelText (range.stepDb), juce::dontSendNotification);
     }
 
+    rampRange = range;
     dynamicResponseSettings.setValue ("dynamicResponseMin", (double) range.minDb);
     dynamicResponseSettings.setValue ("dynamicResponseMax", (double) range.maxDb);
     dynamicResponseSettings.setValue ("dynamicResponseStep", (double) range.stepDb);

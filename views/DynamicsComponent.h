@@ -24,6 +24,9 @@ public:
 
     // The tab's segments, which the screen copies into every new thread.
     void getAttackReleaseSettings (float& t1, float& t2, float& t3, float& dB1, float& dB2, float& dB3) const;
+    // The ramp range last taken (from the settings or typed), which the screen hands to
+    // every new thread: several screens in one host each keep their own.
+    DynamicsCurveMaths::RampRange getRampRange() const noexcept { return rampRange; }
 
     void resized() override;
 
@@ -66,6 +69,7 @@ private:
 
     std::unique_ptr<juce::DrawableButton> rampOrAttRek;
     juce::Label rampMinLabel, rampMaxLabel, rampStepLabel;
+    RampRange rampRange;
     std::array<juce::Label, 3> attRelTimeLabels;
     std::array<juce::Label, 3> attRelLevelLabels;
     float attRelTimes[3] = { 1.0f, 2.0f, 1.0f };

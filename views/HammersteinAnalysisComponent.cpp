@@ -183,7 +183,7 @@ void HammersteinAnalysisComponent::paintGrid (juce::Graphics& g)
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const auto grid = Maths::frequencyGrid (sampleRate);
-    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform, paintedTexts);
+    PlotFramePainter::paintFrequencyGrid (g, uiScale, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform, paintedTexts);
 
     for (int k = 0; k <= 8; ++k)
     {

@@ -259,7 +259,7 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const auto grid = Maths::frequencyGrid (sampleRate);
-    PlotFramePainter::paintFrequencyGrid (g, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform, paintedTexts);
+    PlotFramePainter::paintFrequencyGrid (g, uiScale, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform, paintedTexts);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (getPlotBracketPath());

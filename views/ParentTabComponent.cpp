@@ -694,7 +694,7 @@ void ParentTabComponent::paint (juce::Graphics& g)
     if (paintInPlaceOfPlot (g))
         return;
 
-    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds);
+    PlotFramePainter::paintBackgroundAndFrame (g, plotBounds, backgroundColour, uiScale);
     paintCaptions (g);
 
     if (! hasAnySource())
@@ -704,6 +704,16 @@ void ParentTabComponent::paint (juce::Graphics& g)
     }
 
     paintPlot (g);
+}
+
+void ParentTabComponent::setScaleAndBackground (float scale, juce::Colour background)
+{
+    const bool rescaled = scale != uiScale;
+    uiScale = scale;
+    backgroundColour = background;
+    if (rescaled)
+        resized();
+    repaint();
 }
 
 void ParentTabComponent::resized()

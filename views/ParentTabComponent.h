@@ -3,6 +3,7 @@
 #include "views/Curve.h"
 #include "views/OpenGLGraph.h"
 #include "views/PlotFramePainter.h"
+#include "views/ViewColours.h"
 #include "views/StoredGraphSet.h"
 #include "views/StoredGraphsListBoxModel.h"
 
@@ -124,6 +125,12 @@ public:
     juce::Rectangle<float> getZoomSelection() const noexcept { return zoomSelection; }
     juce::AffineTransform getZoomTransform() const noexcept { return zoomTransform; }
     std::vector<Curve> getStoredCurves() const;
+    // The scale (the screen's width / 1000) and background this tab lays out and paints
+    // with. Each screen sets its own tabs': several screens in one host differ in both.
+    // A change of scale lays the tab out again.
+    void setScaleAndBackground (float scale, juce::Colour background);
+    float getUiScale() const noexcept { return uiScale; }
+    juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     // Every caption, label and read-out box the last paint drew, with its font.
     const PlotFramePainter::PaintedTexts& getPaintedTexts() const noexcept { return paintedTexts; }
     // The mouse read-out, when the tab has one.
@@ -163,6 +170,9 @@ public:
     std::atomic<bool> showHardwareThread { true };
 
 protected:
+    float uiScale = 1.0f;
+    juce::Colour backgroundColour = ViewColours::backgroundForSetting (1);
+
     // The sources in their fixed order; the index is also the one OpenGLGraph::curveColour
     // takes, so a legend drawn with curveColour (index, k, n) matches the curves (the
     // hardware's darker, slot 2's hue-rotated).

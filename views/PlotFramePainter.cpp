@@ -5,10 +5,11 @@
 
 #include <cmath>
 
-void PlotFramePainter::paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> p)
+void PlotFramePainter::paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> p, juce::Colour background,
+                                                float scale)
 {
-    g.fillAll (backgroundColour);
-    g.setFont (11.0f * uiScale);
+    g.fillAll (background);
+    g.setFont (11.0f * scale);
     g.setColour (accentColour);
     g.drawHorizontalLine (p.getY(), (float) p.getX(), (float) p.getRight());
     g.drawHorizontalLine (p.getBottom(), (float) p.getX(), (float) p.getRight());
@@ -59,11 +60,11 @@ void PlotFramePainter::paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<i
     drawWholeText (g, on, onBox, juce::Justification::centred, drawn);
 }
 
-void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, const float* hz, int count, float xmin, float xmax,
-                                          juce::Rectangle<int> p, const juce::AffineTransform& zoom,
+void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, float scale, const float* hz, int count, float xmin,
+                                          float xmax, juce::Rectangle<int> p, const juce::AffineTransform& zoom,
                                           PaintedTexts& drawn)
 {
-    const float s = uiScale;
+    const float s = scale;
     const auto bottom = (float) p.getBottom();
     for (int i = 0; i < count; ++i)
     {

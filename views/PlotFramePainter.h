@@ -31,8 +31,9 @@ public:
                                juce::Justification justification, PaintedTexts& drawn);
 
     // Fills with the background and draws the plot's four edges as one-pixel lines
-    // in the accent colour; leaves the font at 11 x uiScale.
-    static void paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> plot);
+    // in the accent colour; leaves the font at 11 x scale.
+    static void paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> plot, juce::Colour background,
+                                         float scale);
 
     static void paintNoSourceHint (juce::Graphics& g, juce::Rectangle<int> plot, PaintedTexts& drawn);
 
@@ -44,6 +45,6 @@ public:
     // The vertical lines of a logarithmic frequency axis from xmin to xmax Hz at the given
     // frequencies, moved by the zoom, each labelled "<f> Hz" below the plot; lines off the
     // plot are left out. In the current colour and font.
-    static void paintFrequencyGrid (juce::Graphics& g, const float* hz, int count, float xmin, float xmax,
+    static void paintFrequencyGrid (juce::Graphics& g, float scale, const float* hz, int count, float xmin, float xmax,
                                     juce::Rectangle<int> plot, const juce::AffineTransform& zoom, PaintedTexts& drawn);
 };

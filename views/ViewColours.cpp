@@ -16,13 +16,11 @@ SourceCurveColours defaultCurveColours()
 }
 } // namespace
 
-juce::Colour backgroundColour = ViewColours::backgroundForSetting (1);
 juce::Colour textColour { textArgb };
 juce::Colour accentColour { accentArgb };
 juce::Colour markerColour { markerArgb };
 juce::Colour transparentColour { 0x00000000 };
 SourceCurveColours sourceCurveColours = defaultCurveColours();
-float uiScale = 1.0f;
 
 juce::Colour ViewColours::backgroundForSetting (int setting)
 {
@@ -34,9 +32,8 @@ juce::Colour ViewColours::backgroundForSetting (int setting)
     }
 }
 
-void ViewColours::assign (int backgroundSetting)
+void ViewColours::assign()
 {
-    backgroundColour = backgroundForSetting (backgroundSetting);
     textColour = juce::Colour (textArgb);
     accentColour = juce::Colour (accentArgb);
     markerColour = juce::Colour (markerArgb);

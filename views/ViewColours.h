@@ -4,8 +4,9 @@
 
 #include <array>
 
-// Colours and scale shared by every tab and graph. The analyser screen assigns them
-// (ViewColours::assign) in its constructor; the layout keeps uiScale up to date.
+// Colours shared by every tab and graph, assigned (ViewColours::assign) by the analyser
+// screen's constructor. Each screen keeps its own background and scale and hands them
+// to its tabs.
 
 struct SourceCurveColours
 {
@@ -15,13 +16,11 @@ struct SourceCurveColours
     std::array<juce::Colour, 10> table; // curves beyond the second
 };
 
-extern juce::Colour backgroundColour;
 extern juce::Colour textColour;
 extern juce::Colour accentColour;
 extern juce::Colour markerColour;
 extern juce::Colour transparentColour; // never assigned: stays fully transparent
 extern SourceCurveColours sourceCurveColours;
-extern float uiScale;
 
 class ViewColours
 {
@@ -29,6 +28,7 @@ public:
     // The background for the "backgroundcolour" setting: 2 black, 3 grey, anything else blue.
     static juce::Colour backgroundForSetting (int setting);
 
-    // Assigns every view colour; the background from the "backgroundcolour" setting.
-    static void assign (int backgroundSetting);
+    // Assigns every shared view colour. The background and the scale are each
+    // screen's own (ParentTabComponent::setScaleAndBackground).
+    static void assign();
 };

@@ -86,7 +86,7 @@ TEST_F (Screen, FreshStart)
     auto& s = start();
     EXPECT_EQ (s.analysisSampleRate, 44100.0f);
     EXPECT_EQ (s.analysisLength, 16384);
-    EXPECT_EQ (backgroundColour.getARGB(), 0xff32435fu);
+    EXPECT_EQ (s.backgroundColour.getARGB(), 0xff32435fu);
     EXPECT_EQ (s.getWidth(), 1000);
     EXPECT_EQ (s.getHeight(), 750);
     EXPECT_EQ (s.tabs.getTabNames(), tabNames);
@@ -100,7 +100,7 @@ TEST_F (Screen, FreshStart)
     EXPECT_EQ (s.pluginInstance2, nullptr);
     EXPECT_EQ (s.pluginNameLabel.getText(), "");
     EXPECT_EQ (s.topRowHeight, 30);
-    EXPECT_FLOAT_EQ (uiScale, 1.0f);
+    EXPECT_FLOAT_EQ (s.uiScale, 1.0f);
     EXPECT_EQ (appProperties->getUserSettings()->getValue ("scale"), "1.0");
     EXPECT_TRUE (AppSettings::logFile().loadFileAsString().contains ("Welcome to v2.0.4"));
     EXPECT_TRUE (s.isOpaque());
@@ -163,7 +163,7 @@ TEST_F (Screen, StartFollowsTheStoredSettings)
         auto& s = start();
         EXPECT_EQ (s.analysisSampleRate, c.rate);
         EXPECT_EQ (s.analysisLength, c.length);
-        EXPECT_EQ (backgroundColour.getARGB(), c.background);
+        EXPECT_EQ (s.backgroundColour.getARGB(), c.background);
         EXPECT_EQ (s.getWidth(), c.width);
         EXPECT_EQ (s.getHeight(), c.height);
         // The layout stores what it used, so a bad scale does not come back.
@@ -185,8 +185,8 @@ TEST_F (Screen, LargeScaleIsCutToTheWorkArea)
     ASSERT_LT (expected.getWidth(), 2000) << "the test display is expected to be smaller than 2000 x 1500";
     EXPECT_EQ (s.getWidth(), expected.getWidth());
     EXPECT_EQ (s.getHeight(), expected.getHeight());
-    EXPECT_FLOAT_EQ (uiScale, expected.getWidth() / 1000.0f);
-    EXPECT_FLOAT_EQ ((float) appProperties->getUserSettings()->getDoubleValue ("scale"), uiScale);
+    EXPECT_FLOAT_EQ (s.uiScale, expected.getWidth() / 1000.0f);
+    EXPECT_FLOAT_EQ ((float) appProperties->getUserSettings()->getDoubleValue ("scale"), s.uiScale);
 }
 
 TEST_F (Screen, LayoutAtWidths1000And1296)
@@ -236,7 +236,7 @@ TEST_F (Screen, LayoutAtWidths1000And1296)
         EXPECT_EQ (s.pluginNameLabel.getBounds(), c.name);
         EXPECT_EQ (s.versionLabel.getBounds(), c.version);
         EXPECT_NEAR (s.pluginNameLabel.getFont().getHeight(), c.nameFont, 1e-3);
-        EXPECT_FLOAT_EQ (uiScale, c.width / 1000.0f);
+        EXPECT_FLOAT_EQ (s.uiScale, c.width / 1000.0f);
         EXPECT_FLOAT_EQ ((float) readSettingsFile()->getDoubleValue ("scale"), c.width / 1000.0f);
     }
 }

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -209,15 +211,76 @@ TEST_F (Loading, SlotChoice)
         EXPECT_EQ (other != nullptr, otherWasFull && c.otherKept);
     }
 
-    // The slot chosen in the question is emptied at once, even when no file is chosen then.
-    screen->loadPlugin (&gain, 1);
-    screen->loadPlugin (&gain, 2);
-    prompter->choiceAnswers.push_back (0);
-    prompter->files.push_back (juce::File());
-    screen->loadPlugin (nullptr, -1);
-    EXPECT_EQ (screen->pluginInstance1, nullptr);
-    EXPECT_EQ (screen->audioThread1, nullptr);
-    EXPECT_NE (screen->pluginInstance2, nullptr);
+}
+
+// With both slots full, the slot named in "Both slots in use" is given up only for a
+// plug-in that takes its place: a refusal or a failure after the question keeps both.
+TEST_F (Loading, NothingIsUnloadedForAPluginThatDoesNotGoIn)
+{
+    struct Case
+    {
+        const char* what;
+        juce::File file;               // chosen in the chooser (none: cancelled), or
+        juce::PluginDescription desc; // handed over by the list
+        int answer;                    // "#1" 0, "#2" 1
+        juce::String messages;
+    };
+    const auto synth = vst2 (testsupport::vst2Fixture ("FixtureSynth"));
+    const auto gone = changedAfterProbing (true);
+    const Case cases[] = {
+        { "an instrument from the list", {}, synth, 1, "Instrument plugin / Can only process effect plugins" },
+        { "an instrument from the chooser", testsupport::vst2Fixture ("FixtureSynth"), {}, 1,
+          "Instrument plugin / Can only process effect plugins" },
+        { "the chooser cancelled", juce::File(), {}, 0, "" },
+        { "not a plug-in", testsupport::vst2Fixture ("FixtureVst2NotALibrary"), {}, 0,
+          "Could not open the plugin / Please select a supported format" },
+        { "a listed plug-in whose file is gone", {}, gone, 1,
+          "Plugin could not be loaded / Error: The plugin file was not found: " + gone.fileOrIdentifier },
+    };
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    auto& s = start();
+    s.loadPlugin (&gain, 1);
+    s.loadPlugin (&tanh, 2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto* instance1 = s.pluginInstance1.get();
+        auto* instance2 = s.pluginInstance2.get();
+        auto* thread1 = s.audioThread1.get();
+        auto* thread2 = s.audioThread2.get();
+        prompter->prompts.clear();
+        prompter->choiceAnswers = { c.answer };
+        if (c.desc.name.isEmpty())
+        {
+            prompter->files.push_back (c.file);
+            s.loadPlugin (nullptr, -1);
+        }
+        else
+        {
+            s.loadPlugin (&c.desc, -1);
+        }
+        runMessages (50);
+        prompter->choiceAnswers.clear();
+
+        EXPECT_EQ (prompter->messages(), c.messages);
+        EXPECT_EQ (s.pluginInstance1.get(), instance1);
+        EXPECT_EQ (s.pluginInstance2.get(), instance2);
+        EXPECT_EQ (s.audioThread1.get(), thread1);
+        EXPECT_EQ (s.audioThread2.get(), thread2);
+        ASSERT_NE (thread1, nullptr);
+        ASSERT_NE (thread2, nullptr);
+        EXPECT_TRUE (thread1->isThreadRunning());
+        EXPECT_TRUE (thread2->isThreadRunning());
+        EXPECT_TRUE (s.pluginDescription2.isDuplicateOf (tanh));
+        EXPECT_EQ (s.loadButton2.getButtonText(), instance2->getName());
+    }
+
+    // The question's answer still decides where a plug-in that loads goes.
+    prompter->choiceAnswers = { 0 };
+    s.loadPlugin (&tanh, -1);
+    EXPECT_TRUE (s.pluginDescription1.isDuplicateOf (tanh));
+    EXPECT_TRUE (s.pluginDescription2.isDuplicateOf (tanh));
 }
 
 TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
@@ -229,7 +292,7 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
         juce::PluginDescription desc; // handed over
         int slot;
         const char* title;
-        const char* message;
+        juce::String message;
     };
     const Case cases[] = {
         { "not a plug-in", testsupport::vst2Fixture ("FixtureVst2NotALibrary"), {}, 2,
@@ -239,7 +302,7 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
         { "an instrument", testsupport::vst2Fixture ("FixtureSynth"), {}, 2,
           "Instrument plugin", "Can only process effect plugins" },
         { "file gone, into the free slot", {}, changedAfterProbing (true), 2,
-          "Plugin could not be loaded", "Error: No compatible plug-in format exists for this plug-in" },
+          "Plugin could not be loaded", "Error: The plugin file was not found: " + folder.getChildFile ("Vanishing.so").getFullPathName() },
         { "file altered, replacing slot 1", {}, changedAfterProbing (false), 1,
           "Plugin could not be loaded", "Error: Unable to load VST-2 plug-in file" },
     };
@@ -314,10 +377,79 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
         // The tab paints and its graph draws again.
         const auto painted = tab->createComponentSnapshot (tab->getLocalBounds());
         const auto corner = tab->getPlotBounds().getTopLeft() + juce::Point<int> (4, 4);
-        EXPECT_EQ (painted.getPixelAt (corner.x, corner.y).getARGB(), backgroundColour.getARGB());
+        EXPECT_EQ (painted.getPixelAt (corner.x, corner.y).getARGB(), s.backgroundColour.getARGB());
         EXPECT_TRUE (waitForGraphColour (slot1Top()).isValid());
     }
     EXPECT_EQ (promptsWithGraphLockHeld, 0);
+}
+
+// A file a scan blacklisted would run in this process: the chooser asks first. Answered
+// "Load", the fixture that crashes on load does so, in a child process of the test.
+TEST_F (Loading, ABlacklistedFileFromTheChooserIsLoadedOnlyWhenTheUserSaysSo)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto crashing = testsupport::vst2Fixture ("FixtureVst2Segv");
+    const auto gain = vst3 ("FixtureGain");
+    auto& s = start();
+    s.loadPlugin (&gain, 1);
+    // As a scan that lost its worker on the file leaves it.
+    s.knownPluginList.addToBlacklist (crashing.getFullPathName());
+    auto* instance1 = s.pluginInstance1.get();
+
+    prompter->prompts.clear();
+    prompter->okCancelAnswers = { false };
+    loadFromFile (s.loadButton2, crashing);
+    ASSERT_EQ (prompter->prompts.size(), 2u);
+    const auto& question = prompter->prompts[1];
+    EXPECT_EQ (question.kind, "okCancel");
+    EXPECT_EQ (question.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (question.title, "Plugin failed when it was scanned");
+    EXPECT_EQ (question.message, "This file crashed or hung when it was scanned:\n" + crashing.getFullPathName()
+                                     + "\n\nLoading it here may end the program. Load it anyway?");
+    EXPECT_EQ (question.buttonsOrItems, juce::StringArray ({ "Load", "Cancel" }));
+    EXPECT_EQ (prompter->messages(), "");
+    EXPECT_EQ (s.pluginInstance1.get(), instance1);
+    EXPECT_EQ (s.pluginInstance2, nullptr);
+    EXPECT_EQ (s.audioThread2, nullptr);
+
+    EXPECT_EXIT (
+        {
+            prompter->okCancelAnswers = { true };
+            prompter->files.push_back (crashing);
+            s.loadPlugin (nullptr, 2);
+            std::_Exit (0);
+        },
+        testing::KilledBySignal (SIGSEGV), "");
+}
+
+// A plug-in that gives nothing after longer than a scan would wait says so, and the
+// slot named in the question keeps its plug-in.
+TEST_F (Loading, APluginThatDoesNotAnswerInTimeIsToldAsSuchAndBothSlotsStay)
+{
+    const auto hanging = testsupport::vst2Fixture ("FixtureVst2Hang");
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    auto& s = start();
+    s.loadPlugin (&gain, 1);
+    s.loadPlugin (&tanh, 2);
+    auto* instance2 = s.pluginInstance2.get();
+    auto* thread2 = s.audioThread2.get();
+
+    prompter->prompts.clear();
+    prompter->choiceAnswers = { 1 };
+    prompter->files.push_back (hanging);
+    s.loadPlugin (nullptr, -1);
+
+    const auto messages = prompter->messages();
+    EXPECT_TRUE (messages.startsWith ("Could not open the plugin / The plugin did not answer in time: opening "
+                                      + hanging.getFullPathName() + " took "))
+        << messages;
+    EXPECT_TRUE (messages.endsWith (" s, longer than a scan waits for a plugin (10 s), and gave nothing to load."))
+        << messages;
+    EXPECT_EQ (s.pluginInstance2.get(), instance2);
+    EXPECT_EQ (s.audioThread2.get(), thread2);
+    EXPECT_TRUE (thread2->isThreadRunning());
+    EXPECT_TRUE (s.pluginDescription1.isDuplicateOf (gain));
 }
 
 TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)

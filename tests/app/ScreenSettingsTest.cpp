@@ -245,7 +245,7 @@ TEST_F (ScreenSettings, ABackgroundChangeRepaintsAndRecreatesNothing)
         SCOPED_TRACE ((s.settingsComponent.get()->*c.button).getButtonText());
         (s.settingsComponent.get()->*c.button).triggerClick();
         runMessages (100);
-        EXPECT_EQ (backgroundColour.getARGB(), c.colour);
+        EXPECT_EQ (s.backgroundColour.getARGB(), c.colour);
         EXPECT_EQ (s.audioThread1.get(), thread1);
         EXPECT_EQ (s.audioThread2.get(), thread2);
         EXPECT_TRUE (thread1->isThreadRunning());

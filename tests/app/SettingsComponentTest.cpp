@@ -239,6 +239,13 @@ TEST_F (Settings, PluginEditionOffersOversamplingAndNoDeviceSetUp)
     EXPECT_EQ (s.getOsFactor(), 1);
     EXPECT_EQ (s.getSampleRate(), 44100.0f);
     EXPECT_EQ (s.audioHardwareButton.getParentComponent(), nullptr);
+    // The host's project restores the slots: a choice that would do nothing is not offered,
+    // neither its toggle nor its caption.
+    EXPECT_EQ (s.loadLastPluginToggle.getParentComponent(), nullptr);
+    const auto panel = s.createComponentSnapshot (s.getLocalBounds());
+    for (int y = 190; y < 236; ++y)
+        for (int x = 0; x < s.getWidth(); ++x)
+            ASSERT_EQ (panel.getPixelAt (x, y).getARGB(), 0xffd3d3d3u) << x << ", " << y;
     s.showAudioHardwareSettings();
     EXPECT_EQ (s.audioSettingsWindow, nullptr);
 

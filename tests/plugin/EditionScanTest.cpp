@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 using namespace scantest;
 
 namespace
@@ -112,6 +116,47 @@ TEST_F (EditionScan, TheInstalledApplicationExaminesTheFilesAndTheCrashingOnesAr
         EXPECT_TRUE (scanned->isDuplicateOf (direct)) << path;
         EXPECT_EQ (scanned->name, direct.name);
     }
+    EXPECT_TRUE (runUntil ([] { return workersOf (getpid()).empty(); }, 20000));
+}
+
+// A worker that answered serves every further file, as the application's does: no
+// worker is lost or ended between the files, and no second one is seen.
+TEST_F (EditionScan, OneStartedWorkerExaminesEveryFileThatDoesNotEndIt)
+{
+    ScopedInstalledApplication installed (applicationExecutable().getFullPathName());
+    const auto good = place ({ "FixtureGain", "FixtureTanh", "FixtureLowPass", "FixtureDelay" });
+    auto& b = browser();
+
+    std::set<pid_t> seen;
+    std::atomic<bool> scanning { true };
+    std::thread watcher ([&] {
+        while (scanning)
+            for (auto pid : workersOf (getpid()))
+                seen.insert (pid);
+    });
+    const auto report = scanFolder (b);
+    scanning = false;
+    watcher.join();
+
+    EXPECT_EQ (report, "4 new plug-ins found of 4 plug-ins.");
+    EXPECT_EQ (found(), good);
+    EXPECT_LE (seen.size(), 1u);
+    juce::StringArray lines;
+    lines.addLines (AppSettings::logFile().loadFileAsString());
+    int answered = 0;
+    for (const auto& line : lines)
+    {
+        if (line.endsWith ("loaded successfully"))
+        {
+            ++answered;
+        }
+        else if (answered < 4)
+        {
+            // The worker's end after the last file is the coordinator's, when the scan is over.
+            EXPECT_FALSE (line.endsWith ("connection lost") || line.endsWith ("ending it")) << line;
+        }
+    }
+    EXPECT_EQ (answered, 4);
     EXPECT_TRUE (runUntil ([] { return workersOf (getpid()).empty(); }, 20000));
 }
 

@@ -5,6 +5,7 @@
 #include "app/ScriptedPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SharedSettingsFile.h"
 #include "plugin/SondrikPluginAudioProcessor.h"
 #include "plugin/SondrikPluginAudioProcessorEditor.h"
 #include "app/SettingsComponent.h"
@@ -13,7 +14,9 @@
 #include "support/FixturePlugins.h"
 #include "support/IgnoreXErrors.h"
 #include "support/MessageLoop.h"
+#include "views/DynamicsComponent.h"
 #include "views/LinearAnalysisComponent.h"
+#include "views/ParentTabComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -531,6 +534,162 @@ TEST_F (Edition, TwoInstancesInOneHostShareTheSettingsAndTheLogUntilTheLastClose
     other.reset();
     EXPECT_EQ (appProperties, nullptr);
     EXPECT_EQ (scanLogger, nullptr);
+}
+
+// Two tracks of a host, each with its own instance: what one screen sets for its views
+// (the layout's scale, the background) is never what the other paints with.
+TEST_F (Edition, TwoScreensEachPaintAtTheirOwnScaleAndBackground)
+{
+    make();
+    std::unique_ptr<SondrikPluginAudioProcessor> other (
+        dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+    auto* otherScreen = other->getMainContent();
+    screen->setSize (1001, 751);
+    screen->settingsComponent->blackButton.triggerClick();
+    otherScreen->setSize (2000, 1500);
+    otherScreen->settingsComponent->greyButton.triggerClick();
+    pump (100);
+
+    struct Case
+    {
+        MainContentComponent* on;
+        float scale;
+        juce::uint32 background;
+    };
+    for (const auto& c : { Case { screen, 1.001f, 0xff000000 }, Case { otherScreen, 2.0f, 0xff555555 } })
+    {
+        SCOPED_TRACE (c.scale);
+        for (int i = 0; i < MainContentComponent::numTabs; ++i)
+        {
+            auto& tab = *c.on->getTab (i);
+            tab.resized();
+            EXPECT_EQ (tab.getPlotBounds(), ParentTabComponent::computePlotBounds (tab.getWidth(), tab.getHeight(), c.scale));
+            const auto painted = tab.createComponentSnapshot ({ 0, 0, 4, 4 });
+            EXPECT_EQ (painted.getPixelAt (1, 1).getARGB(), c.background) << i;
+            ASSERT_FALSE (tab.getPaintedTexts().empty()) << i;
+            // The hint in place of the plot, in the frame's font: 11 px at scale 1.
+            const auto& hint = tab.getPaintedTexts().back();
+            EXPECT_EQ (hint.text, "Please load a plugin to start with the analysis") << i;
+            EXPECT_FLOAT_EQ (hint.font.getHeight(), 11.0f * c.scale) << i;
+        }
+        const auto screenPixels = c.on->createComponentSnapshot ({ 0, 0, 4, 4 });
+        EXPECT_EQ (screenPixels.getPixelAt (1, 1).getARGB(), c.background);
+    }
+}
+
+// Each screen's Dynamics tab hands its own ramp range to the threads it starts.
+TEST_F (Edition, TwoScreensEachRampOverTheRangeTypedInTheirOwnDynamicsTab)
+{
+    make();
+    std::unique_ptr<SondrikPluginAudioProcessor> other (
+        dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+    auto* otherScreen = other->getMainContent();
+    screen->dynamicsTab->getRampMinLabel().setText ("-60", juce::sendNotificationSync);
+    otherScreen->dynamicsTab->getRampMinLabel().setText ("-30", juce::sendNotificationSync);
+    // A third instance, opened later, starts with the defaults of the settings.
+    std::unique_ptr<SondrikPluginAudioProcessor> third (
+        dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+
+    const auto gain = vst3 ("FixtureGain");
+    for (auto* on : { screen, otherScreen, third->getMainContent() })
+        on->loadPlugin (&gain, 1);
+    EXPECT_FLOAT_EQ (screen->audioThread1->rampMinDb.load(), -60.0f);
+    EXPECT_EQ (screen->dynamicsTab->getRampMinLabel().getText().getDoubleValue(), -60.0);
+    EXPECT_FLOAT_EQ (otherScreen->audioThread1->rampMinDb.load(), -30.0f);
+    EXPECT_FLOAT_EQ (third->getMainContent()->audioThread1->rampMinDb.load(), -100.0f);
+    EXPECT_EQ (third->getMainContent()->dynamicsTab->getRampMinLabel().getText().getDoubleValue(), -100.0);
+    for (auto* on : { screen, otherScreen, third->getMainContent() })
+        EXPECT_FLOAT_EQ (on->audioThread1->rampMaxDb.load(), 0.0f);
+}
+
+TEST_F (Edition, ARestoreRefusesAnInstrumentBeforeUnloadingAndNamesAPluginFileThatIsGone)
+{
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    auto& p = makeLoaded (gain, tanh);
+    juce::VSTPluginFormat format;
+    const auto synth = testsupport::describePlugin (format, testsupport::vst2Fixture ("FixtureSynth"));
+    auto* kept = screen->pluginInstance2.get();
+
+    const auto withSynth = testsupport::editionState ({ { gain, "0." }, { synth, "0." } }, false, 1);
+    p.setStateInformation (withSynth.getData(), (int) withSynth.getSize());
+    EXPECT_TRUE (pumpUntil ([this] { return prompter->messages().contains ("Can only process effect plugins"); }))
+        << prompter->messages();
+    EXPECT_EQ (screen->pluginInstance2.get(), kept);
+    EXPECT_TRUE (screen->pluginDescription2.isDuplicateOf (tanh));
+    ASSERT_NE (screen->audioThread2, nullptr);
+    EXPECT_TRUE (screen->audioThread2->isThreadRunning());
+
+    auto gone = vst2Copy ("FixtureGain", "Gone.so");
+    ASSERT_TRUE (juce::File (gone.fileOrIdentifier).deleteFile());
+    prompter->prompts.clear();
+    const auto withGone = testsupport::editionState ({ { gone, "0." } }, false, 1);
+    p.setStateInformation (withGone.getData(), (int) withGone.getSize());
+    EXPECT_TRUE (pumpUntil ([this] { return prompter->messages().isNotEmpty(); }));
+    EXPECT_TRUE (prompter->messages().contains ("Error: The plugin file was not found: " + gone.fileOrIdentifier))
+        << prompter->messages();
+    EXPECT_EQ (screen->pluginInstance1, nullptr);
+}
+
+// Two hosts with the same home, or a host and the application: each process writes the
+// settings file from its own copy, and none may drop what the other added meanwhile.
+TEST_F (Edition, ASaveKeepsThePluginListEntriesAndKeysAnotherProcessWroteMeanwhile)
+{
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    const auto clip = vst3 ("FixtureHardClip");
+    const auto asText = [] (const juce::PluginDescription& d) {
+        return d.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+    const auto listOnDisk = [] {
+        juce::PropertiesFile onDisk (AppSettings::storeOptions());
+        juce::KnownPluginList list;
+        if (auto xml = onDisk.getXmlValue ("pluginList"))
+            list.recreateFromXml (*xml);
+        return list.getTypes();
+    };
+    const auto holds = [] (const juce::Array<juce::PluginDescription>& types, const juce::PluginDescription& d) {
+        for (const auto& t : types)
+            if (t.isDuplicateOf (d))
+                return true;
+        return false;
+    };
+
+    make();
+    screen->loadPlugin (&gain, 1);
+    pump (50);
+    // The other process reads the file as it is now, adds its plug-in and remembers one.
+    {
+        juce::PropertiesFile other (AppSettings::storeOptions());
+        juce::KnownPluginList list;
+        if (auto xml = other.getXmlValue ("pluginList"))
+            list.recreateFromXml (*xml);
+        list.addType (tanh);
+        list.addToBlacklist ("/elsewhere/Crashing.so");
+        other.setValue ("pluginList", list.createXml().get());
+        other.setValue ("LoadedPlugin1Desc", asText (tanh));
+        ASSERT_TRUE (other.save());
+    }
+    // This one goes on: a load adds its plug-in to the list, and the list is saved.
+    screen->loadPlugin (&clip, 2);
+    pump (50);
+    ASSERT_TRUE (SharedSettingsFile::saveIfNeeded (*appProperties->getUserSettings()));
+    auto types = listOnDisk();
+    EXPECT_TRUE (holds (types, gain));
+    EXPECT_TRUE (holds (types, tanh));
+    EXPECT_TRUE (holds (types, clip));
+
+    // The screen's own list has taken the other's entries, so that its next save keeps them.
+    pump (100);
+    EXPECT_TRUE (screen->knownPluginList.getTypeForFile (tanh.fileOrIdentifier) != nullptr);
+    EXPECT_TRUE (screen->knownPluginList.getBlacklistedFiles().contains ("/elsewhere/Crashing.so"));
+    screen->unloadPlugin (2);
+    processor.reset();
+    types = listOnDisk();
+    EXPECT_TRUE (holds (types, tanh));
+    EXPECT_TRUE (holds (types, clip));
+    juce::PropertiesFile onDisk (AppSettings::storeOptions());
+    EXPECT_EQ (onDisk.getValue ("LoadedPlugin1Desc"), asText (tanh));
 }
 
 TEST_F (Edition, LoadsAndRestoresLeaveThePluginsTheApplicationRemembers)

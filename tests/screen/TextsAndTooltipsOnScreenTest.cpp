@@ -25,7 +25,6 @@ struct ScreenTexts : apptest::MainWindowTest
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        uiScale = 1.0f;
         openWindow();
         runMessages (50);
     }
@@ -49,7 +48,7 @@ double inkOf (const juce::Image& image)
     double ink = 0.0;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-            ink += distance (image.getPixelAt (x, y), backgroundColour);
+            ink += distance (image.getPixelAt (x, y), ViewColours::backgroundForSetting (1));
     return ink;
 }
 
@@ -69,7 +68,7 @@ juce::Image wholeText (const PlotFramePainter::PaintedText& t, juce::Colour colo
     juce::Image whole (juce::Image::RGB, t.box.getWidth(), t.box.getHeight(), true);
     {
         juce::Graphics g (whole);
-        g.fillAll (backgroundColour);
+        g.fillAll (ViewColours::backgroundForSetting (1));
         g.setColour (colour);
         g.setFont (t.font);
         g.drawText (t.text, whole.getBounds(), t.justification, false);

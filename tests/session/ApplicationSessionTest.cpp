@@ -144,10 +144,10 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
     EXPECT_TRUE (s.analysisLength == 16384 || s.analysisLength == 32768 || s.analysisLength == 65536);
     EXPECT_GE (thread.analysisSpeed, 1);
     EXPECT_LE (thread.analysisSpeed, 4);
-    EXPECT_GE (uiScale, 0.5f);
-    EXPECT_LE (uiScale, 10.0f);
-    EXPECT_TRUE (backgroundColour == juce::Colour (0xff32435f) || backgroundColour == juce::Colour (0xff000000)
-                 || backgroundColour == juce::Colour (0xff555555));
+    EXPECT_GE (s.uiScale, 0.5f);
+    EXPECT_LE (s.uiScale, 10.0f);
+    EXPECT_TRUE (s.backgroundColour == juce::Colour (0xff32435f) || s.backgroundColour == juce::Colour (0xff000000)
+                 || s.backgroundColour == juce::Colour (0xff555555));
     for (auto amplitude : { thread.linearAmplitude.load(), thread.sineAmplitude.load() })
     {
         EXPECT_GE (db (amplitude), -50.0 - 1e-9);
@@ -175,7 +175,7 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
         const std::map<juce::String, std::function<double()>> inUse {
             { "samplerate", [&] { return (double) s.analysisSampleRate; } },
             { "speed", [&] { return (double) thread.analysisSpeed; } },
-            { "scale", [&] { return (double) uiScale; } },
+            { "scale", [&] { return (double) s.uiScale; } },
             { "lin_sig_amp", [&] { return db (thread.linearAmplitude); } },
             { "harm_sig_amp", [&] { return db (thread.sineAmplitude); } },
             { "att_rel_t1", [&] { return (double) thread.attRelTimes[0]; } },

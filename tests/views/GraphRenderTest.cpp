@@ -91,8 +91,7 @@ protected:
         if (! viewtest::hasDisplay())
             GTEST_SKIP() << "needs a display (tests/with-display.sh)";
 
-        ViewColours::assign (1);
-        uiScale = 1.0f;
+        ViewColours::assign();
         tab = std::make_unique<FlatTestTab>();
         tab->setSize (400, 300);
         tab->addToDesktop (0);
@@ -369,7 +368,7 @@ TEST_F (GraphOnScreen, BackdropShowsTheTabAndControlsOverThePlot)
     ASSERT_EQ (backdrop.getWidth(), 300);
     ASSERT_EQ (backdrop.getHeight(), 200);
     EXPECT_EQ (backdrop.getPixelAt (45, 55), juce::Colours::red);
-    EXPECT_EQ (backdrop.getPixelAt (10, 10), backgroundColour);
+    EXPECT_EQ (backdrop.getPixelAt (10, 10), tab->getBackgroundColour());
 }
 
 TEST_F (GraphOnScreen, DeletingATabWithPostsInFlightIsSafe)
@@ -423,8 +422,7 @@ TEST (LinearGraphOnScreen, DifferenceLiesOnTheRowItsLabelReads)
 {
     if (! viewtest::hasDisplay())
         GTEST_SKIP() << "needs a display (tests/with-display.sh)";
-    ViewColours::assign (1);
-    uiScale = 1.0f;
+    ViewColours::assign();
 
     // Slot 1 passes channel 1 whole and halves channel 2; slot 2 halves both.
     auto gains = [] (double g1, double g2) {

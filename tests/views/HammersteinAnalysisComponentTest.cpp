@@ -159,7 +159,7 @@ TEST (HammersteinAnalysisComponent, StartsWithTheOrderComboAndTheSweepKind)
     EXPECT_EQ (tab.getHighestOrder(), HammersteinAnalysisComponent::getStartOrder());
 
     tab.setSize (1000, 700);
-    const float s = uiScale;
+    const float s = tab.getUiScale();
     EXPECT_EQ (combo.getBounds(), juce::Rectangle<int> ((int) (1000.0f - 100.0f * s), (int) (5.0f * s),
                                                         (int) (85.0f * s), (int) (20.0f * s)));
     EXPECT_EQ (tab.getStoredGraphsList().getParentComponent(), nullptr);
@@ -363,7 +363,7 @@ TEST (HammersteinAnalysisComponent, ExportWritesTheKernelCurves)
 // the curves' colours, whether or not kernels have been measured yet.
 TEST (HammersteinAnalysisComponent, PaintsTheLegendInTheCurveColours)
 {
-    ViewColours::assign (1);
+    ViewColours::assign();
     ProcessorSource a (fixture::Kind::gain), b (fixture::Kind::gain);
     HammersteinAnalysisComponent tab;
     tab.setSize (1000, 700);
@@ -375,7 +375,7 @@ TEST (HammersteinAnalysisComponent, PaintsTheLegendInTheCurveColours)
         return image.getPixelAt (x, y);
     };
     const int lineX = p.getRight() - 75;
-    EXPECT_EQ (pixelAt (lineX, p.getY() + 20), backgroundColour);
+    EXPECT_EQ (pixelAt (lineX, p.getY() + 20), tab.getBackgroundColour());
 
     chooseOrder (tab, 3);
     tab.setAudioThread1 (a.get());
@@ -385,17 +385,17 @@ TEST (HammersteinAnalysisComponent, PaintsTheLegendInTheCurveColours)
     {
         // A one-pixel line between two pixel rows covers half of each.
         const auto pixel = pixelAt (lineX, p.getY() + 20 * n);
-        const auto expected = backgroundColour.interpolatedWith (OpenGLGraph::curveColour (0, n - 1, 3), 0.5f);
+        const auto expected = tab.getBackgroundColour().interpolatedWith (OpenGLGraph::curveColour (0, n - 1, 3), 0.5f);
         EXPECT_NEAR (pixel.getRed(), expected.getRed(), 3) << "G(" << n << ")";
         EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 3) << "G(" << n << ")";
         EXPECT_NEAR (pixel.getBlue(), expected.getBlue(), 3) << "G(" << n << ")";
     }
-    EXPECT_EQ (pixelAt (lineX, p.getY() + 80), backgroundColour);
+    EXPECT_EQ (pixelAt (lineX, p.getY() + 80), tab.getBackgroundColour());
 
     // Both slots: each row's second line, 6 px below the first, in slot 2's colour.
     tab.setAudioThread2 (b.get());
     const auto pixel = pixelAt (lineX, p.getY() + 23);
-    const auto expected = backgroundColour.interpolatedWith (OpenGLGraph::curveColour (1, 0, 3), 0.5f);
+    const auto expected = tab.getBackgroundColour().interpolatedWith (OpenGLGraph::curveColour (1, 0, 3), 0.5f);
     EXPECT_NEAR (pixel.getRed(), expected.getRed(), 3);
     EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 3);
 

@@ -114,7 +114,7 @@ TEST (HammersteinCurveMaths, GridsAndReadouts)
 
 TEST (HammersteinCurveMaths, LegendRowsTakeTheCurveColours)
 {
-    ViewColours::assign (1);
+    ViewColours::assign();
     struct Case
     {
         const char* name;

@@ -41,7 +41,6 @@ TEST (PlotBounds, FollowTabSizeAndScaleTruncated)
 TEST (PlotBounds, ResizedSetsThemAndTheGraphCoversThem)
 {
     FlatTestTab tab;
-    uiScale = 1.0f;
     tab.setSize (1000, 700);
     EXPECT_EQ (tab.getPlotBounds(), plot);
     EXPECT_EQ (tab.getGraph().getBounds(), plot);
@@ -157,7 +156,6 @@ TEST (RubberBand, SelectionFillsThePlotComposesAndResets)
 TEST (RubberBand, OnlyADragChangesTheZoom)
 {
     FlatTestTab tab;
-    uiScale = 1.0f;
     tab.setSize (1000, 700);
 
     const auto time = juce::Time::getCurrentTime();
@@ -216,7 +214,7 @@ TEST (GraphTransform, IsM1ThenZoomThenM1Inverse)
 
 TEST (CurveColours, ChannelsTableRotatedHueAndDarkerHardware)
 {
-    ViewColours::assign (1);
+    ViewColours::assign();
     EXPECT_EQ (OpenGLGraph::curveColour (0, 0, 2), juce::Colour (0xffadd8e6));
     EXPECT_EQ (OpenGLGraph::curveColour (0, 1, 2), juce::Colour (0xffee82ee));
     EXPECT_EQ (OpenGLGraph::curveColour (0, 0, 1), juce::Colour (0xffadd8e6));
@@ -317,7 +315,7 @@ TEST (TabPainting, DisabledPaintsNothing)
         juce::Graphics g (image);
         tab.paintEntireComponent (g, false);
     }
-    EXPECT_EQ (image.getPixelAt (100, 75), backgroundColour);
+    EXPECT_EQ (image.getPixelAt (100, 75), ViewColours::backgroundForSetting (1));
 }
 
 TEST (TabAsync, CallsPostedByAGoneTabNeverRun)

@@ -110,11 +110,11 @@ TEST (TabTexts, EveryPaintedTextHasRoomForItsWholeWidth)
     viewtest::TestSource slot1 (2), slot2 (2);
     for (const float scale : { 1.0f, 1.5f, 2.0f })
     {
-        uiScale = scale;
         for (const auto& c : allTabs())
         {
             SCOPED_TRACE (juce::String (c.name) + " at scale " + juce::String (scale));
             auto tab = c.make();
+            tab->setScaleAndBackground (scale, ViewColours::backgroundForSetting (1));
             tab->setSize ((int) (1000 * scale), (int) (700 * scale));
             tab->setAudioThread1 (slot1.get());
             tab->setAudioThread2 (slot2.get());
@@ -129,7 +129,6 @@ TEST (TabTexts, EveryPaintedTextHasRoomForItsWholeWidth)
             expectEveryTextWhole (*tab); // the hint without sources
         }
     }
-    uiScale = 1.0f;
 }
 
 namespace

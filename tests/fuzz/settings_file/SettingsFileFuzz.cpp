@@ -45,7 +45,7 @@ void checkNumbers (juce::PropertySet& settings)
     FUZZ_CHECK (AppSettings::analysisLengthForQuality (quality) >= (1 << 14));
     const int speed = AppSettings::readSpeed (&settings);
     FUZZ_CHECK (speed >= 1 && speed <= 4);
-    ViewColours::assign (AppSettings::readBackgroundChoice (&settings));
+    (void) ViewColours::backgroundForSetting (AppSettings::readBackgroundChoice (&settings));
     const float scale = AppSettings::readScale (&settings);
     FUZZ_CHECK (scale >= 0.5f && scale <= 10.0f);
     (void) AppSettings::readLoadLastPlugins (&settings);

@@ -1,0 +1,94 @@
+// The merge a save of the shared settings file makes with what another process wrote.
+#include "engine/SharedSettingsFile.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::PropertySet keys (std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    juce::PropertySet set (false);
+    for (const auto& [key, value] : values)
+        set.setValue (key, value);
+    return set;
+}
+
+juce::PluginDescription plugin (const char* name)
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.pluginFormatName = "VST";
+    d.fileOrIdentifier = juce::String ("/plugins/") + name + ".so";
+    d.uniqueId = d.deprecatedUid = (int) juce::String (name).hashCode();
+    return d;
+}
+
+std::unique_ptr<juce::XmlElement> list (std::initializer_list<const char*> names,
+                                        std::initializer_list<const char*> blacklisted = {})
+{
+    juce::KnownPluginList l;
+    for (const char* name : names)
+        l.addType (plugin (name));
+    for (const char* file : blacklisted)
+        l.addToBlacklist (file);
+    return l.createXml();
+}
+
+juce::String namesIn (const juce::XmlElement& xml)
+{
+    juce::KnownPluginList l;
+    l.recreateFromXml (xml);
+    juce::StringArray names;
+    for (const auto& type : l.getTypes())
+        names.add (type.name);
+    for (const auto& file : l.getBlacklistedFiles())
+        names.add ("!" + file);
+    return names.joinIntoString (" ");
+}
+} // namespace
+
+TEST (SharedSettingsFile, KeysThisProcessLeftAloneTakeTheFilesValueAndItsOwnChangesStay)
+{
+    const auto base = keys ({ { "same", "1" }, { "mine", "1" }, { "theirs", "1" }, { "both", "1" },
+                              { "goneThere", "1" }, { "goneHere", "1" } });
+    auto mine = keys ({ { "same", "1" }, { "mine", "2" }, { "theirs", "1" }, { "both", "2" }, { "goneThere", "1" },
+                        { "newHere", "5" } });
+    const auto theirs = keys ({ { "same", "1" }, { "mine", "1" }, { "theirs", "3" }, { "both", "3" },
+                                { "goneHere", "1" }, { "newThere", "6" } });
+    SharedSettingsFile::merge (base, mine, theirs);
+
+    EXPECT_EQ (mine.getValue ("same"), "1");
+    EXPECT_EQ (mine.getValue ("mine"), "2");
+    EXPECT_EQ (mine.getValue ("theirs"), "3");
+    EXPECT_EQ (mine.getValue ("both"), "2");
+    EXPECT_FALSE (mine.containsKey ("goneThere"));
+    EXPECT_FALSE (mine.containsKey ("goneHere"));
+    EXPECT_EQ (mine.getValue ("newHere"), "5");
+    EXPECT_EQ (mine.getValue ("newThere"), "6");
+}
+
+TEST (SharedSettingsFile, PluginListsMergeEntryByEntry)
+{
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<juce::XmlElement> base, mine, theirs;
+        const char* merged;
+    };
+    Case cases[] = {
+        { "both added", list ({ "A" }), list ({ "A", "B" }), list ({ "A", "C" }), "A B C" },
+        { "removed here", list ({ "A", "B" }), list ({ "A" }), list ({ "A", "B" }), "A" },
+        { "removed there", list ({ "A", "B" }), list ({ "A", "B" }), list ({ "B" }), "B" },
+        { "blacklists", list ({}, { "/x.so", "/y.so" }), list ({}, { "/x.so", "/y.so", "/z.so" }),
+          list ({}, { "/y.so", "/w.so" }), "!/y.so !/z.so !/w.so" },
+        { "nothing seen before", nullptr, list ({ "A" }), list ({ "B" }), "A B" },
+        { "none here yet", list ({ "A" }), nullptr, list ({ "A", "B" }), "B" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto merged = SharedSettingsFile::mergePluginLists (c.base.get(), c.mine.get(), c.theirs.get());
+        ASSERT_NE (merged, nullptr);
+        EXPECT_EQ (namesIn (*merged), c.merged);
+    }
+}
