@@ -2,6 +2,7 @@
 
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
@@ -38,10 +39,7 @@ std::unique_ptr<juce::Drawable> makeSwitchImage (bool on, ParentTabComponent::Sw
 juce::Colour randomOpaqueColour()
 {
     juce::Random random;
-    const float hue = random.nextFloat();
-    const float saturation = random.nextFloat();
-    const float brightness = random.nextFloat();
-    return juce::Colour (hue, saturation, brightness, 1.0f);
+    return StoredGraphsListBoxModel::randomColour (random);
 }
 } // namespace
 
@@ -302,7 +300,7 @@ void ParentTabComponent::styleSlider (juce::Slider& slider, const juce::String& 
 void ParentTabComponent::setUpFrequencySlider (juce::Slider& slider)
 {
     styleSlider (slider, "Hz");
-    slider.setRange (20.0, 20000.0, 0.0);
+    slider.setRange (SettingLimits::lowestToneHz, SettingLimits::highestToneHz, 0.0);
     slider.setSkewFactorFromMidPoint (632.0);
     slider.setNumDecimalPlacesToDisplay (1);
     slider.setValue (1000.0, juce::dontSendNotification);
