@@ -5,6 +5,7 @@
 #include "support/FixturePlugins.h"
 #include "support/IgnoreXErrors.h"
 #include "support/MessageLoop.h"
+#include "support/XScreen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -411,3 +412,32 @@ TEST_P (BuiltPlugins, TakeMonoOrStereoWithTheSameInputAndRefuseEveryOtherLayout)
 
 INSTANTIATE_TEST_SUITE_P (Files, BuiltPlugins, ::testing::ValuesIn (builtFiles),
                           [] (const auto& testInfo) { return std::string (testInfo.param.format) == "VST3" ? "Vst3" : "Vst2"; });
+
+// On a server without a window manager's atoms (a headless render machine), in a host
+// that has no X error handler of its own, as Ardour's session tool has none: the
+// edition's message box opens, goes on the server's close, and the host lives on.
+TEST (BareDisplay, TheEditionsMessageBoxOpensAndClosesAndTheHostLives)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("SONDRIK_BARE_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a server without window-manager atoms: SONDRIK_BARE_DISPLAY=1 tests/with-display.sh";
+    ASSERT_FALSE (apptest::atomExists ("WM_PROTOCOLS")) << "the server is not bare";
+
+    auto hosted = open (builtFiles[0]);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+
+    // A project naming a plug-in this machine lacks: the edition says so in a box.
+    juce::PluginDescription gone;
+    gone.name = "Gone";
+    gone.pluginFormatName = "VST3";
+    gone.fileOrIdentifier = "/no/such/folder/Gone.vst3";
+    const auto state = testsupport::editionState ({ { gone, "" } }, false, 1);
+    restore (*hosted.instance, state);
+
+    const juce::String title ("Plugin could not be loaded");
+    unsigned long box = 0;
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return (box = apptest::findWindowNamed (title)) != 0; }, 20000));
+    EXPECT_TRUE (apptest::takesDeleteWindow (box));
+    ASSERT_TRUE (apptest::askWindowToClose (box));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return apptest::findWindowNamed (title) == 0; }, 10000));
+    hosted.instance.reset();
+}
