@@ -275,6 +275,7 @@ bool HarmonicAnalysisComponent::paintInPlaceOfPlot (juce::Graphics& g)
 {
     if (! imageView.load() || ! hasAnySource())
         return false;
+    paintedReadoutBoxes.clear();
 
     g.fillAll (backgroundColour);
     paintSweepImage (g, *getFirstSource());
@@ -338,8 +339,17 @@ void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)
     }
 }
 
+juce::RectangleList<int> HarmonicAnalysisComponent::areasAboveCurves() const
+{
+    auto areas = ParentTabComponent::areasAboveCurves();
+    if (hasAnySource())
+        areas.add (paintedReadoutBoxes);
+    return areas;
+}
+
 void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
 {
+    paintedReadoutBoxes.clear();
     if (isSweep())
         return;
 
@@ -357,6 +367,7 @@ void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
             continue;
         g.setColour (accentColour);
         g.fillRoundedRectangle (box.toFloat(), 5.0f);
+        paintedReadoutBoxes.add (box);
         g.setColour (backgroundColour);
 
         g.setFont (readoutFont (twoTones));

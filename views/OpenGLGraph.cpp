@@ -86,6 +86,14 @@ juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
     return image.isValid() ? image : blank();
 }
 
+juce::RectangleList<int> OpenGLGraph::backdropAreasAbove()
+{
+    auto areas = owner->areasAboveCurves();
+    areas.offsetAll (-getPosition());
+    areas.clipTo (getLocalBounds());
+    return areas;
+}
+
 juce::AffineTransform OpenGLGraph::normalisedToPixels (juce::Rectangle<int> plot)
 {
     const auto p = plot.toFloat();
@@ -219,6 +227,7 @@ void OpenGLGraph::renderGraph (int width, int height)
 
     drawLayers (width);
     glDisableClientState (GL_VERTEX_ARRAY);
+    drawBackdropAreasAbove (width, height);
     drawRubberBand (m1);
 
     if (snapshotTarget != nullptr)

@@ -382,6 +382,14 @@ void ParentTabComponent::addReadoutLabel (juce::Label& label, int leftOffset)
     readoutLeftOffset = leftOffset;
 }
 
+juce::RectangleList<int> ParentTabComponent::areasAboveCurves() const
+{
+    juce::RectangleList<int> areas;
+    if (mouseReadout != nullptr && mouseReadout->isVisible())
+        areas.add (mouseReadout->getBounds());
+    return areas;
+}
+
 bool ParentTabComponent::pointerIsOverPlot() const
 {
     // Over the plot itself: not over a button or the list in it, nor over another window.

@@ -4,6 +4,7 @@
 #include "engine/EngineRig.h"
 #include "views/HarmonicAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
+#include "views/OscilloscopeComponent.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -499,8 +500,11 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
                     continue;
                 tab->setAudioThread1 (first->thread.get());
                 const auto expected = 100.0f - (float) (db / tabCase.rangeDb) * 200.0f * scale;
-                // A difference the zoom puts off the graph is not drawn.
+                // A difference the zoom puts off the graph is not drawn; one within a line's
+                // width of its edge may be drawn on it.
                 const bool shown = expected > 2.0f && expected < 198.0f;
+                if (! shown && expected > -2.0f && expected < 202.0f)
+                    continue;
                 ASSERT_TRUE (pumpUntil ([&] {
                     const auto rows = lineRows (tab->getGraph().getSnapshot(), 150);
                     return shown ? rows.size() == 1 && std::abs (rows[0] - expected) <= 1.5f : rows.empty();
@@ -512,4 +516,99 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
         tab->setAudioThread2 (nullptr);
         pump (20);
     }
+}
+
+// The Harmonic tab's figure boxes stay readable over the curves: the graph draws them
+// again over its lines (the IMD view's 7 kHz carrier crosses where they sit).
+TEST (TabGraphOnScreen, HarmonicFigureBoxesLieAboveTheCurves)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    ViewColours::assign (1);
+    uiScale = 1.0f;
+
+    EngineRig::Options o;
+    o.numInputs = o.numOutputs = 1;
+    EngineRig wire (o);
+    HarmonicAnalysisComponent tab;
+    tab.setSize (400, 300);
+    tab.addToDesktop (0);
+    tab.setVisible (true);
+    tab.getFirstSwitch().setToggleState (true, juce::sendNotificationSync); // two tones: IMD
+    wire.runPasses (AnalysisKind::sineTone, AnalysisSubMode::imdTwoTone, 1);
+    tab.setAudioThread1 (wire.thread.get());
+    ASSERT_EQ (tab.readoutTexts (0).size(), 1);
+
+    const auto box = tab.readoutBox (0).translated (-tab.getPlotBounds().getX(), -tab.getPlotBounds().getY()).reduced (6);
+    ASSERT_TRUE (tab.getGraph().getLocalBounds().contains (box));
+    const auto covered = [&] (const juce::Image& image)
+    {
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 255)
+                    return false;
+        return true;
+    };
+    juce::Image image;
+    EXPECT_TRUE (pumpUntil ([&] { return covered (image = tab.getGraph().getSnapshot()); }))
+        << "pixels of the box left to the curves: " << [&] {
+               int open = 0;
+               for (int y = box.getY(); y < box.getBottom(); ++y)
+                   for (int x = box.getX(); x < box.getRight(); ++x)
+                       open += image.getPixelAt (x, y).getAlpha() != 255 ? 1 : 0;
+               return open;
+           }();
+    // The curves are still drawn beside the box.
+    EXPECT_FALSE (isBlank (image));
+    tab.setAudioThread1 (nullptr);
+    pump (20);
+}
+
+// The Oscilloscope's mouse read-out stays readable with the pointer over the waveform:
+// the graph draws it again over the curves.
+TEST (TabGraphOnScreen, TheMouseReadoutLiesAboveTheCurves)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    ViewColours::assign (1);
+    uiScale = 1.0f;
+
+    EngineRig::Options o;
+    o.numInputs = o.numOutputs = 1;
+    EngineRig wire (o);
+    wire.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+    OscilloscopeComponent tab;
+    tab.setSize (400, 300);
+    viewtest::putOnDesktop (tab);
+    tab.setAudioThread1 (wire.thread.get());
+    tab.sendAnalysisModeToThreads();
+    wire.runPasses (tab.analysisKind, tab.analysisSubMode, 1);
+
+    // Over the waveform's middle, where the sine crosses the centre line.
+    if (! viewtest::movePointerTo (tab, tab.getPlotBounds().getCentre()))
+        GTEST_SKIP() << "the pointer cannot be moved on this display";
+    const auto& label = tab.getReadoutLabel();
+    ASSERT_TRUE (label.isVisible());
+    const auto area = label.getBounds().translated (-tab.getPlotBounds().getX(), -tab.getPlotBounds().getY());
+    // The waveform of a thousand periods fills the plot; where the read-out lies, the
+    // graph shows the tab's background and the read-out's text instead.
+    const auto showsTheReadout = [&] (const juce::Image& image)
+    {
+        int background = 0, pixels = 0;
+        for (int y = juce::jmax (0, area.getY()); y < juce::jmin (image.getHeight(), area.getBottom()); ++y)
+            for (int x = juce::jmax (0, area.getX()); x < juce::jmin (image.getWidth(), area.getRight()); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                ++pixels;
+                background += p.getAlpha() == 255 && std::abs (p.getRed() - backgroundColour.getRed()) < 8
+                                      && std::abs (p.getBlue() - backgroundColour.getBlue()) < 8
+                                  ? 1
+                                  : 0;
+            }
+        return pixels > 0 && background > pixels / 2;
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return showsTheReadout (tab.getGraph().getSnapshot()); }));
+    tab.setAudioThread1 (nullptr);
+    tab.removeFromDesktop();
+    pump (20);
 }
