@@ -382,9 +382,11 @@ TEST_F (Browser, RiskyScanFoldersOnLinux)
     {
         const auto folder = vst3.getDefaultLocationsToSearch()[i];
         if (! folder.isDirectory())
+        {
             EXPECT_EQ (CustomPluginListComponent::checkScanFolder (folder, vst3.getDefaultLocationsToSearch()),
                        Check::absentDefault)
                 << folder.getFullPathName();
+        }
     }
 }
 
