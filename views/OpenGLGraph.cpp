@@ -227,7 +227,9 @@ void OpenGLGraph::renderGraph (int width, int height)
 
     drawLayers (width);
     glDisableClientState (GL_VERTEX_ARRAY);
-    drawBackdropAreasAbove (width, height);
+    // Only over curves: a frame without any leaves the backdrop (and a snapshot) as it is.
+    if (! layers.empty())
+        drawBackdropAreasAbove (width, height);
     drawRubberBand (m1);
 
     if (snapshotTarget != nullptr)

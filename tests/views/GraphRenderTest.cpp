@@ -426,6 +426,7 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
         GTEST_SKIP() << "needs a display (tests/with-display.sh)";
     ViewColours::assign (1);
     uiScale = 1.0f;
+    viewtest::parkPointer();
 
     const auto gain = [] (double g) {
         EngineRig::Options o;
@@ -526,6 +527,7 @@ TEST (TabGraphOnScreen, HarmonicFigureBoxesLieAboveTheCurves)
         GTEST_SKIP() << "needs a display (tests/with-display.sh)";
     ViewColours::assign (1);
     uiScale = 1.0f;
+    viewtest::parkPointer();
 
     EngineRig::Options o;
     o.numInputs = o.numOutputs = 1;

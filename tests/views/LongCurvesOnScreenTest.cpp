@@ -57,6 +57,7 @@ protected:
             GTEST_SKIP() << "needs a display (tests/with-display.sh)";
         ViewColours::assign (1);
         uiScale = 1.0f;
+        viewtest::parkPointer();
         source = std::make_unique<TestSource> (2, 44100.0f, longest);
         tab = std::make_unique<LinearAnalysisComponent>();
         tab->setSize (1000, 700);
