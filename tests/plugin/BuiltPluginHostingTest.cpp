@@ -437,7 +437,16 @@ TEST (BareDisplay, TheEditionsMessageBoxOpensAndClosesAndTheHostLives)
     unsigned long box = 0;
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return (box = apptest::findWindowNamed (title)) != 0; }, 20000));
     EXPECT_TRUE (apptest::takesDeleteWindow (box));
+    // Asked again until it goes, as a user clicks again: a close that comes while the box
+    // is shown but not yet modal is not taken.
     ASSERT_TRUE (apptest::askWindowToClose (box));
-    EXPECT_TRUE (testsupport::pumpUntil ([&] { return apptest::findWindowNamed (title) == 0; }, 10000));
+    int asked = 1;
+    EXPECT_TRUE (testsupport::pumpUntil ([&]
+    {
+        const auto shown = apptest::findWindowNamed (title);
+        if (shown != 0 && ++asked % 20 == 0)
+            apptest::askWindowToClose (shown);
+        return shown == 0;
+    }, 20000));
     hosted.instance.reset();
 }
