@@ -20,7 +20,7 @@ PACKAGES=(
   libfftw3-dev
   libasound2-dev libjack-jackd2-dev jackd2
   libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-  libgl-dev libglu1-mesa-dev libcurl4-openssl-dev
+  libgl-dev libglu1-mesa-dev libcurl4-openssl-dev libxtst-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils mesa-utils libgl1-mesa-dri imagemagick fonts-dejavu-core

@@ -1,6 +1,7 @@
 #include "app/KestromApplication.h"
 
 #include "app/MainContentComponent.h"
+#include "app/WindowManagerAtoms.h"
 #include "scanning/ScannerSlaveProcess.h"
 
 KestromApplication::~KestromApplication()
@@ -25,6 +26,8 @@ void KestromApplication::initialise (const juce::String& commandLine)
         quit();
         return;
     }
+    // Before JUCE first reads them, as it does for the first window.
+    WindowManagerAtoms::create();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     quitSignal = std::make_unique<QuitSignalHandler> ([this] { systemRequestedQuit(); });
 }

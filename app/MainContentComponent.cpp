@@ -569,6 +569,23 @@ void MainContentComponent::setCurrentTabDrawing (ParentTabComponent* tab, bool e
         return;
     tab->setPaintingEnabled (enabled);
     tab->getGraph().setDrawingEnabled (enabled);
+    tabDrawingOff = ! enabled;
+    if (! enabled)
+        return;
+
+    // Shown only now: a modal box leaves the screen on view behind it.
+    auto messages = std::move (messagesWhenDrawing);
+    messagesWhenDrawing.clear();
+    for (const auto& [title, text] : messages)
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, title, text);
+}
+
+void MainContentComponent::showWhenDrawing (const juce::String& title, const juce::String& text)
+{
+    if (tabDrawingOff)
+        messagesWhenDrawing.emplace_back (title, text);
+    else
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
 void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)

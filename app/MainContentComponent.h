@@ -12,6 +12,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class AudioThread;
 class HardwareCallbackProcessor;
@@ -239,7 +241,14 @@ private:
     void openPluginWindow (int slot, bool genericEditor);
     std::unique_ptr<juce::DrawableButton> makeToolbarButton (const juce::String& name, const juce::String& tooltip,
                                                              juce::Drawable* image);
+    // Painting and drawing of the tab off around a change, or on again; turned on, it
+    // shows the warnings held back meanwhile.
     void setCurrentTabDrawing (ParentTabComponent* tab, bool enabled);
+    // A warning box, held back while the current tab's drawing is off: the screen behind
+    // a modal box would stay unpainted until it is closed.
+    void showWhenDrawing (const juce::String& title, const juce::String& text);
+    bool tabDrawingOff = false;
+    std::vector<std::pair<juce::String, juce::String>> messagesWhenDrawing;
     // The Play switch and its labels, where the application has its hardware controls.
     void layoutPlaySwitch();
     void paintPlayLabels (juce::Graphics& g);

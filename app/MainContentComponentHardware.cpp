@@ -50,7 +50,7 @@ bool MainContentComponent::startHardwareSource()
     if (refusal.isNotEmpty())
     {
         removeHardwareSource();
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Use hardware", refusal);
+        showWhenDrawing ("Use hardware", refusal);
         return false;
     }
     hardwareDevice = HardwareCallbackProcessor::describeDevice (deviceManager.getCurrentAudioDevice());
@@ -145,8 +145,7 @@ void MainContentComponent::followHardwareDevice()
         const auto what = device != nullptr ? "The audio device \"" + device->getName() + "\" stopped"
                                             : juce::String ("The audio device was closed");
         removeHardwareSource();
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Use hardware",
-                               what + " while the hardware was measured, so the hardware is switched off.");
+        showWhenDrawing ("Use hardware", what + " while the hardware was measured, so the hardware is switched off.");
     }
     else
     {

@@ -62,7 +62,8 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
     if (settings != nullptr)
     {
         const int defaultPeriods = (int) ((double) (n * 1000) / (double) sampleRate);
-        numSinePeriods = clampedSinePeriods (settings->getIntValue ("numofsineperiods", defaultPeriods));
+        numSinePeriods = SettingLimits::sanitiseSinePeriods (settings->getIntValue ("numofsineperiods", defaultPeriods),
+                                                             (double) sampleRate, n);
     }
     else
     {

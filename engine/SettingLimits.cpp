@@ -68,6 +68,16 @@ float SettingLimits::sanitise (const juce::String& key, float value)
     return (float) sanitise (key, (double) value);
 }
 
+int SettingLimits::sanitiseSinePeriods (int periods, double sampleRate, int analysisLength)
+{
+    const int belowHalf = juce::jmax (1, analysisLength / 2 - 1);
+    if (! (sampleRate > 0.0))
+        return juce::jlimit (1, belowHalf, periods);
+    const auto periodsOf = [&] (double hz)
+    { return (int) juce::jlimit (1.0, (double) belowHalf, (double) analysisLength * hz / sampleRate); };
+    return juce::jlimit (periodsOf (lowestToneHz), periodsOf (highestToneHz), periods);
+}
+
 bool SettingLimits::sanitiseRampRange (float& minDb, float& maxDb, float& stepDb)
 {
     if (! (std::isfinite (minDb) && std::isfinite (maxDb) && std::isfinite (stepDb)) || ! (stepDb > 0.0f)

@@ -38,6 +38,12 @@ public:
     // (0.1 dB steps in float) still counts the top level.
     static int rampStepCount (float minDb, float maxDb, float stepDb);
 
+    // The test tones the tabs' frequency sliders offer.
+    static constexpr double lowestToneHz = 20.0, highestToneHz = 20000.0;
+    // "numofsineperiods" kept to the periods in N samples of a tone the sliders offer,
+    // snapped as they snap it, and below N/2 where the rate puts 20 kHz above it.
+    static int sanitiseSinePeriods (int periods, double sampleRate, int analysisLength);
+
     // The key's value as a double (missing: the default; no number: 0, as JUCE
     // reads text), kept usable. Null settings give the default.
     static double read (const juce::PropertySet* settings, const juce::String& key);

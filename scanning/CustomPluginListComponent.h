@@ -76,11 +76,18 @@ public:
     {
         fine,
         risky,
-        missing
+        missing,
+        absentDefault
     };
     // A root, or a folder that is or holds one of the user's or the system's
-    // special folders, is risky to scan.
-    static FolderCheck checkScanFolder (const juce::File& folder);
+    // special folders, is risky to scan. A folder that does not exist is missing, unless
+    // it is one of the format's default folders: those many machines lack are skipped
+    // without a word.
+    static FolderCheck checkScanFolder (const juce::File& folder, const juce::FileSearchPath& defaults = {});
+
+    // The "Choose what to scan" box's switch for a format: its text "Scan <format>
+    // plugins", no name (the box would show a custom component's name above it too).
+    static std::unique_ptr<juce::ToggleButton> makeFormatToggle (const juce::String& formatName, int width);
 
     // The program that examines plug-ins in background scans; this executable by default.
     void setWorkerExecutable (const juce::File& executable);

@@ -51,12 +51,8 @@ void CustomPluginListComponent::chooseFormatsAndScan()
                                   juce::MessageBoxIconType::NoIcon);
         for (auto* format : pluginFormats.getFormats())
         {
-            auto* toggle = toggles.add (new juce::ToggleButton (TRANS ("Scan ") + format->getName()
-                                                                + TRANS (" plugins")));
-            toggle->setSize (juce::roundToInt (getWidth() * 0.5), 24);
-            toggle->setToggleState (true, juce::dontSendNotification);
-            toggle->setWantsKeyboardFocus (false);
-            window.addCustomComponent (toggle);
+            const int width = juce::roundToInt (getWidth() * 0.5);
+            window.addCustomComponent (toggles.add (makeFormatToggle (format->getName(), width).release()));
         }
         window.addButton (TRANS ("Continue"), 1);
         // However the window is closed, the ticked formats are scanned.
@@ -71,6 +67,17 @@ void CustomPluginListComponent::chooseFormatsAndScan()
             scanQueue.add (new QueuedFormat { this, format });
 
     scanNextQueuedFormat();
+}
+
+std::unique_ptr<juce::ToggleButton> CustomPluginListComponent::makeFormatToggle (const juce::String& formatName,
+                                                                                int width)
+{
+    auto toggle = std::make_unique<juce::ToggleButton>();
+    toggle->setButtonText (TRANS ("Scan ") + formatName + TRANS (" plugins"));
+    toggle->setSize (width, 24);
+    toggle->setToggleState (true, juce::dontSendNotification);
+    toggle->setWantsKeyboardFocus (false);
+    return toggle;
 }
 
 bool CustomPluginListComponent::scanNextQueuedFormat()
@@ -136,14 +143,20 @@ juce::FileSearchPath CustomPluginListComponent::loadLastScanPath (juce::Properti
     return juce::FileSearchPath (settings != nullptr ? settings->getValue (scanPathKey (format), defaults) : defaults);
 }
 
-CustomPluginListComponent::FolderCheck CustomPluginListComponent::checkScanFolder (const juce::File& folder)
+CustomPluginListComponent::FolderCheck CustomPluginListComponent::checkScanFolder (const juce::File& folder,
+                                                                                  const juce::FileSearchPath& defaults)
 {
     juce::Array<juce::File> roots;
     juce::File::findFileSystemRoots (roots);
     if (roots.contains (folder))
         return FolderCheck::risky;
     if (! folder.isDirectory())
+    {
+        for (int i = 0; i < defaults.getNumPaths(); ++i)
+            if (defaults[i] == folder)
+                return FolderCheck::absentDefault;
         return FolderCheck::missing;
+    }
 
     using Special = juce::File::SpecialLocationType;
     for (auto location : { Special::globalApplicationsDirectory, Special::userHomeDirectory,
@@ -268,9 +281,10 @@ void CustomPluginListComponent::Scanner::confirmRiskyScanFolders()
 
 bool CustomPluginListComponent::Scanner::isRiskyScanFolder (const juce::File& folder) const
 {
-    switch (checkScanFolder (folder))
+    switch (checkScanFolder (folder, format.getDefaultLocationsToSearch()))
     {
         case FolderCheck::risky: return true;
+        case FolderCheck::absentDefault: return false;
         case FolderCheck::missing:
             juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Missing Folder"),
                                                TRANS ("Folder ") + folder.getFullPathName()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command under a private Xvfb with Mesa's software OpenGL, then stops it.
 #   tests/with-display.sh <command> [args...]
+#   SONDRIK_BARE_DISPLAY=1 tests/with-display.sh ...   without the window-manager atoms
 set -u
 export LIBGL_ALWAYS_SOFTWARE=1
 export GALLIUM_DRIVER=llvmpipe
@@ -29,11 +30,17 @@ fi
 export DISPLAY=":$number"
 
 # Without a window manager these atoms don't exist yet, and JUCE would set window
-# properties with atom 0 (BadAtom). Interning them once keeps them for the server's life.
-if command -v xprop >/dev/null 2>&1; then
-    xprop -root -f _SONDRIK_TEST_ATOMS 32a -set _SONDRIK_TEST_ATOMS \
-        "WM_PROTOCOLS,WM_TAKE_FOCUS,WM_DELETE_WINDOW,_NET_WM_PING,WM_CHANGE_STATE,WM_STATE,_NET_WM_WINDOW_TYPE,_NET_WM_STATE,_NET_WM_STATE_HIDDEN,_NET_WM_STATE_FULLSCREEN,_NET_WM_WINDOW_TYPE_NORMAL,_NET_WM_WINDOW_TYPE_COMBO,_NET_FRAME_EXTENTS,_MOTIF_WM_HINTS,_NET_WM_ALLOWED_ACTIONS,_NET_WM_ACTION_CLOSE,_NET_WM_ACTION_FULLSCREEN,_NET_WM_ACTION_MINIMIZE,_NET_WM_ACTION_RESIZE" \
-        >/dev/null 2>&1 || true
+# properties with atom 0 (BadAtom) and leave out WM_PROTOCOLS (so a window ignores a
+# close). xprop interns the atom it is given as a value, one per call; atoms stay for the
+# server's life. SONDRIK_BARE_DISPLAY=1 leaves them out: a server as a headless machine has it.
+if [ -z "${SONDRIK_BARE_DISPLAY:-}" ] && command -v xprop >/dev/null 2>&1; then
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+        _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN \
+        _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO _NET_FRAME_EXTENTS _MOTIF_WM_HINTS \
+        _NET_WM_ALLOWED_ACTIONS _NET_WM_ACTION_CLOSE _NET_WM_ACTION_FULLSCREEN _NET_WM_ACTION_MINIMIZE \
+        _NET_WM_ACTION_RESIZE; do
+        xprop -root -f _SONDRIK_TEST_ATOMS 32a -set _SONDRIK_TEST_ATOMS "$atom" >/dev/null 2>&1 || true
+    done
 fi
 
 "$@"

@@ -214,6 +214,28 @@ void mergeStraightStretches (std::vector<float>& v, size_t begin, float sx, floa
     v.resize (write);
 }
 
+// Moves the vertices from begin on that lie less than the line's half width beyond an
+// edge of the viewport onto that edge. GL clips a segment by its centre line, so one
+// lying a hair beyond the edge is left out whole, where its width would have lit the
+// edge's pixels: a curve along the top line (0 dB), a little above and below it, would
+// lose every merged stretch that ends above it.
+void pullOntoEdges (std::vector<float>& v, size_t begin, float sx, float sy) noexcept
+{
+    const float reachX = CurveReduction::lineHalfWidth / sx, reachY = CurveReduction::lineHalfWidth / sy;
+    const auto pull = [] (float& value, float reach)
+    {
+        if (value > 1.0f && value <= 1.0f + reach)
+            value = 1.0f;
+        else if (value < -1.0f && value >= -1.0f - reach)
+            value = -1.0f;
+    };
+    for (size_t i = begin; i + 1 < v.size(); i += 2)
+    {
+        pull (v[i], reachX);
+        pull (v[i + 1], reachY);
+    }
+}
+
 // Turns the runs of one curve into line strips and bands.
 class DrawingBuilder
 {
@@ -418,6 +440,7 @@ private:
     {
         if (stripBegin == noStrip)
             return;
+        pullOntoEdges (out.line, stripBegin, sx, sy);
         mergeStraightStretches (out.line, stripBegin, sx, sy);
         out.stripFirst.push_back ((int) (stripBegin / 2));
         out.stripCount.push_back ((int) ((out.line.size() - stripBegin) / 2));
@@ -516,6 +539,7 @@ void CurveReduction::reduceParametric (const float* points, size_t numPoints, co
     // A run of kept points ends: two or more are a strip, one is a dot.
     const auto endRun = [&]
     {
+        pullOntoEdges (out.line, stripBegin, sx, sy);
         const size_t count = (out.line.size() - stripBegin) / 2;
         if (count == 1)
         {

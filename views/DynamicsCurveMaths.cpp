@@ -1,6 +1,7 @@
 #include "views/DynamicsCurveMaths.h"
 
 #include "engine/SettingLimits.h"
+#include "views/PlotFramePainter.h"
 
 #include <cmath>
 
@@ -16,24 +17,9 @@ DynamicsCurveMaths::RampEntry DynamicsCurveMaths::takeRampRange (RampRange& rang
     return same ? RampEntry::asTyped : RampEntry::bounded;
 }
 
-namespace
-{
-// The value with at least `fewest` decimals, more (up to three) when it has them.
-juce::String withDecimals (float value, int fewest)
-{
-    for (int decimals = fewest; decimals < 3; ++decimals)
-    {
-        const double scale = std::pow (10.0, decimals);
-        if (std::abs ((double) value * scale - std::round ((double) value * scale)) < 1e-3)
-            return juce::String (value, decimals);
-    }
-    return juce::String (value, 3);
-}
-} // namespace
-
 juce::String DynamicsCurveMaths::rampLabelText (float db)
 {
-    return withDecimals (db, 1);
+    return PlotFramePainter::labelNumber (db, 1);
 }
 
 float DynamicsCurveMaths::rampToAxis (float v, RampRange range) noexcept
@@ -126,7 +112,7 @@ float DynamicsCurveMaths::takeSegmentLevel (int segment, double typed)
 
 juce::String DynamicsCurveMaths::timeLabelText (float seconds)
 {
-    return withDecimals (seconds, 2) + " s";
+    return PlotFramePainter::labelNumber (seconds, 2) + " s";
 }
 
 juce::String DynamicsCurveMaths::levelLabelText (float db)

@@ -191,7 +191,7 @@ void HammersteinAnalysisComponent::paintGrid (juce::Graphics& g)
         if (line.y < (float) p.getY() || line.y >= bottom)
             continue;
 
-        drawWholeText (g, juce::String (line.db, 1) + " dB",
+        drawWholeText (g, PlotFramePainter::labelNumber (line.db, 1) + " dB",
                        { truncated ((float) p.getX() - 63.0f * s), truncated (line.y - 6.0f * s), truncated (60.0f * s),
                          truncated (11.0f * s) },
                        juce::Justification::centredRight);

@@ -275,6 +275,7 @@ bool HarmonicAnalysisComponent::paintInPlaceOfPlot (juce::Graphics& g)
 {
     if (! imageView.load() || ! hasAnySource())
         return false;
+    paintedReadoutBoxes.clear();
 
     g.fillAll (backgroundColour);
     paintSweepImage (g, *getFirstSource());
@@ -329,7 +330,7 @@ void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)
     {
         const auto y = (float) p.getY() + (float) k / 8.0f * (float) p.getHeight();
         const float value = Maths::levelGridValue (k, p, zoomTransform, { ymin, ymax });
-        drawWholeText (g, juce::String (value, 1) + " dB",
+        drawWholeText (g, PlotFramePainter::labelNumber (value, 1) + " dB",
                        { truncated ((float) p.getX() - 63.0f * s), truncated (y - 6.0f * s), truncated (60.0f * s),
                          truncated (11.0f * s) },
                        juce::Justification::centredRight);
@@ -338,8 +339,17 @@ void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)
     }
 }
 
+juce::RectangleList<int> HarmonicAnalysisComponent::areasAboveCurves() const
+{
+    auto areas = ParentTabComponent::areasAboveCurves();
+    if (hasAnySource())
+        areas.add (paintedReadoutBoxes);
+    return areas;
+}
+
 void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
 {
+    paintedReadoutBoxes.clear();
     if (isSweep())
         return;
 
@@ -357,6 +367,7 @@ void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
             continue;
         g.setColour (accentColour);
         g.fillRoundedRectangle (box.toFloat(), 5.0f);
+        paintedReadoutBoxes.add (box);
         g.setColour (backgroundColour);
 
         g.setFont (readoutFont (twoTones));
@@ -378,14 +389,18 @@ juce::Rectangle<int> HarmonicAnalysisComponent::readoutBox (int sourceIndex) con
     for (int i = 0; i < juce::jmin (sourceIndex, (int) hardwareSource); ++i)
         if (getSource (i) != nullptr)
             ++slotsBefore;
-    // The longest figures: three digits before the point.
+    // The longest figures: three digits before the point, or the word for none.
     static const int width = []
     {
         float widest = 0.0f;
         for (const auto* tag : sourceTags)
-            widest = juce::jmax (widest, readoutFont (false).getStringWidthFloat (Maths::thdText (tag, -188.8, true)),
-                                 readoutFont (false).getStringWidthFloat (Maths::thdPlusNoiseText (tag, -188.8, true)),
-                                 readoutFont (true).getStringWidthFloat (Maths::imdText (tag, 188.88)));
+        {
+            const auto single = readoutFont (false);
+            widest = juce::jmax (widest, single.getStringWidthFloat (Maths::thdText (tag, -188.8, true)),
+                                 single.getStringWidthFloat (Maths::thdText (tag, Maths::notMeasuredDb, true)),
+                                 single.getStringWidthFloat (Maths::thdPlusNoiseText (tag, -188.8, true)));
+            widest = juce::jmax (widest, readoutFont (true).getStringWidthFloat (Maths::imdText (tag, 188.88)));
+        }
         return juce::jmax (120, (int) std::ceil (widest) + 10);
     }();
     return { plotBounds.getRight() - 8 - width, plotBounds.getY() + 10 + 45 * slotsBefore, width, 40 };

@@ -90,6 +90,9 @@ private:
     void paintPlot (juce::Graphics& g) override;
     void paintGrid (juce::Graphics& g);
     void paintReadouts (juce::Graphics& g);
+    juce::RectangleList<int> areasAboveCurves() const override;
+    // The figure boxes the last paint drew: kept above the curves.
+    juce::RectangleList<int> paintedReadoutBoxes;
     void paintSweepImage (juce::Graphics& g, AudioThread& source);
 
     std::unique_ptr<juce::DrawableButton> rampOrAttRekButton;

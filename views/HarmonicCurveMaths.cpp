@@ -140,7 +140,12 @@ bool HarmonicCurveMaths::hasTone (const double* spectrum, int analysisLength, in
 juce::String HarmonicCurveMaths::thdText (const juce::String& tag, double db, bool hasTone)
 {
     const juce::String label = "THD (" + tag + ") : ";
-    return hasTone && isMeasured (db) ? label + juce::String (db, 1) + " dB" : label;
+    if (! hasTone)
+        return label;
+    // The engine's answer for a tone with no harmonic below half the rate.
+    if (db == (double) notMeasuredDb)
+        return label + notMeasurableText;
+    return isMeasured (db) ? label + juce::String (db, 1) + " dB" : label;
 }
 
 juce::String HarmonicCurveMaths::thdPlusNoiseText (const juce::String& tag, double db, bool hasTone)

@@ -72,7 +72,9 @@ public:
     // Whether bin `bin` of a spectrum holds a tone at all (a silent output has none).
     static bool hasTone (const double* spectrum, int analysisLength, int bin) noexcept;
 
-    // Read-out texts; a figure that is not measured is left out.
+    // Read-out texts; a figure that is not measured is left out, and a THD that cannot be
+    // measured (no harmonic below half the rate) says so.
+    static constexpr const char* notMeasurableText = "not measurable";
     static juce::String thdText (const juce::String& sourceTag, double db, bool hasTone);
     static juce::String thdPlusNoiseText (const juce::String& sourceTag, double db, bool hasTone);
     static juce::String imdText (const juce::String& sourceTag, std::optional<double> percent);

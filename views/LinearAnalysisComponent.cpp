@@ -245,7 +245,7 @@ void LinearAnalysisComponent::paintImpulseAxes (juce::Graphics& g)
         g.drawHorizontalLine ((int) y, (float) p.getX(), (float) p.getRight());
         const float unzoomedY = juce::Point<float> ((float) p.getCentreX(), y).transformedBy (unzoom).y;
         const float value = ymin + (bottom - unzoomedY) / (float) p.getHeight() * (ymax - ymin);
-        drawWholeText (g, juce::String (value, 1),
+        drawWholeText (g, PlotFramePainter::labelNumber (value, 1),
                        { truncated ((float) p.getX() - 63.0f * s), truncated (y - 6.0f * s), truncated (60.0f * s),
                          truncated (11.0f * s) },
                        juce::Justification::centredRight);
@@ -270,7 +270,8 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
         const auto level = (float) (j * 0.125 * p.getHeight() + p.getY());
         const float unzoomedY = juce::Point<float> ((float) p.getCentreX(), level).transformedBy (unzoom).y;
         const float value = ymax - (unzoomedY - (float) p.getY()) / (float) p.getHeight() * (ymax - ymin);
-        const auto text = linearView == phaseView ? juce::String (value, 2) : juce::String (value, 1) + " dB";
+        const auto text = linearView == phaseView ? PlotFramePainter::labelNumber (value, 2)
+                                                  : PlotFramePainter::labelNumber (value, 1) + " dB";
         drawWholeText (g, text,
                        { truncated ((float) p.getX() - 63.0f * s), truncated (level - 6.0f * s), truncated (60.0f * s),
                          truncated (11.0f * s) },

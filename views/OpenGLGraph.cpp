@@ -86,6 +86,14 @@ juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
     return image.isValid() ? image : blank();
 }
 
+juce::RectangleList<int> OpenGLGraph::backdropAreasAbove()
+{
+    auto areas = owner->areasAboveCurves();
+    areas.offsetAll (-getPosition());
+    areas.clipTo (getLocalBounds());
+    return areas;
+}
+
 juce::AffineTransform OpenGLGraph::normalisedToPixels (juce::Rectangle<int> plot)
 {
     const auto p = plot.toFloat();
@@ -219,6 +227,9 @@ void OpenGLGraph::renderGraph (int width, int height)
 
     drawLayers (width);
     glDisableClientState (GL_VERTEX_ARRAY);
+    // Only over curves: a frame without any leaves the backdrop (and a snapshot) as it is.
+    if (! layers.empty())
+        drawBackdropAreasAbove (width, height);
     drawRubberBand (m1);
 
     if (snapshotTarget != nullptr)
@@ -291,18 +302,26 @@ void OpenGLGraph::updateVertices (SourceVertices& v, AudioThread* source, AudioT
 
     for (int k = 0; k < channels; ++k)
     {
-        const auto* curve = &copyA[(size_t) k];
-        if (subtracted != nullptr)
+        if (subtracted == nullptr)
         {
-            // Subtracted before the zoom, so the difference pans with the axis labels: its
-            // zero stays on the row of the unzoomed centre line, wherever that is shown.
-            const auto& b = copyB[(size_t) k];
-            difference.assign (curve->begin(), curve->begin() + (std::ptrdiff_t) juce::jmin (curve->size(), b.size()));
-            for (size_t p = 1; p < difference.size(); p += 2)
-                difference[p] -= b[p];
-            curve = &difference;
+            reduce (copyA[(size_t) k], v.curves[(size_t) k], v.zoom, v.width, v.height, v.parametric);
+            continue;
         }
-        reduce (*curve, v.curves[(size_t) k], v.zoom, v.width, v.height, v.parametric);
+
+        // Both zoomed before the subtraction: the zoom's y scale applies to the difference
+        // and its y offset cancels, so a zero difference lies on the centre line at any zoom.
+        const auto& a = copyA[(size_t) k];
+        const auto& b = copyB[(size_t) k];
+        difference.resize (juce::jmin (a.size(), b.size()) & ~(size_t) 1);
+        for (size_t p = 0; p < difference.size(); p += 2)
+        {
+            float ax = a[p], ay = a[p + 1], bx = b[p], by = b[p + 1];
+            v.zoom.transformPoint (ax, ay);
+            v.zoom.transformPoint (bx, by);
+            difference[p] = ax;
+            difference[p + 1] = ay - by;
+        }
+        reduce (difference, v.curves[(size_t) k], {}, v.width, v.height, v.parametric);
     }
 }
 

@@ -53,6 +53,9 @@ public:
     static void drawCurve (const CurveReduction::Drawing& drawing, const std::vector<float>& bands);
 
 private:
+    // The tab's read-outs and figure boxes: drawn over the curves, so that they stay readable.
+    juce::RectangleList<int> backdropAreasAbove() override;
+
     // A source's reduced curves (or, for slot 1 with a second source, slot 1 minus slot 2)
     // and what they were made from: they are made again only when any of it changed.
     struct SourceVertices

@@ -1,5 +1,7 @@
 #include "views/OscilloscopeCurveMaths.h"
 
+#include "views/PlotFramePainter.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -170,10 +172,10 @@ juce::String OscilloscopeCurveMaths::timeLabel (int k, float xLowMs, float xHigh
 
 juce::String OscilloscopeCurveMaths::transferXLabel (int k)
 {
-    return juce::String (-1.0f + 2.0f * (float) k / 8.0f, 1);
+    return PlotFramePainter::labelNumber (-1.0f + 2.0f * (float) k / 8.0f, 1);
 }
 
 juce::String OscilloscopeCurveMaths::valueLabel (int k)
 {
-    return juce::String (1.0f - 2.0f * (float) k / 8.0f, 1);
+    return PlotFramePainter::labelNumber (1.0f - 2.0f * (float) k / 8.0f, 1);
 }

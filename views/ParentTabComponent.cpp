@@ -2,6 +2,7 @@
 
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
@@ -35,13 +36,10 @@ std::unique_ptr<juce::Drawable> makeSwitchImage (bool on, ParentTabComponent::Sw
     return drawable;
 }
 
-juce::Colour randomOpaqueColour()
+juce::Colour randomOpaqueColour (juce::Colour background)
 {
     juce::Random random;
-    const float hue = random.nextFloat();
-    const float saturation = random.nextFloat();
-    const float brightness = random.nextFloat();
-    return juce::Colour (hue, saturation, brightness, 1.0f);
+    return StoredGraphsListBoxModel::randomColour (random, background);
 }
 } // namespace
 
@@ -302,7 +300,7 @@ void ParentTabComponent::styleSlider (juce::Slider& slider, const juce::String& 
 void ParentTabComponent::setUpFrequencySlider (juce::Slider& slider)
 {
     styleSlider (slider, "Hz");
-    slider.setRange (20.0, 20000.0, 0.0);
+    slider.setRange (SettingLimits::lowestToneHz, SettingLimits::highestToneHz, 0.0);
     slider.setSkewFactorFromMidPoint (632.0);
     slider.setNumDecimalPlacesToDisplay (1);
     slider.setValue (1000.0, juce::dontSendNotification);
@@ -382,6 +380,14 @@ void ParentTabComponent::addReadoutLabel (juce::Label& label, int leftOffset)
     addChildComponent (label);
     mouseReadout = &label;
     readoutLeftOffset = leftOffset;
+}
+
+juce::RectangleList<int> ParentTabComponent::areasAboveCurves() const
+{
+    juce::RectangleList<int> areas;
+    if (mouseReadout != nullptr && mouseReadout->isVisible())
+        areas.add (mouseReadout->getBounds());
+    return areas;
 }
 
 bool ParentTabComponent::pointerIsOverPlot() const
@@ -494,12 +500,12 @@ void ParentTabComponent::storeGraph (const juce::String& name, AudioThread* sour
         const auto baseName = name + " #" + juce::String (number);
 
         storedCurves.push_back (curves[0]);
-        listModel->addEntry (channels == 1 ? baseName : baseName + " (left)", randomOpaqueColour());
+        listModel->addEntry (channels == 1 ? baseName : baseName + " (left)", randomOpaqueColour (backgroundColour));
 
         if (channels >= 2)
         {
             storedCurves.push_back (curves[1]);
-            listModel->addEntry (baseName + " (right)", randomOpaqueColour());
+            listModel->addEntry (baseName + " (right)", randomOpaqueColour (backgroundColour));
         }
         graph->curvesChanged();
     }

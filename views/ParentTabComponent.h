@@ -300,6 +300,9 @@ protected:
     // The read-out's text for the pointer at position (tab coordinates, over the plot) in
     // the view shown; empty where the view has no read-out.
     virtual juce::String mouseReadoutText (juce::Point<float>) { return {}; }
+    // What must stay readable over the curves, in tab coordinates: the mouse read-out
+    // while it shows; a tab adds its figure boxes. Message thread.
+    virtual juce::RectangleList<int> areasAboveCurves() const;
     // For a view that paints in place of the plot: the graph stays hidden, also when a
     // source is attached again.
     void setGraphHidden (bool hidden);

@@ -3,6 +3,7 @@
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "views/PerformanceCurveMaths.h"
+#include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
 namespace
@@ -87,8 +88,8 @@ void PerformanceComponent::paintPlot (juce::Graphics& g)
     const auto left = (float) p.getX(), right = (float) p.getRight();
     const auto top = (float) p.getY(), bottom = (float) p.getBottom();
 
-    label (juce::String (ymin, 1), left - 50.0f * s, bottom - 6.0f * s, 50.0f * s);
-    label (juce::String (ymax, 1), left - 50.0f * s, top - 6.0f * s, 50.0f * s);
+    label (PlotFramePainter::labelNumber (ymin, 1), left - 50.0f * s, bottom - 6.0f * s, 50.0f * s);
+    label (PlotFramePainter::labelNumber (ymax, 1), left - 50.0f * s, top - 6.0f * s, 50.0f * s);
     label ("ms", left - 50.0f * s, top + (float) p.getHeight() * 0.5f - 6.0f * s, 50.0f * s);
     label (juce::String ((int) xmin), left - 25.0f * s, bottom + 10.0f * s, 50.0f * s);
     label (juce::String ((int) xmax), right - 25.0f * s, bottom + 10.0f * s, 50.0f * s);

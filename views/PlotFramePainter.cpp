@@ -5,6 +5,17 @@
 
 #include <cmath>
 
+juce::String PlotFramePainter::labelNumber (float value, int fewest)
+{
+    for (int decimals = fewest; decimals < 3; ++decimals)
+    {
+        const double scale = std::pow (10.0, decimals);
+        if (std::abs ((double) value * scale - std::round ((double) value * scale)) < 1e-3)
+            return juce::String (value, decimals);
+    }
+    return juce::String (value, 3);
+}
+
 void PlotFramePainter::paintBackgroundAndFrame (juce::Graphics& g, juce::Rectangle<int> p, juce::Colour background,
                                                 float scale)
 {

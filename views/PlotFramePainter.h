@@ -19,6 +19,10 @@ public:
     };
     using PaintedTexts = std::vector<PaintedText>;
 
+    // A label's number with at least `fewest` decimals, and more (up to three) where the
+    // value has them: a grid line at 0.75 is labelled 0.75, not 0.8.
+    static juce::String labelNumber (float value, int fewest);
+
     // The box widened to the font's width of the text (plus a pixel each side), about
     // the side the justification keeps: the right edge for right-justified text, the
     // left for left-justified, the centre otherwise. Boxes laid out for a narrower

@@ -1,7 +1,10 @@
 #include "views/StoredGraphsListBoxModel.h"
 
+#include "views/OpenGLGraph.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
+
+#include <cmath>
 
 StoredGraphsListBoxModel::StoredGraphsListBoxModel (ParentTabComponent* ownerTab)
     : owner (ownerTab)
@@ -27,6 +30,53 @@ void StoredGraphsListBoxModel::releaseRowComponent (juce::Component& rowComponen
 int StoredGraphsListBoxModel::getNumRows()
 {
     return names.size();
+}
+
+float StoredGraphsListBoxModel::contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 v)
+        {
+            const float s = (float) v / 255.0f;
+            return s <= 0.04045f ? s / 12.92f : std::pow ((s + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * linear (c.getRed()) + 0.7152f * linear (c.getGreen()) + 0.0722f * linear (c.getBlue());
+    };
+    const float la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
+}
+
+juce::Colour StoredGraphsListBoxModel::randomColour (juce::Random& random, juce::Colour background)
+{
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        const auto d = [] (juce::uint8 x, juce::uint8 y) { return (float) x - (float) y; };
+        return std::hypot (d (a.getRed(), b.getRed()), d (a.getGreen(), b.getGreen()), d (a.getBlue(), b.getBlue()));
+    };
+    const auto standsOut = [&] (juce::Colour c)
+    {
+        if (contrastRatio (c, background) < leastContrast)
+            return false;
+        for (int source = 0; source < 3; ++source)
+            for (int curve = 0; curve < 2; ++curve)
+                if (distance (c, OpenGLGraph::curveColour (source, curve, 2)) < leastDistanceFromLiveCurves)
+                    return false;
+        return true;
+    };
+
+    // Most draws stand out on every background; the bound only keeps this finite.
+    juce::Colour colour;
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        const float hue = random.nextFloat();
+        const float saturation = random.nextFloat();
+        const float brightness = random.nextFloat();
+        colour = juce::Colour (hue, saturation, brightness, 1.0f);
+        if (standsOut (colour))
+            break;
+    }
+    return colour;
 }
 
 juce::Colour StoredGraphsListBoxModel::getColour (int row) const

@@ -32,6 +32,16 @@ public:
     // Removes name and colour of a row, each when it exists.
     void removeEntry (int row);
 
+    // A new stored graph's colour: random hue, saturation and brightness, drawn again until
+    // it stands out from the background (a contrast ratio of at least 3) and from the
+    // live curves' colours, so that no stored graph is near-black on the dark plot.
+    static juce::Colour randomColour (juce::Random& random, juce::Colour background);
+    // The contrast ratio of two colours' relative luminances, 1 to 21.
+    static float contrastRatio (juce::Colour a, juce::Colour b);
+    static constexpr float leastContrast = 3.0f;
+    // Least distance in RGB (0 ... 441) from every live curve's colour.
+    static constexpr float leastDistanceFromLiveCurves = 60.0f;
+
     // True when a click at x within a row of the given width hits the "X" (its right fifth).
     static bool isDeleteClick (int x, int rowWidth);
 

@@ -101,6 +101,7 @@ void TransparentOpenGLComponent::renderOpenGL()
         {
             const juce::ScopedLock sl (backdropLock);
             image = backdropImage;
+            uploadedAreas = backdropAreas;
             backdropReady = false;
         }
         if (image.isValid())
@@ -118,12 +119,30 @@ void TransparentOpenGLComponent::renderOpenGL()
     renderGraph (vw, vh);
 }
 
+void TransparentOpenGLComponent::drawBackdropAreasAbove (int vw, int vh)
+{
+    if (uploadedAreas.isEmpty() || backdropTexture.getTextureID() == 0)
+        return;
+    const juce::Rectangle<int> whole (backdropTexture.getWidth(), backdropTexture.getHeight());
+    backdropTexture.bind();
+    for (const auto& area : uploadedAreas)
+        openGLContext.copyTexture (area, whole, vw, vh, false);
+    backdropTexture.unbind();
+    openGLContext.extensions.glUseProgram (0);
+}
+
 void TransparentOpenGLComponent::refreshBackdrop()
 {
     auto image = renderBackdropImage();
+    // In the image's pixels, taken with it, so that each area shows what it was asked for.
+    auto areas = backdropAreasAbove();
+    if (image.isValid() && getWidth() > 0 && getHeight() > 0)
+        areas.transformAll (juce::AffineTransform::scale ((float) image.getWidth() / (float) getWidth(),
+                                                          (float) image.getHeight() / (float) getHeight()));
     {
         const juce::ScopedLock sl (backdropLock);
         backdropImage = image;
+        backdropAreas = areas;
         backdropReady = true;
     }
     lastBackdropDoneMs = juce::Time::currentTimeMillis();

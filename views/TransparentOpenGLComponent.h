@@ -37,6 +37,14 @@ public:
     juce::Image renderBackdropImage();
 
 protected:
+    // Parts of the window behind, in this component's coordinates, that must stay readable
+    // over what renderGraph draws (read-outs, figure boxes); asked for on the message
+    // thread with each backdrop.
+    virtual juce::RectangleList<int> backdropAreasAbove() { return {}; }
+    // Draws those parts of the backdrop again, over the curves; render thread, from
+    // renderGraph. Leaves no shader program in use.
+    void drawBackdropAreasAbove (int viewportWidth, int viewportHeight);
+
     juce::OpenGLContext openGLContext;
 
 private:
@@ -51,6 +59,9 @@ private:
     std::atomic<bool> backdropRefreshPending { false };
     std::atomic<juce::int64> lastBackdropDoneMs { 0 };
     juce::Image backdropImage;
+    // The areas above the curves that came with backdropImage, in viewport pixels, and
+    // (render thread) those of the backdrop uploaded.
+    juce::RectangleList<int> backdropAreas, uploadedAreas;
     juce::CriticalSection backdropLock;
     std::atomic<bool> backdropReady { false };
 

@@ -65,6 +65,20 @@ struct Hardware : apptest::MainWindowTest
         }
         return false;
     }
+
+    // While each message is up: the share of the current tab's pixels painted in the
+    // background colour, as the screen shows behind the box.
+    void watchTheTabBehindEachMessage()
+    {
+        prompter->onPrompt = [this] (const ScriptedPrompter::Prompt&)
+        {
+            auto* tab = screen->tabs.getCurrentAnalysisTab();
+            const auto image = tab->createComponentSnapshot (tab->getLocalBounds());
+            tabBackgroundShares.push_back ((float) countPixelsNear (image, tab->getBackgroundColour(), 2)
+                                           / (float) (image.getWidth() * image.getHeight()));
+        };
+    }
+    std::vector<float> tabBackgroundShares;
 };
 
 // The hardware's two curves lie on one line, the second on top.
@@ -152,6 +166,7 @@ TEST_F (Hardware, ADeviceThatCannotRunAtTheAnalysisRateIsRefused)
     only48k.rates = { 48000.0 };
     auto& s = start (only48k);
     ASSERT_EQ (s.analysisSampleRate, 44100.0f);
+    watchTheTabBehindEachMessage();
     click (s.useHardwareButton);
     EXPECT_EQ (s.hardwareThread, nullptr);
     EXPECT_EQ (s.hardwareProcessor, nullptr);
@@ -161,6 +176,9 @@ TEST_F (Hardware, ADeviceThatCannotRunAtTheAnalysisRateIsRefused)
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
     EXPECT_TRUE (prompter->prompts[0].message.contains ("runs at 48000 Hz and cannot be set to 44100 Hz"));
+    // The tab is painted behind the box, not left blank until it closes.
+    ASSERT_EQ (tabBackgroundShares.size(), 1u);
+    EXPECT_GT (tabBackgroundShares[0], 0.5f);
 }
 
 TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
@@ -239,6 +257,7 @@ TEST_F (Hardware, ADeviceThatStopsWhileTheHardwareRunsIsSaidAndSwitchesItOff)
     ASSERT_NE (device, nullptr);
     const auto name = device->getName();
 
+    watchTheTabBehindEachMessage();
     device->endLikeAServer();
     runMessages (200);
     EXPECT_EQ (s.hardwareThread, nullptr);
@@ -250,6 +269,8 @@ TEST_F (Hardware, ADeviceThatStopsWhileTheHardwareRunsIsSaidAndSwitchesItOff)
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
     EXPECT_TRUE (prompter->prompts[0].message.contains ("\"" + name + "\" stopped")) << prompter->prompts[0].message;
+    ASSERT_EQ (tabBackgroundShares.size(), 1u);
+    EXPECT_GT (tabBackgroundShares[0], 0.5f);
 
     // Switched on again, the device is opened again (a server that is back).
     prompter->prompts.clear();

@@ -213,14 +213,30 @@ TEST (AudioThreadSetters, StartValuesFromUserSettingsAndRampRange)
 
 TEST (AudioThreadSetters, SinePeriodsStayInsideTheSpectrum)
 {
-    // A setting written at a longer analysis length can exceed N/2.
-    auto user = std::make_unique<ScopedUserSettings> ("EngineClampTest");
-    user->settings().setValue ("numofsineperiods", 30000);
-    EngineRig rig ({});
-    user.reset();
+    // A setting written at a longer analysis length, or edited by hand, is kept to a tone
+    // the frequency sliders offer: 20 Hz ... 20 kHz, as they snap it, below N/2.
+    struct Stored
+    {
+        int periods, kept;
+        float rate;
+    };
+    for (const auto& c : { Stored { 30000, 7430, 44100.0f }, Stored { 2147483647, 7430, 44100.0f },
+                           Stored { -2147483647 - 1, 7, 44100.0f }, Stored { 0, 7, 44100.0f },
+                           Stored { 743, 743, 44100.0f }, Stored { 2147483647, 8191, 22050.0f },
+                           Stored { 1, 14, 22050.0f } })
+    {
+        SCOPED_TRACE (c.periods);
+        SCOPED_TRACE (c.rate);
+        ScopedUserSettings user ("EngineClampTest");
+        user.settings().setValue ("numofsineperiods", c.periods);
+        EngineRig::Options o;
+        o.sampleRate = c.rate;
+        EngineRig stored (o);
+        EXPECT_EQ (stored.thread->numSinePeriods, c.kept);
+    }
 
+    EngineRig rig ({});
     auto& t = *rig.thread;
-    EXPECT_EQ (t.numSinePeriods, 8191);
 
     struct Case
     {

@@ -6,6 +6,7 @@
 #include "support/FixturePlugins.h"
 #include "support/IgnoreXErrors.h"
 #include "support/MessageLoop.h"
+#include "support/XScreen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -443,4 +444,42 @@ TEST_P (BuiltPlugins, BypassedTheDryAudioKeepsTheReportedLatency)
     for (int c = 0; c < 2; ++c)
         for (int i = block; i < 4 * block; ++i)
             ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - fixture::delaySamples)) << "channel " << c << " sample " << i;
+}
+
+// On a server without a window manager's atoms (a headless render machine), in a host
+// that has no X error handler of its own, as Ardour's session tool has none: the
+// edition's message box opens, goes on the server's close, and the host lives on.
+TEST (BareDisplay, TheEditionsMessageBoxOpensAndClosesAndTheHostLives)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("SONDRIK_BARE_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a server without window-manager atoms: SONDRIK_BARE_DISPLAY=1 tests/with-display.sh";
+    ASSERT_FALSE (apptest::atomExists ("WM_PROTOCOLS")) << "the server is not bare";
+
+    auto hosted = open (builtFiles[0]);
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+
+    // A project naming a plug-in this machine lacks: the edition says so in a box.
+    juce::PluginDescription gone;
+    gone.name = "Gone";
+    gone.pluginFormatName = "VST3";
+    gone.fileOrIdentifier = "/no/such/folder/Gone.vst3";
+    const auto state = testsupport::editionState ({ { gone, "" } }, false, 1);
+    restore (*hosted.instance, state);
+
+    const juce::String title ("Plugin could not be loaded");
+    unsigned long box = 0;
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return (box = apptest::findWindowNamed (title)) != 0; }, 20000));
+    EXPECT_TRUE (apptest::takesDeleteWindow (box));
+    // Asked again until it goes, as a user clicks again: a close that comes while the box
+    // is shown but not yet modal is not taken.
+    ASSERT_TRUE (apptest::askWindowToClose (box));
+    int asked = 1;
+    EXPECT_TRUE (testsupport::pumpUntil ([&]
+    {
+        const auto shown = apptest::findWindowNamed (title);
+        if (shown != 0 && ++asked % 20 == 0)
+            apptest::askWindowToClose (shown);
+        return shown == 0;
+    }, 20000));
+    hosted.instance.reset();
 }

@@ -356,6 +356,51 @@ TEST_F (Browser, RiskyScanFoldersOnLinux)
     };
     for (const auto& c : cases)
         EXPECT_EQ (CustomPluginListComponent::checkScanFolder (c.folder), c.expected) << c.folder.getFullPathName();
+
+    // A format's default folder that this machine lacks is skipped without a box; one
+    // the user added is said to be missing.
+    juce::VST3PluginFormat vst3;
+    juce::FileSearchPath defaults;
+    defaults.add (home.getChildFile (".no-vst3-here"));
+    defaults.add (inside);
+    EXPECT_EQ (CustomPluginListComponent::checkScanFolder (home.getChildFile (".no-vst3-here"), defaults),
+               Check::absentDefault);
+    EXPECT_EQ (CustomPluginListComponent::checkScanFolder (home.getChildFile ("no-such-folder"), defaults),
+               Check::missing);
+    EXPECT_EQ (CustomPluginListComponent::checkScanFolder (inside, defaults), Check::fine);
+    for (int i = 0; i < vst3.getDefaultLocationsToSearch().getNumPaths(); ++i)
+    {
+        const auto folder = vst3.getDefaultLocationsToSearch()[i];
+        if (! folder.isDirectory())
+        {
+            EXPECT_EQ (CustomPluginListComponent::checkScanFolder (folder, vst3.getDefaultLocationsToSearch()),
+                       Check::absentDefault)
+                << folder.getFullPathName();
+        }
+    }
+}
+
+// The box shows each custom component's name above it: a switch named after its own
+// text would be labelled twice.
+TEST (ChooseWhatToScan, EachFormatSwitchIsLabelledOnce)
+{
+    // Made first, so that the window lets go of them before they go.
+    std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
+    juce::AlertWindow window ("Choose what to scan", "", juce::MessageBoxIconType::NoIcon);
+    for (const auto* name : { "VST3", "VST" })
+    {
+        toggles.push_back (CustomPluginListComponent::makeFormatToggle (name, 300));
+        window.addCustomComponent (toggles.back().get());
+    }
+    ASSERT_EQ (window.getNumCustomComponents(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (window.getCustomComponent (i)->getName(), "");
+        EXPECT_TRUE (toggles[(size_t) i]->getToggleState());
+    }
+    EXPECT_EQ (toggles[0]->getButtonText(), "Scan VST3 plugins");
+    EXPECT_EQ (toggles[1]->getButtonText(), "Scan VST plugins");
 }
 
 TEST_F (Browser, RememberedScanFolders)

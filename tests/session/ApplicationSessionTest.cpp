@@ -2,10 +2,12 @@
 // window. A quit ends the message loop of the process for good, so each test runs
 // in a process of its own (ctest starts one per test).
 #include "app/AppWindowSupport.h"
+#include "app/DialogPrompter.h"
 #include "app/ScriptedPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/SettingLimits.h"
 #include "support/FixturePlugins.h"
+#include "support/XScreen.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/ViewColours.h"
 
@@ -73,6 +75,11 @@ struct Session : ::testing::Test
     std::unique_ptr<KestromApplication> application;
     MainContentComponent* screen = nullptr;
     apptest::ScriptedPrompter* prompter = nullptr;
+};
+
+// Started on an X server that no window manager has run on: none of its atoms exist.
+struct BareDisplay : Session
+{
 };
 
 // Every key of the settings file the application reads.
@@ -230,4 +237,48 @@ TEST_F (Session, TerminationSignalQuitsLikeClosingTheWindow)
     struct sigaction current {};
     sigaction (SIGTERM, nullptr, &current);
     EXPECT_EQ (current.sa_handler, SIG_DFL);
+}
+
+// On a server without a window manager's atoms (a headless machine) the application's
+// windows still take a close: its message box opens, goes on the server's close, as a
+// window manager's close button sends it, and the application lives on.
+TEST_F (BareDisplay, AMessageBoxOpensAndClosesAndTheApplicationLives)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("SONDRIK_BARE_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a server without window-manager atoms: SONDRIK_BARE_DISPLAY=1 tests/with-display.sh";
+    ASSERT_FALSE (apptest::atomExists ("WM_PROTOCOLS")) << "the server is not bare";
+
+    startApplication();
+    apptest::runMessages (200);
+    auto* window = application->getMainWindow();
+    EXPECT_TRUE (apptest::takesDeleteWindow ((unsigned long) (juce::pointer_sized_uint) window->getWindowHandle()));
+
+    // The box is modal: a timer inside its loop finds it on the server and closes it.
+    struct Closer : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (const auto box = apptest::findWindowNamed ("Bare display"))
+            {
+                sent = apptest::askWindowToClose (box);
+                stopTimer();
+            }
+            else if (++ticks > 200)
+            {
+                stopTimer();
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+            }
+        }
+        bool sent = false;
+        int ticks = 0;
+    } closer;
+    closer.startTimer (50);
+    DialogPrompter().showMessage (juce::MessageBoxIconType::WarningIcon, "Bare display", "A box on a bare server.");
+    closer.stopTimer();
+
+    EXPECT_TRUE (closer.sent) << "the box never showed";
+    EXPECT_LT (closer.ticks, 200) << "the box did not take the close";
+    apptest::runMessages (100);
+    EXPECT_EQ (apptest::findWindowNamed ("Bare display"), 0u);
+    EXPECT_NE (application->getMainWindow(), nullptr);
 }

@@ -2,6 +2,11 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "XScreen.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
 namespace apptest
 {
 namespace
@@ -73,5 +78,90 @@ juce::Image grabScreen (juce::Rectangle<int> area)
         }
     XDestroyImage (x);
     return image;
+}
+
+bool atomExists (const char* name)
+{
+    auto* d = display();
+    return d != nullptr && XInternAtom (d, name, True) != None;
+}
+
+unsigned long findWindowNamed (const juce::String& name)
+{
+    auto* d = display();
+    if (d == nullptr)
+        return 0;
+    XSync (d, False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
+        return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        // Whatever encoding the title has (JUCE writes UTF-8): its bytes.
+        XTextProperty title {};
+        if (XGetWMName (d, children[i], &title) != 0 && title.value != nullptr)
+        {
+            if (name == juce::String::fromUTF8 ((const char*) title.value, (int) title.nitems))
+                found = children[i];
+            XFree (title.value);
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+bool takesDeleteWindow (unsigned long window)
+{
+    auto* d = display();
+    const Atom deleteWindow = d != nullptr ? XInternAtom (d, "WM_DELETE_WINDOW", True) : None;
+    if (deleteWindow == None)
+        return false;
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool takes = false;
+    if (XGetWMProtocols (d, (Window) window, &protocols, &count) != 0)
+    {
+        for (int i = 0; i < count; ++i)
+            takes = takes || protocols[i] == deleteWindow;
+        XFree (protocols);
+    }
+    return takes;
+}
+
+bool askWindowToClose (unsigned long window)
+{
+    auto* d = display();
+    if (d == nullptr)
+        return false;
+    const Atom protocols = XInternAtom (d, "WM_PROTOCOLS", True);
+    const Atom deleteWindow = XInternAtom (d, "WM_DELETE_WINDOW", True);
+    if (protocols == None || deleteWindow == None)
+        return false;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window) window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, (Window) window, False, NoEventMask, &event);
+    XSync (d, False);
+    return true;
+}
+
+bool clickAt (juce::Point<int> screenPosition)
+{
+    auto* d = display();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (d == nullptr || ! XTestQueryExtension (d, &event, &error, &major, &minor))
+        return false;
+    XTestFakeMotionEvent (d, -1, screenPosition.x, screenPosition.y, CurrentTime);
+    XTestFakeButtonEvent (d, 1, True, CurrentTime);
+    XTestFakeButtonEvent (d, 1, False, 30);
+    XSync (d, False);
+    return true;
 }
 } // namespace apptest

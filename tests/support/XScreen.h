@@ -19,4 +19,18 @@ bool paintOnScreenNow (juce::Component& component);
 // The pixels of the screen in the area (screen coordinates), with all that this process's
 // windows drew so far; invalid when it cannot be read.
 juce::Image grabScreen (juce::Rectangle<int> area);
+
+// Whether the server has an atom of this name (nothing is made by asking).
+bool atomExists (const char* name);
+// A top-level window titled name, 0 when there is none.
+unsigned long findWindowNamed (const juce::String& name);
+// Whether the window takes WM_DELETE_WINDOW, as windows a window manager may close do.
+bool takesDeleteWindow (unsigned long window);
+// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW);
+// false when the server has no such atoms.
+bool askWindowToClose (unsigned long window);
+
+// A click of the left button at a screen position, through the XTEST extension, as
+// the pointer of a user gives it: moved there, pressed and released.
+bool clickAt (juce::Point<int> screenPosition);
 } // namespace apptest

@@ -595,3 +595,76 @@ TEST (CurveReduction, BandsUnderLaterCurvesAreLeftOutWithoutChangingAPixel)
             }
         }
 }
+
+// A curve exactly on an edge of the plot, or of the zoom (a kernel at 0 dB on the
+// Hammerstein tab's top line), and one a hair beyond it: the graph's drawing of the
+// reduced curve lights every column the full line lights, as GL draws both.
+TEST (CurveReduction, ACurveAlongAnEdgeLightsTheColumnsOfTheFullLine)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    GlCanvas canvas;
+    const auto colour = juce::Colour (200, 90, 40);
+
+    // Points denser to the right, as a logarithmic frequency axis places them.
+    const auto along = [] (float edge, float ripple)
+    {
+        constexpr int n = 8192;
+        std::vector<float> curve (2 * n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = (float) i / (float) (n - 1);
+            curve[(size_t) (2 * i)] = 2.0f * std::sqrt (t) - 1.0f;
+            curve[(size_t) (2 * i + 1)] = edge + ripple * std::sin ((float) i * 0.37f);
+        }
+        return curve;
+    };
+    // A zoom whose top edge is the curve's level: -0.5 drawn on the viewport's top.
+    const auto toTheTop = juce::AffineTransform::scale (1.0f, 4.0f / 3.0f).translated (0.0f, 5.0f / 3.0f);
+
+    struct Case
+    {
+        const char* name;
+        float edge, ripple;
+        juce::AffineTransform zoom;
+    };
+    for (const auto& c : { Case { "on the top edge", 1.0f, 0.0f, {} }, Case { "a hair about the top", 1.0f, 1.0e-5f, {} },
+                           Case { "a hair above the top", 1.0f + 2.0e-6f, 1.0e-6f, {} },
+                           Case { "on the bottom edge", -1.0f, 0.0f, {} },
+                           Case { "on the zoom's top edge", -0.5f, 1.0e-5f, toTheTop } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto points = transformed (along (c.edge, c.ripple), c.zoom);
+        CurveReduction::Drawing reduced;
+        const auto curve = along (c.edge, c.ripple);
+        CurveReduction::reduceOverX (curve.data(), curve.size() / 2, c.zoom, width, height, reduced);
+
+        const auto full = canvas.render (colour, [&]
+        {
+            using namespace juce::gl;
+            glBegin (GL_LINE_STRIP);
+            for (size_t p = 0; p + 1 < points.size(); p += 2)
+                glVertex2f (points[p], points[p + 1]);
+            glEnd();
+        });
+        const auto drawn = canvas.render (colour, [&] { OpenGLGraph::drawCurve (reduced); });
+        ASSERT_TRUE (full.isValid() && drawn.isValid());
+
+        const auto litColumns = [] (const juce::Image& image)
+        {
+            std::vector<bool> lit ((size_t) image.getWidth(), false);
+            for (int x = 0; x < image.getWidth(); ++x)
+                for (int y = 0; y < image.getHeight() && ! lit[(size_t) x]; ++y)
+                    lit[(size_t) x] = image.getPixelAt (x, y).getAlpha() >= 64;
+            return lit;
+        };
+        const auto fullColumns = litColumns (full), drawnColumns = litColumns (drawn);
+        int missing = 0, lit = 0;
+        for (size_t x = 0; x < fullColumns.size(); ++x)
+        {
+            lit += fullColumns[x] ? 1 : 0;
+            missing += fullColumns[x] && ! drawnColumns[x] ? 1 : 0;
+        }
+        EXPECT_EQ (missing, 0) << "of " << lit << " columns the full line lights";
+    }
+}

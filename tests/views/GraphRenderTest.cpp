@@ -2,7 +2,9 @@
 // snapshot, the drawing switch, snapshot time limits and the backdrop.
 #include "TabTestSupport.h"
 #include "engine/EngineRig.h"
+#include "views/HarmonicAnalysisComponent.h"
 #include "views/LinearAnalysisComponent.h"
+#include "views/OscilloscopeComponent.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,16 @@ std::vector<float> lineRows (const juce::Image& image, int x)
 }
 
 using viewtest::isBlank;
+
+// A rubber band dragged over the tab, from its top-left to its bottom-right corner, and let go.
+void dragZoom (ParentTabComponent& tab, juce::Rectangle<float> band)
+{
+    const auto time = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), band.getBottomRight(), {}, 0, 0, 0, 0, 0,
+                              &tab, &tab, time, band.getTopLeft(), time, 1, true);
+    tab.mouseDrag (e);
+    tab.mouseUp (e);
+}
 
 // A 400 x 300 tab on the desktop: plot (60, 50, 300, 200), so the graph is 300 x 200 and
 // normalised y maps to row (1 - y) * 100.
@@ -202,7 +214,7 @@ TEST_F (GraphOnScreen, FlatCurvesLieOnTheirRowsInTheChannelColours)
         EXPECT_EQ (rowOfColour (after, x, sourceCurveColours.channel2, 40), -1) << "column " << x;
 }
 
-TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesFollowsTheZoomedCentreLine)
+TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesStaysOnTheCentreLineWhenPannedAndStretched)
 {
     auto& slot1 = makeSource (1);
     auto& slot2 = makeSource (1);
@@ -220,10 +232,9 @@ TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesFollowsTheZoomedCentreLine)
     ASSERT_NEAR (tab->getZoomTransform().mat11, 1.4f, 1e-6f);
     ASSERT_TRUE (waitForFrames());
 
-    // The zero difference pans and stretches with the centre line: tab row 150, panned
-    // to 110, stretched to 150 - 40 x 1.4.
+    // Both sources are zoomed before the subtraction: the pan cancels.
     const auto image = tab->getGraph().getSnapshot();
-    EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 94 - 50, 1);
+    EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 100, 1);
     EXPECT_EQ (rowOfColour (image, 150, OpenGLGraph::curveColour (1, 0, 1)), -1); // slot 2 is not drawn on its own
 
     tab->differenceMode = false;
@@ -416,75 +427,197 @@ TEST_F (GraphOnScreen, ABackdropSlowerToPaintThanItsIntervalLeavesTheMessageLoop
     tab->removeChildComponent (&slow);
 }
 
-// The Linear tab's difference of slot 1 minus slot 2, channel by channel, on the row
-// whose dB label reads that difference, however the view is panned or stretched.
-TEST (LinearGraphOnScreen, DifferenceLiesOnTheRowItsLabelReads)
+// The difference of slot 1 minus slot 2 on the Linear and Harmonic tabs: zero on the
+// graph's horizontal centre line at any zoom, rubber bands that do and do not take in
+// 0 dB among them, and a gain difference as far from it as the zoomed scale puts it.
+TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    ViewColours::assign();
+    viewtest::parkPointer();
+
+    const auto gain = [] (double g) {
+        EngineRig::Options o;
+        o.numInputs = o.numOutputs = 1;
+        o.channelEffect = [g] (int, double x) { return g * x; };
+        return o;
+    };
+    struct TabCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<ParentTabComponent>()> make;
+        int kind, subMode;
+        double rangeDb;
+        float zeroDbRow; // tab row of 0 dB, unzoomed
+        // A gain shows in every column: the impulse's flat spectrum has it everywhere, a
+        // tone's spectrum only at its harmonics (the bins between are at the floor).
+        bool gainInEveryColumn;
+    };
+    const TabCase tabs[] = {
+        { "Linear", [] { return std::make_unique<LinearAnalysisComponent>(); }, AnalysisKind::linearResponse,
+          AnalysisSubMode::impulse, 20.0, 150.0f, true },
+        { "Harmonic", [] { return std::make_unique<HarmonicAnalysisComponent>(); }, AnalysisKind::sineTone,
+          AnalysisSubMode::singleTone, 200.0, 50.0f, false },
+    };
+
+    for (const auto& tabCase : tabs)
+    {
+        SCOPED_TRACE (tabCase.name);
+        EngineRig unity (gain (1.0)), same (gain (1.0)), louder (gain (2.0));
+        for (auto* rig : { &unity, &same, &louder })
+            rig->runPasses (tabCase.kind, tabCase.subMode, 1);
+
+        auto tab = tabCase.make();
+        tab->setSize (400, 300);
+        tab->addToDesktop (0);
+        tab->setVisible (true);
+        tab->setAudioThread2 (unity.thread.get());
+        tab->differenceMode = true;
+        ASSERT_EQ (tab->getPlotBounds(), juce::Rectangle<int> (60, 50, 300, 200));
+
+        float x = -1.0f, low = -1.0f, high = 1.0f;
+        tab->mapToAxes (x, low);
+        tab->mapToAxes (x, high);
+        ASSERT_NEAR (high - low, tabCase.rangeDb, 1e-3);
+
+        struct Zoom
+        {
+            const char* name;
+            juce::Rectangle<float> band; // tab pixels; empty: unzoomed
+        };
+        // The plot spans rows 50 to 250.
+        const float aboutZero = juce::jmax (50.0f, tabCase.zeroDbRow - 60.0f);
+        for (const auto& zoom : { Zoom { "unzoomed", {} }, Zoom { "about 0 dB", { 100, aboutZero, 150, 120 } },
+                                  Zoom { "below 0 dB", { 100, 180, 200, 60 } },
+                                  Zoom { "twice, low in the plot", { 70, 200, 250, 40 } } })
+        {
+            SCOPED_TRACE (zoom.name);
+            tab->resetZoom();
+            if (! zoom.band.isEmpty())
+            {
+                dragZoom (*tab, zoom.band);
+                if (juce::String (zoom.name).startsWith ("twice"))
+                    dragZoom (*tab, { 100, 100, 200, 100 });
+                ASSERT_GT (tab->getZoomTransform().mat11, 1.0f);
+            }
+            const float scale = tab->getZoomTransform().mat11;
+
+            for (auto [first, db] : { std::pair { &same, 0.0 }, std::pair { &louder, 20.0 * std::log10 (2.0) } })
+            {
+                SCOPED_TRACE (db);
+                if (db != 0.0 && ! tabCase.gainInEveryColumn)
+                    continue;
+                tab->setAudioThread1 (first->thread.get());
+                const auto expected = 100.0f - (float) (db / tabCase.rangeDb) * 200.0f * scale;
+                // A difference the zoom puts off the graph is not drawn; one within a line's
+                // width of its edge may be drawn on it.
+                const bool shown = expected > 2.0f && expected < 198.0f;
+                if (! shown && expected > -2.0f && expected < 202.0f)
+                    continue;
+                ASSERT_TRUE (pumpUntil ([&] {
+                    const auto rows = lineRows (tab->getGraph().getSnapshot(), 150);
+                    return shown ? rows.size() == 1 && std::abs (rows[0] - expected) <= 1.5f : rows.empty();
+                })) << "rows " << ::testing::PrintToString (lineRows (tab->getGraph().getSnapshot(), 150))
+                    << ", expected " << expected;
+            }
+        }
+        tab->setAudioThread1 (nullptr);
+        tab->setAudioThread2 (nullptr);
+        pump (20);
+    }
+}
+
+// The Harmonic tab's figure boxes stay readable over the curves: the graph draws them
+// again over its lines (the IMD view's 7 kHz carrier crosses where they sit).
+TEST (TabGraphOnScreen, HarmonicFigureBoxesLieAboveTheCurves)
+{
+    if (! viewtest::hasDisplay())
+        GTEST_SKIP() << "needs a display (tests/with-display.sh)";
+    ViewColours::assign();
+    viewtest::parkPointer();
+
+    EngineRig::Options o;
+    o.numInputs = o.numOutputs = 1;
+    EngineRig wire (o);
+    HarmonicAnalysisComponent tab;
+    tab.setSize (400, 300);
+    tab.addToDesktop (0);
+    tab.setVisible (true);
+    tab.getFirstSwitch().setToggleState (true, juce::sendNotificationSync); // two tones: IMD
+    wire.runPasses (AnalysisKind::sineTone, AnalysisSubMode::imdTwoTone, 1);
+    tab.setAudioThread1 (wire.thread.get());
+    ASSERT_EQ (tab.readoutTexts (0).size(), 1);
+
+    const auto box = tab.readoutBox (0).translated (-tab.getPlotBounds().getX(), -tab.getPlotBounds().getY()).reduced (6);
+    ASSERT_TRUE (tab.getGraph().getLocalBounds().contains (box));
+    const auto covered = [&] (const juce::Image& image)
+    {
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 255)
+                    return false;
+        return true;
+    };
+    juce::Image image;
+    EXPECT_TRUE (pumpUntil ([&] { return covered (image = tab.getGraph().getSnapshot()); }))
+        << "pixels of the box left to the curves: " << [&] {
+               int open = 0;
+               for (int y = box.getY(); y < box.getBottom(); ++y)
+                   for (int x = box.getX(); x < box.getRight(); ++x)
+                       open += image.getPixelAt (x, y).getAlpha() != 255 ? 1 : 0;
+               return open;
+           }();
+    // The curves are still drawn beside the box.
+    EXPECT_FALSE (isBlank (image));
+    tab.setAudioThread1 (nullptr);
+    pump (20);
+}
+
+// The Oscilloscope's mouse read-out stays readable with the pointer over the waveform:
+// the graph draws it again over the curves.
+TEST (TabGraphOnScreen, TheMouseReadoutLiesAboveTheCurves)
 {
     if (! viewtest::hasDisplay())
         GTEST_SKIP() << "needs a display (tests/with-display.sh)";
     ViewColours::assign();
 
-    // Slot 1 passes channel 1 whole and halves channel 2; slot 2 halves both.
-    auto gains = [] (double g1, double g2) {
-        EngineRig::Options o;
-        o.channelEffect = [g1, g2] (int c, double x) { return (c == 0 ? g1 : g2) * x; };
-        return o;
-    };
-    EngineRig slot1 (gains (1.0, 0.5)), slot2 (gains (0.5, 0.5));
-    for (auto* rig : { &slot1, &slot2 })
-        rig->runPasses (AnalysisKind::linearResponse, AnalysisSubMode::impulse, 1);
-    const double differenceDb[2] = { 20.0 * std::log10 (2.0), 0.0 };
-
-    LinearAnalysisComponent tab;
+    EngineRig::Options o;
+    o.numInputs = o.numOutputs = 1;
+    EngineRig wire (o);
+    wire.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+    OscilloscopeComponent tab;
     tab.setSize (400, 300);
-    tab.addToDesktop (0);
-    tab.setVisible (true);
-    tab.setAudioThread1 (slot1.thread.get());
-    tab.setAudioThread2 (slot2.thread.get());
-    tab.differenceMode = true;
-    const auto plot = tab.getPlotBounds();
-    ASSERT_EQ (plot, juce::Rectangle<int> (60, 50, 300, 200));
+    viewtest::putOnDesktop (tab);
+    tab.setAudioThread1 (wire.thread.get());
+    tab.sendAnalysisModeToThreads();
+    wire.runPasses (tab.analysisKind, tab.analysisSubMode, 1);
 
-    float x = -1.0f, low = -1.0f, high = 1.0f;
-    tab.mapToAxes (x, low);
-    tab.mapToAxes (x, high);
-    // The context comes up on the message thread.
-    ASSERT_TRUE (pumpUntil ([&] { return ! isBlank (tab.getGraph().getSnapshot()); }));
-
-    struct Case
+    // Over the waveform's middle, where the sine crosses the centre line.
+    if (! viewtest::movePointerTo (tab, tab.getPlotBounds().getCentre()))
+        GTEST_SKIP() << "the pointer cannot be moved on this display";
+    const auto& label = tab.getReadoutLabel();
+    ASSERT_TRUE (label.isVisible());
+    const auto area = label.getBounds().translated (-tab.getPlotBounds().getX(), -tab.getPlotBounds().getY());
+    // The waveform of a thousand periods fills the plot; where the read-out lies, the
+    // graph shows the tab's background and the read-out's text instead.
+    const auto showsTheReadout = [&] (const juce::Image& image)
     {
-        const char* name;
-        float panNotches;
-        bool stretch;
+        int background = 0, pixels = 0;
+        for (int y = juce::jmax (0, area.getY()); y < juce::jmin (image.getHeight(), area.getBottom()); ++y)
+            for (int x = juce::jmax (0, area.getX()); x < juce::jmin (image.getWidth(), area.getRight()); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                ++pixels;
+                background += p.getAlpha() == 255 && std::abs (p.getRed() - tab.getBackgroundColour().getRed()) < 8
+                                      && std::abs (p.getBlue() - tab.getBackgroundColour().getBlue()) < 8
+                                  ? 1
+                                  : 0;
+            }
+        return pixels > 0 && background > pixels / 2;
     };
-    for (const auto& c : { Case { "unzoomed", 0.0f, false }, Case { "panned down", -1.0f, false },
-                           Case { "panned up a little", 0.25f, false }, Case { "panned and stretched", -1.0f, true } })
-    {
-        SCOPED_TRACE (c.name);
-        tab.resetZoom();
-        if (c.panNotches != 0.0f)
-            wheelOverYAxis (tab, {}, c.panNotches);
-        if (c.stretch)
-            wheelOverYAxis (tab, juce::ModifierKeys::ctrlModifier, 1.0f);
-        const auto zoom = tab.getZoomTransform();
-
-        const auto image = tab.getGraph().getSnapshot();
-        ASSERT_EQ (image.getHeight(), 200);
-        std::vector<float> expected;
-        for (double db : differenceDb)
-        {
-            // A label at tab row L reads high - (L unzoomed - plot top) / height x range.
-            const auto unzoomed = (float) plot.getY() + (float) ((high - db) / (high - low)) * (float) plot.getHeight();
-            expected.push_back (juce::Point<float> (200.0f, unzoomed).transformedBy (zoom).y - (float) plot.getY());
-        }
-        std::sort (expected.begin(), expected.end());
-        const auto rows = lineRows (image, 150);
-        ASSERT_EQ (rows.size(), expected.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            EXPECT_NEAR (rows[i], expected[i], 1.5);
-    }
-
+    EXPECT_TRUE (pumpUntil ([&] { return showsTheReadout (tab.getGraph().getSnapshot()); }));
     tab.setAudioThread1 (nullptr);
-    tab.setAudioThread2 (nullptr);
+    tab.removeFromDesktop();
     pump (20);
 }

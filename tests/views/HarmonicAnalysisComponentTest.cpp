@@ -263,6 +263,24 @@ TEST (HarmonicAnalysisComponent, ThdReadoutsAndTheirAbsenceWithoutATone)
     EXPECT_EQ (Tab::captionTexts (true), juce::StringArray ({ "THD", "Fund.", "Single", "Sweep" }));
 }
 
+// A 6 kHz tone at 22050 Hz: its second harmonic lies above half the rate, so THD cannot
+// be measured and the read-out says so, while THD+N keeps its figure.
+TEST (HarmonicAnalysisComponent, ThdWithoutAHarmonicBelowHalfTheRateSaysItCannotBeMeasured)
+{
+    ShaperSource square (squareLaw (0.1), 22050.0f);
+    Tab tab;
+    tab.setAudioThread1 (&square.thread);
+    tab.sendAnalysisModeToThreads();
+    square.thread.setNumSinePeriods (6000 * length / 22050); // 6000 Hz, snapped down
+    square.runPasses (2);
+
+    const auto texts = tab.readoutTexts (0);
+    ASSERT_EQ (texts.size(), 2);
+    EXPECT_EQ (texts[0], "THD (SW1) : not measurable");
+    EXPECT_EQ (texts[1], "THD+N (SW1): " + juce::String (square.thread.getThdPlusNoiseDb(), 1) + " dB");
+    EXPECT_TRUE (HarmonicCurveMaths::isMeasured (square.thread.getThdPlusNoiseDb()));
+}
+
 TEST (HarmonicAnalysisComponent, ThdAndGainOverTheSweepOfTanh)
 {
     LinearFixtureSource source ("FixtureTanh");

@@ -153,10 +153,12 @@ TEST (HarmonicCurveMaths, ReadoutTexts)
 
     // No figure where there is none: no tone, not finite, not measured.
     for (double value : { -inf, inf, std::numeric_limits<double>::quiet_NaN(), -500.0 })
-    {
-        EXPECT_EQ (M::thdText ("SW1", value, true), "THD (SW1) : ");
         EXPECT_EQ (M::thdPlusNoiseText ("SW1", value, true), "THD+N (SW1): ");
-    }
+    for (double value : { -inf, inf, std::numeric_limits<double>::quiet_NaN(), -600.0 })
+        EXPECT_EQ (M::thdText ("SW1", value, true), "THD (SW1) : ");
+    // No harmonic below half the rate: THD cannot be measured, and says so.
+    EXPECT_EQ (M::thdText ("SW1", (double) M::notMeasuredDb, true), "THD (SW1) : not measurable");
+    EXPECT_EQ (M::thdText ("SW1", (double) M::notMeasuredDb, false), "THD (SW1) : ");
     EXPECT_EQ (M::thdText ("SW1", 0.0, false), "THD (SW1) : ");
     EXPECT_EQ (M::thdPlusNoiseText ("SW1", 0.0, false), "THD+N (SW1): ");
     EXPECT_EQ (M::imdText ("SW1", std::nullopt), "");

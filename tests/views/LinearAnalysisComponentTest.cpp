@@ -404,6 +404,56 @@ TEST (LinearAnalysisComponent, StoredGraphsBelongToTheirView)
     EXPECT_EQ (t.tab.getListModel().getNumRows(), 2);
 }
 
+// Each level label of the impulse view reads its grid line's value (a ninth of the
+// range apart: 0.778, not 0.8), unzoomed and zoomed.
+TEST (LinearAnalysisComponent, ImpulseLabelsReadTheirLinesValues)
+{
+    OneSourceTab t ("FixtureGain");
+    ASSERT_TRUE (t.source.ok()) << t.source.error;
+    showView (t.tab, LinearAnalysisComponent::impulseView);
+    const auto plot = t.tab.getPlotBounds();
+    float x = -1.0f, low = -1.0f, high = 1.0f;
+    t.tab.mapToAxes (x, low);
+    t.tab.mapToAxes (x, high);
+
+    for (const bool stretched : { false, true })
+    {
+        if (stretched)
+        {
+            // The wheel with ctrl over the level axis: a stretch by 1.4 about the centre line.
+            const auto time = juce::Time::getCurrentTime();
+            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 30.0f, 350.0f },
+                                      juce::ModifierKeys::ctrlModifier, 0, 0, 0, 0, 0, &t.tab, &t.tab, time,
+                                      { 30.0f, 350.0f }, time, 0, false);
+            t.tab.mouseWheelMove (e, juce::MouseWheelDetails { 0.0f, 1.0f, false, false, false });
+        }
+        const auto zoom = t.tab.getZoomTransform();
+        ASSERT_EQ (zoom.isIdentity(), ! stretched);
+        juce::Image image (juce::Image::ARGB, t.tab.getWidth(), t.tab.getHeight(), true);
+        juce::Graphics g (image);
+        t.tab.paintEntireComponent (g, false);
+
+        int labels = 0;
+        for (const auto& text : t.tab.getPaintedTexts())
+        {
+            if (text.box.getRight() > plot.getX() || ! text.text.containsOnly ("-0123456789."))
+                continue;
+            // Lines lie a ninth of the plot apart; a label's box starts 6 px above its line.
+            for (int j = 0; j <= 9; ++j)
+            {
+                const auto row = (float) ((double) j / 9.0 * plot.getHeight() + plot.getY());
+                if ((int) (row - 6.0f) != text.box.getY())
+                    continue;
+                const float unzoomed = juce::Point<float> ((float) plot.getCentreX(), row).transformedBy (zoom.inverted()).y;
+                const float value = low + ((float) plot.getBottom() - unzoomed) / (float) plot.getHeight() * (high - low);
+                EXPECT_NEAR (text.text.getFloatValue(), value, 0.0006f) << text.text;
+                ++labels;
+            }
+        }
+        EXPECT_EQ (labels, 10);
+    }
+}
+
 TEST (LinearAnalysisComponent, PaintsEveryViewAndTheReadout)
 {
     LinearAnalysisComponent empty;

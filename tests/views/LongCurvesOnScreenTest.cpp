@@ -56,6 +56,7 @@ protected:
         if (! viewtest::hasDisplay())
             GTEST_SKIP() << "needs a display (tests/with-display.sh)";
         ViewColours::assign();
+        viewtest::parkPointer();
         source = std::make_unique<TestSource> (2, 44100.0f, longest);
         tab = std::make_unique<LinearAnalysisComponent>();
         tab->setSize (1000, 700);

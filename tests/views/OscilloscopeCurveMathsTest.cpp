@@ -132,6 +132,12 @@ TEST (OscilloscopeCurveMaths, ReadoutAndLabels)
     EXPECT_EQ (M::transferXLabel (8), "1.0");
     EXPECT_EQ (M::valueLabel (0), "1.0");
     EXPECT_EQ (M::valueLabel (6), "-0.5");
+    // Enough decimals for every line: the quarter lines are not rounded to 0.8 and 0.2.
+    EXPECT_EQ (M::valueLabel (1), "0.75");
+    EXPECT_EQ (M::valueLabel (3), "0.25");
+    EXPECT_EQ (M::valueLabel (7), "-0.75");
+    EXPECT_EQ (M::transferXLabel (1), "-0.75");
+    EXPECT_EQ (M::transferXLabel (5), "0.25");
     EXPECT_EQ (M::timeLabel (0, 0.0f, high), "0.00 ms");
     EXPECT_EQ (M::timeLabel (4, 0.0f, high), "371.52 ms");
     EXPECT_EQ (M::timeLabel (8, 0.0f, high), "743.04 ms");

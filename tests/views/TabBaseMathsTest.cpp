@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 using viewtest::FlatTestTab;
 using viewtest::TestSource;
 
@@ -505,4 +508,37 @@ TEST (StoredGraphs, EachViewKeepsItsOwnSet)
     tab.switchStoredGraphView (sets, 1, true, view);
     EXPECT_EQ (tab.getStoredCurves().size(), 2u);
     EXPECT_EQ (sets[0].names, juce::StringArray { "Plugin1 #1" });
+}
+
+// Stored graphs keep random colours, but each stands out from every background the
+// settings offer (blue, black, grey) and from the live curves' colours.
+TEST (StoredGraphColours, RandomButVisibleOnEveryBackground)
+{
+    using Model = StoredGraphsListBoxModel;
+    for (int setting : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (setting);
+        const auto background = ViewColours::backgroundForSetting (setting);
+        juce::Random random (setting);
+        std::set<int> hueSectors;
+        for (int i = 0; i < 2000; ++i)
+        {
+            const auto colour = Model::randomColour (random, background);
+            ASSERT_TRUE (colour.isOpaque());
+            ASSERT_GE (Model::contrastRatio (colour, background), Model::leastContrast) << colour.toString();
+            for (int source = 0; source < 3; ++source)
+                for (int curve = 0; curve < 2; ++curve)
+                {
+                    const auto live = OpenGLGraph::curveColour (source, curve, 2);
+                    const float distance = std::hypot ((float) (colour.getRed() - live.getRed()),
+                                                       (float) (colour.getGreen() - live.getGreen()),
+                                                       (float) (colour.getBlue() - live.getBlue()));
+                    ASSERT_GE (distance, Model::leastDistanceFromLiveCurves) << colour.toString();
+                }
+            hueSectors.insert ((int) (colour.getHue() * 12.0f) % 12);
+        }
+        // Still random: every twelfth of the hue circle comes up.
+        EXPECT_EQ (hueSectors.size(), 12u);
+    }
+    EXPECT_NEAR (Model::contrastRatio (juce::Colours::white, juce::Colours::black), 21.0f, 0.01f);
 }

@@ -184,6 +184,20 @@ inline void putOnDesktop (juce::Component& c)
 // Moves the real pointer to position (c's coordinates, possibly outside it), lets the
 // messages through and paints c once (its read-out is posted by paint); false when
 // the display did not move the pointer there.
+inline bool movePointerTo (juce::Component& c, juce::Point<int> position);
+
+// The display's pointer in the screen's far corner, away from every test window: a tab's
+// mouse read-out, which the graph draws over its curves, shows only with the pointer
+// over the plot. Tests that look at whole columns of curves start with it.
+inline void parkPointer()
+{
+    if (hasDisplay())
+    {
+        juce::Desktop::setMousePosition ({ 1599, 1199 });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+}
+
 inline bool movePointerTo (juce::Component& c, juce::Point<int> position)
 {
     // Another test on the same display may move the pointer too: a few tries.

@@ -230,7 +230,8 @@ TEST (TabTexts, HarmonicReadoutBoxesHoldTheirLongestTexts)
         SCOPED_TRACE (tags[i]);
         const auto box = tab.readoutBox (i);
         for (const auto& text : { Maths::thdText (tags[i], -153.7, true), Maths::thdPlusNoiseText (tags[i], -153.7, true),
-                                  Maths::thdPlusNoiseText (tags[i], -199.9, true) })
+                                  Maths::thdPlusNoiseText (tags[i], -199.9, true),
+                                  Maths::thdText (tags[i], Maths::notMeasuredDb, true) })
             EXPECT_LE (HarmonicAnalysisComponent::readoutFont (false).getStringWidthFloat (text), (float) box.getWidth() - 4.0f)
                 << text;
         for (const auto& text : { Maths::imdText (tags[i], 100.0), Maths::imdText (tags[i], 123.45) })
