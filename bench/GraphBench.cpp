@@ -309,12 +309,25 @@ std::unique_ptr<ParentTabComponent> showView (benchmark::State& state, const Ben
     return tab;
 }
 
+// The view of the benchmark's row shown with its analysis run, labelled with its name;
+// tab null (the benchmark skipped) without a display. The sources outlive the tab.
+struct ShownRow
+{
+    explicit ShownRow (benchmark::State& state) : view (benchViews[(size_t) state.range (0)])
+    {
+        state.SetLabel (view.name);
+        tab = showView (state, view, sources);
+    }
+
+    const BenchView& view;
+    Sources sources;
+    std::unique_ptr<ParentTabComponent> tab;
+};
+
 void buildingAndDrawing (benchmark::State& state)
 {
-    const auto& view = benchViews[(size_t) state.range (0)];
-    state.SetLabel (view.name);
-    Sources s;
-    auto tab = showView (state, view, s);
+    ShownRow row (state);
+    auto& tab = row.tab;
     if (tab == nullptr)
         return;
 
@@ -365,37 +378,75 @@ void buildingAndDrawing (benchmark::State& state)
     detachAll (*tab);
 }
 
-// Frames the graph draws in a second while nothing changes: the Dynamics tab with its
-// ramps measured and the sources stopped. The timer asks for at most 60.
-void unchangedDynamicsFrameRate (benchmark::State& state)
+// The process's processor time so far, every thread of it: the software renderer's, the
+// render thread's and the message thread's with the backdrop's painting.
+double processorSeconds()
 {
-    Sources s;
-    auto tab = showView (state, benchViews[10], s);
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// Frames the graph draws in a second while nothing changes, and what the process spends
+// meanwhile in cores: every view with its analysis run and the sources stopped.
+// Bound: 0.05 cores.
+void unchangedTab (benchmark::State& state)
+{
+    ShownRow row (state);
+    auto& tab = row.tab;
     if (tab == nullptr)
         return;
 
-    // The process's processor time over the same span, in cores: what the unchanged
-    // picture costs, the software renderer's threads and the backdrop's painting included.
-    const auto processorSeconds = []
-    {
-        rusage usage {};
-        getrusage (RUSAGE_SELF, &usage);
-        const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
-        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-    };
     double framesPerSecond = 0.0, cores = 0.0;
     for (auto _ : state)
     {
         const auto before = tab->getGraph().getFramesDrawn();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto processorStart = processorSeconds();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+        benchsupport::runLoopAsTheApplication (2000);
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         framesPerSecond = (double) (tab->getGraph().getFramesDrawn() - before) / seconds;
         cores = (processorSeconds() - processorStart) / seconds;
     }
     state.counters["framesPerSecond"] = framesPerSecond;
     state.counters["processorCores"] = cores;
+    state.counters["boundCores"] = 0.05;
+    detachAll (*tab);
+}
+
+// The processor time of the whole drawing side per frame, as new results and a repaint of
+// the tab (its read-outs) ask for one: the tab's own painting, the backdrop painted and
+// compared on the message thread, the frame on the render thread and the software
+// renderer's threads, the sources stopped. Bound: 8 ms.
+void drawingSideProcessorTime (benchmark::State& state)
+{
+    ShownRow row (state);
+    auto& tab = row.tab;
+    if (tab == nullptr)
+        return;
+
+    auto& graph = tab->getGraph();
+    double processor = 0.0;
+    std::int64_t frames = 0;
+    for (auto _ : state)
+    {
+        const auto before = graph.getFramesDrawn();
+        const auto processorStart = processorSeconds();
+        graph.curvesChanged();
+        tab->repaint();
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (graph.getFramesDrawn() == before && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        // Whatever the frame set off (the backdrop after the tab's paint) is done too.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        processor += processorSeconds() - processorStart;
+        ++frames;
+        state.SetIterationTime (processorSeconds() - processorStart);
+    }
+    if (frames > 0)
+        state.counters["processorMsPerFrame"] = 1000.0 * processor / (double) frames;
+    state.counters["boundMs"] = 8.0;
     detachAll (*tab);
 }
 } // namespace
@@ -408,4 +459,6 @@ BENCHMARK (harmonicCurveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMilliseco
 // Argument: the row of benchViews. A whole frame (building, reduction, GL) at N = 65536,
 // three stereo sources, a 1000 x 700 tab.
 BENCHMARK (buildingAndDrawing)->DenseRange (0, 14)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
-BENCHMARK (unchangedDynamicsFrameRate)->Iterations (1)->Unit (benchmark::kMillisecond);
+// Argument: the row of benchViews.
+BENCHMARK (unchangedTab)->DenseRange (0, 14)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (drawingSideProcessorTime)->DenseRange (0, 14)->UseManualTime()->Iterations (20)->Unit (benchmark::kMillisecond);

@@ -706,6 +706,18 @@ void ParentTabComponent::paint (juce::Graphics& g)
     paintPlot (g);
 }
 
+void ParentTabComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (g.getClipBounds().intersects (graph->getBounds()))
+        graph->backdropMayHaveChanged();
+}
+
+void ParentTabComponent::visibilityChanged()
+{
+    if (isShowing() && graph->isShowing())
+        graph->becameShowing();
+}
+
 void ParentTabComponent::resized()
 {
     graph->setDrawingEnabled (false);
