@@ -19,7 +19,6 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <chrono>
-#include <sys/resource.h>
 #include <cmath>
 #include <functional>
 
@@ -378,16 +377,6 @@ void buildingAndDrawing (benchmark::State& state)
     detachAll (*tab);
 }
 
-// The process's processor time so far, every thread of it: the software renderer's, the
-// render thread's and the message thread's with the backdrop's painting.
-double processorSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
 // Frames the graph draws in a second while nothing changes, and what the process spends
 // meanwhile in cores: every view with its analysis run and the sources stopped.
 // Bound: 0.05 cores.
@@ -403,11 +392,11 @@ void unchangedTab (benchmark::State& state)
     {
         const auto before = tab->getGraph().getFramesDrawn();
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto processorStart = processorSeconds();
+        const auto processorStart = benchsupport::processorSeconds();
         benchsupport::runLoopAsTheApplication (2000);
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         framesPerSecond = (double) (tab->getGraph().getFramesDrawn() - before) / seconds;
-        cores = (processorSeconds() - processorStart) / seconds;
+        cores = (benchsupport::processorSeconds() - processorStart) / seconds;
     }
     state.counters["framesPerSecond"] = framesPerSecond;
     state.counters["processorCores"] = cores;
@@ -427,25 +416,30 @@ void drawingSideProcessorTime (benchmark::State& state)
         return;
 
     auto& graph = tab->getGraph();
-    double processor = 0.0;
+    double processor = 0.0, untilFrame = 0.0;
     std::int64_t frames = 0;
     for (auto _ : state)
     {
         const auto before = graph.getFramesDrawn();
-        const auto processorStart = processorSeconds();
+        const auto processorStart = benchsupport::processorSeconds();
+        const auto changed = juce::Time::getMillisecondCounterHiRes();
         graph.curvesChanged();
         tab->repaint();
         const auto end = juce::Time::getMillisecondCounter() + 5000;
         while (graph.getFramesDrawn() == before && juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        // A frame has begun: the change is on screen once it ends.
+        untilFrame = juce::jmax (untilFrame, juce::Time::getMillisecondCounterHiRes() - changed);
         // Whatever the frame set off (the backdrop after the tab's paint) is done too.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
-        processor += processorSeconds() - processorStart;
+        processor += benchsupport::processorSeconds() - processorStart;
         ++frames;
-        state.SetIterationTime (processorSeconds() - processorStart);
+        state.SetIterationTime (benchsupport::processorSeconds() - processorStart);
     }
     if (frames > 0)
         state.counters["processorMsPerFrame"] = 1000.0 * processor / (double) frames;
+    // The longest wait from a change (new results, a control) to the start of its frame.
+    state.counters["changeToFrameMs"] = untilFrame;
     state.counters["boundMs"] = 8.0;
     detachAll (*tab);
 }

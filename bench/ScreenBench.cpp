@@ -29,10 +29,10 @@ void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-// The main window with settings of its own, quality "highest".
+// The main window with settings of its own, quality "highest" unless told otherwise.
 struct BenchScreen
 {
-    explicit BenchScreen (benchmark::State& state)
+    explicit BenchScreen (benchmark::State& state, int quality = 3)
     {
         const char* display = std::getenv ("DISPLAY");
         if (display == nullptr || *display == 0)
@@ -45,7 +45,7 @@ struct BenchScreen
         setenv ("XDG_CONFIG_HOME", settingsFolder.getFullPathName().toRawUTF8(), 1);
         {
             auto store = AppSettings::createStore();
-            store->getUserSettings()->setValue ("quality", 3);
+            store->getUserSettings()->setValue ("quality", quality);
             store->saveIfNeeded();
         }
         window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
@@ -92,22 +92,27 @@ SwitchTimes waitForCurves (OpenGLGraph& graph, double start, juce::int64 framesB
     return times;
 }
 
+// A gain fixture in each slot, their windows closed; false (the benchmark skipped) when
+// they did not load.
+bool loadGainInBothSlots (benchmark::State& state, MainContentComponent& s)
+{
+    const auto gain = testsupport::vst3Description ("FixtureGain");
+    s.loadPlugin (&gain, 1);
+    s.loadPlugin (&gain, 2);
+    s.pluginWindow1.reset();
+    s.pluginWindow2.reset();
+    if (s.audioThread1 != nullptr && s.audioThread2 != nullptr)
+        return true;
+    state.SkipWithError ("the gain fixture did not load");
+    return false;
+}
+
 void tabSwitch (benchmark::State& state)
 {
     BenchScreen bench (state);
     auto* s = bench.screen;
-    if (s == nullptr)
+    if (s == nullptr || ! loadGainInBothSlots (state, *s))
         return;
-    const auto gain = testsupport::vst3Description ("FixtureGain");
-    s->loadPlugin (&gain, 1);
-    s->loadPlugin (&gain, 2);
-    s->pluginWindow1.reset();
-    s->pluginWindow2.reset();
-    if (s->audioThread1 == nullptr || s->audioThread2 == nullptr)
-    {
-        state.SkipWithError ("the gain fixture did not load");
-        return;
-    }
 
     const int target = (int) state.range (0);
     const int from = target == 0 ? 1 : 0;
@@ -153,6 +158,36 @@ void tabSwitch (benchmark::State& state)
     }
 }
 
+// The frames a tab draws in a second while both slots' gain fixtures are measured, as
+// fast as the speed "ultra" runs them, at the quality given (1: the default, N = 16384;
+// 3: N = 65536), and the process's processor time meanwhile in cores.
+void runningTabFrameRate (benchmark::State& state)
+{
+    BenchScreen bench (state, (int) state.range (1));
+    auto* s = bench.screen;
+    if (s == nullptr || ! loadGainInBothSlots (state, *s))
+        return;
+    const int index = (int) state.range (0);
+    s->tabs.setCurrentTabIndex (index);
+    state.SetLabel (s->tabs.getTabNames()[index].toStdString());
+    auto& graph = s->getTab (index)->getGraph();
+    pump (1500);
+
+    double framesPerSecond = 0.0, cores = 0.0;
+    for (auto _ : state)
+    {
+        const auto frames = graph.getFramesDrawn();
+        const auto start = nowMs();
+        const auto processorStart = benchsupport::processorSeconds();
+        benchsupport::runLoopAsTheApplication (3000);
+        const auto seconds = (nowMs() - start) / 1000.0;
+        framesPerSecond = (double) (graph.getFramesDrawn() - frames) / seconds;
+        cores = (benchsupport::processorSeconds() - processorStart) / seconds;
+    }
+    state.counters["framesPerSecond"] = framesPerSecond;
+    state.counters["processorCores"] = cores;
+}
+
 // "Use hardware" switched on over the loop-back device (the latency measured as it
 // starts), then "Adjust HW latency" clicked: the longest gap between two turns of the
 // message loop until each measurement's result is on the button.
@@ -184,11 +219,13 @@ void latencyMeasurementStall (benchmark::State& state)
     };
 
     double longest = 0.0, measuring = 0.0;
+    double longestOf[2] = {};
     int measurements = 0;
     for (auto _ : state)
     {
-        for (auto* button : { static_cast<juce::Button*> (&s->useHardwareButton), static_cast<juce::Button*> (&s->adjustLatencyButton) })
+        for (int which = 0; which < 2; ++which)
         {
+            auto* button = which == 0 ? static_cast<juce::Button*> (&s->useHardwareButton) : &s->adjustLatencyButton;
             StallTimer stalls;
             stalls.startTimer (1);
             const auto start = nowMs();
@@ -202,12 +239,15 @@ void latencyMeasurementStall (benchmark::State& state)
             stalls.timerCallback();
             measuring += nowMs() - start;
             longest = juce::jmax (longest, stalls.longest);
+            longestOf[which] = juce::jmax (longestOf[which], stalls.longest);
             ++measurements;
         }
         s->useHardwareButton.triggerClick();
         pump (100);
     }
     state.counters["longestStallMs"] = longest;
+    state.counters["switchOnStallMs"] = longestOf[0];
+    state.counters["buttonStallMs"] = longestOf[1];
     state.counters["measurementMs"] = measuring / juce::jmax (1, measurements);
     state.counters["boundMs"] = 100.0;
     state.counters["latency"] = s->adjustLatencyButton.getButtonText().fromFirstOccurrenceOf ("Lat: ", false, false).getDoubleValue();
@@ -216,4 +256,7 @@ void latencyMeasurementStall (benchmark::State& state)
 
 // Argument: the tab's index (Linear, Harmonic, Hammerstein, Oscilloscope, Dynamics, Performance).
 BENCHMARK (tabSwitch)->DenseRange (0, 5)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
-BENCHMARK (latencyMeasurementStall)->Iterations (1)->Unit (benchmark::kMillisecond);
+// Arguments: the tab's index, the quality.
+BENCHMARK (runningTabFrameRate)->ArgNames ({ "tab", "quality" })->Args ({ 3, 1 })->Args ({ 3, 3 })->Args ({ 0, 1 })
+    ->Args ({ 0, 3 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (latencyMeasurementStall)->Iterations (3)->Unit (benchmark::kMillisecond);
