@@ -140,8 +140,6 @@ void TransparentOpenGLComponent::postBackdropRefresh()
 
 void TransparentOpenGLComponent::renderOpenGL()
 {
-    juce::OpenGLHelpers::clear (transparentColour);
-
     GLint viewport[4] = {};
     glGetIntegerv (GL_VIEWPORT, viewport);
     const int vw = viewport[2], vh = viewport[3];
@@ -175,14 +173,47 @@ void TransparentOpenGLComponent::renderOpenGL()
         postBackdropRefresh();
 
     const bool hasBackdrop = textureShowing != 0 && backdropTexture.getTextureID() != 0;
+    const bool backdropFits = hasBackdrop && textureImageWidth == vw && textureImageHeight == vh
+                              && backdropTexture.getWidth() == vw && backdropTexture.getHeight() == vh;
+    // An opaque backdrop of the viewport's size covers every pixel: nothing to clear.
+    if (! backdropFits)
+        juce::OpenGLHelpers::clear (transparentColour);
     if (! hasBackdrop || textureShowing != showing.load())
         ++framesWithoutBackdrop;
 
     if (hasBackdrop)
     {
         backdropTexture.bind();
-        const juce::Rectangle<int> area (backdropTexture.getWidth(), backdropTexture.getHeight());
-        openGLContext.copyTexture (area, area, vw, vh, false);
+        if (backdropFits)
+        {
+            // Opaque and of the viewport's own size: copied pixel for pixel, unblended and
+            // unfiltered, which the software renderer does several times faster than the
+            // blended, filtered overlay below. The image's first row is the texture's last.
+            openGLContext.extensions.glUseProgram (0);
+            glDisable (GL_BLEND);
+            glEnable (GL_TEXTURE_2D);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexEnvi (GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            glBegin (GL_QUADS);
+            glTexCoord2f (0.0f, 0.0f);
+            glVertex2f (-1.0f, -1.0f);
+            glTexCoord2f (1.0f, 0.0f);
+            glVertex2f (1.0f, -1.0f);
+            glTexCoord2f (1.0f, 1.0f);
+            glVertex2f (1.0f, 1.0f);
+            glTexCoord2f (0.0f, 1.0f);
+            glVertex2f (-1.0f, 1.0f);
+            glEnd();
+        }
+        else
+        {
+            // Stretched until a backdrop of the new size comes.
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            const juce::Rectangle<int> area (backdropTexture.getWidth(), backdropTexture.getHeight());
+            openGLContext.copyTexture (area, area, vw, vh, false);
+        }
         glDisable (GL_TEXTURE_2D);
     }
 
