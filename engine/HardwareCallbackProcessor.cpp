@@ -80,6 +80,7 @@ void HardwareCallbackProcessor::releaseResources()
 
 void HardwareCallbackProcessor::attachToDevice()
 {
+    const juce::ScopedLock sl (attachLock);
     // Nothing calls the processor from here until addAudioCallback, so both rings
     // and the frame history can be set up from this thread.
     if (deviceManager != nullptr)
@@ -110,6 +111,7 @@ void HardwareCallbackProcessor::attachToDevice()
 void HardwareCallbackProcessor::detachFromDevice()
 {
     halted = true;
+    const juce::ScopedLock sl (attachLock);
     onDevice = false;
     if (deviceManager != nullptr)
         deviceManager->removeAudioCallback (this);
@@ -373,7 +375,8 @@ juce::Result HardwareCallbackProcessor::startLatencyMeasurement()
         latencyMeasurementActive = true;
     }
     latencyMeasurementStarted = true;
-    onDeviceForMeasurement = ! onDevice.load();
+    const juce::ScopedLock sl (attachLock);
+    onDeviceForMeasurement = ! onDevice;
     if (onDeviceForMeasurement)
         deviceManager->addAudioCallback (this);
     return juce::Result::ok();
@@ -396,7 +399,9 @@ void HardwareCallbackProcessor::cancelLatencyMeasurement()
             const juce::ScopedLock sl (deviceManager->getAudioCallbackLock());
             latencyMeasurementActive = false;
         }
-        if (onDeviceForMeasurement)
+        // A run that went on the device meanwhile keeps it there.
+        const juce::ScopedLock sl (attachLock);
+        if (onDeviceForMeasurement && ! onDevice)
             deviceManager->removeAudioCallback (this);
     }
     onDeviceForMeasurement = false;

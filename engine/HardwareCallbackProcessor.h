@@ -119,8 +119,11 @@ private:
     bool latencyMeasurementStarted = false;
     double latencyDeadlineMs = 0.0;
     bool onDeviceForMeasurement = false;
-    // Between attachToDevice and detachFromDevice.
-    std::atomic<bool> onDevice { false };
+    // Between attachToDevice and detachFromDevice. attachLock is held while the processor
+    // goes on or off the device (a run's attach or detach, a measurement's start or end),
+    // so that neither takes it off while the other still needs it there.
+    bool onDevice = false;
+    juce::CriticalSection attachLock;
     std::vector<float> latencyCapture; // |input 1| after the impulse
     int latencySampleCounter = 0;      // under the device manager's callback lock
     // Silence played before the impulse, so that echoes of what the analysis played
