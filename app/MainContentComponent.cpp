@@ -290,6 +290,7 @@ MainContentComponent::~MainContentComponent()
         settings->removeChangeListener (this);
     settingsComponent->removeChangeListener (this);
     deviceManager.removeChangeListener (this);
+    cancelHardwareLatency();
 
     for (int slot = 1; slot <= 2; ++slot)
     {
@@ -464,6 +465,15 @@ void MainContentComponent::resized()
 //==============================================================================
 void MainContentComponent::timerCallback()
 {
+    // The figures the tabs paint come from the sources' passes: with no pass run since
+    // the last repaint there is nothing new to paint.
+    std::array<juce::int64, 3> passes {};
+    const AudioThread* threads[] = { audioThread1.get(), audioThread2.get(), hardwareThread.get() };
+    for (size_t i = 0; i < passes.size(); ++i)
+        passes[i] = threads[i] != nullptr ? ((juce::int64) (juce::pointer_sized_int) threads[i] << 20) + threads[i]->passesRun.load() : 0;
+    if (passes == passesAtLastRepaint)
+        return;
+    passesAtLastRepaint = passes;
     repaint();
 }
 

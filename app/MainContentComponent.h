@@ -11,6 +11,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -67,8 +68,11 @@ public:
     // follow the rate switches the hardware off with a message.
     void recreateHardwareSource();
     // Measures the hardware loop's latency and shows it on the latency button; a
-    // failed measurement keeps the old latency and is shown to the user.
+    // failed measurement keeps the old latency and is shown to the user. The
+    // measurement runs on while the message thread goes on; the button says so.
     void adjustHardwareLatency();
+    // Whether a latency measurement (the button's or the switch-on's) is running.
+    bool isMeasuringHardwareLatency() const;
     // The audio device's change message while the hardware runs: a device that
     // stopped switches the hardware off with a message; another device, rate or
     // buffer size is taken as at switch-on.
@@ -296,9 +300,24 @@ private:
     // shown to the user, when the device cannot run at that rate.
     bool startHardwareSource();
     void showHardwareLatency();
-    // Measures and applies the loop's latency, restarting a running thread on it;
-    // a failure is shown to the user when asked, else only logged.
+    // Starts measuring the loop's latency with the hardware thread stopped (its runs
+    // take the processor on and off the device); latencyPoll ends it, applies it and
+    // starts the thread again. A failure is shown to the user when asked, else only
+    // logged; the button then shows the latency when asked, else as at switch-on.
     void measureHardwareLatency (bool showFailure);
+    // What the sources' passes were at the timer's last repaint.
+    std::array<juce::int64, 3> passesAtLastRepaint {};
+    void finishHardwareLatency();
+    // Ends a running measurement without a result, before anything else is done with
+    // the hardware source.
+    void cancelHardwareLatency();
+    struct LatencyPoll : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+    LatencyPoll latencyPoll;
+    bool latencyAsked = false;
     // describeDevice of the device the hardware source started on.
     juce::String hardwareDevice;
     // Empty description, the load button's own text, the name label.

@@ -9,6 +9,7 @@
 
 void MainContentComponent::setHardwareOn (bool on)
 {
+    cancelHardwareLatency();
     auto* current = tabs.getCurrentAnalysisTab();
     setCurrentTabDrawing (current, false);
     stopTimer();
@@ -34,6 +35,7 @@ void MainContentComponent::recreateHardwareSource()
 {
     if (hardwareThread == nullptr || hardwareProcessor == nullptr)
         return;
+    cancelHardwareLatency();
     if (! stopHardwareThread())
         return;
     hardwareProcessor->setRateAndBufferSizeDetails (analysisSampleRate, analysisLength);
@@ -77,6 +79,7 @@ bool MainContentComponent::stopHardwareThread()
 
 void MainContentComponent::removeHardwareSource()
 {
+    cancelHardwareLatency();
     if (hardwareThread != nullptr && ! stopHardwareThread())
         return;
     for (int i = 0; i < numTabs; ++i)
@@ -94,39 +97,91 @@ void MainContentComponent::removeHardwareSource()
 
 void MainContentComponent::adjustHardwareLatency()
 {
-    if (hardwareProcessor == nullptr)
+    if (hardwareProcessor == nullptr || isMeasuringHardwareLatency())
         return;
     measureHardwareLatency (true);
+}
 
-    const int latency = hardwareThread != nullptr && hardwareThread->processor != nullptr
-                            ? hardwareThread->processor->getLatencySamples()
-                            : 0;
-    adjustLatencyButton.setButtonText ("Lat: " + juce::String (latency));
+bool MainContentComponent::isMeasuringHardwareLatency() const
+{
+    return latencyPoll.isTimerRunning();
 }
 
 void MainContentComponent::showHardwareLatency()
 {
+    if (isMeasuringHardwareLatency())
+    {
+        adjustLatencyButton.setButtonText ("Measuring...");
+        return;
+    }
     const int latency = hardwareProcessor != nullptr ? hardwareProcessor->getLatencySamples() : 0;
     adjustLatencyButton.setButtonText (latency > 0 ? "Lat: " + juce::String (latency) : "Adjust HW latency");
 }
 
 void MainContentComponent::measureHardwareLatency (bool showFailure)
 {
-    const auto result = hardwareProcessor->measureLatency();
+    latencyAsked = showFailure;
+    // A run starting or ending meanwhile would take the processor off the device.
+    if (hardwareThread != nullptr && ! stopHardwareThread())
+        return;
+
+    const auto started = hardwareProcessor->startLatencyMeasurement();
+    if (started.failed())
+    {
+        finishHardwareLatency();
+        if (showFailure)
+            prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency", started.getErrorMessage());
+        else
+            log ("Hardware latency not measured: " + started.getErrorMessage());
+        return;
+    }
+
+    latencyPoll.tick = [this]
+    {
+        if (hardwareProcessor == nullptr || hardwareProcessor->latencyMeasurementDone())
+            finishHardwareLatency();
+    };
+    latencyPoll.startTimer (10);
+    adjustLatencyButton.setEnabled (false);
+    showHardwareLatency();
+}
+
+void MainContentComponent::finishHardwareLatency()
+{
+    const bool wasMeasuring = isMeasuringHardwareLatency();
+    latencyPoll.stopTimer();
+    adjustLatencyButton.setEnabled (true);
+    if (hardwareProcessor == nullptr)
+        return;
+
+    const auto result = wasMeasuring ? hardwareProcessor->finishLatencyMeasurement() : juce::Result::ok();
+    // A new run lines the rings up with the measured delay.
+    if (hardwareThread != nullptr)
+        hardwareThread->startThread();
+
+    if (latencyAsked)
+        adjustLatencyButton.setButtonText ("Lat: " + juce::String (hardwareProcessor->getLatencySamples()));
+    else
+        showHardwareLatency();
+
     if (result.failed())
     {
-        if (showFailure)
-            prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency",
-                                   result.getErrorMessage());
+        if (latencyAsked)
+            prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency", result.getErrorMessage());
         else
             log ("Hardware latency not measured: " + result.getErrorMessage());
     }
-    else if (hardwareThread != nullptr && hardwareThread->isThreadRunning())
-    {
-        // A new run lines the rings up with the measured delay.
-        if (stopHardwareThread())
-            hardwareThread->startThread();
-    }
+}
+
+void MainContentComponent::cancelHardwareLatency()
+{
+    if (! isMeasuringHardwareLatency())
+        return;
+    latencyPoll.stopTimer();
+    adjustLatencyButton.setEnabled (true);
+    if (hardwareProcessor != nullptr)
+        hardwareProcessor->cancelLatencyMeasurement();
+    showHardwareLatency();
 }
 
 void MainContentComponent::followHardwareDevice()
@@ -137,6 +192,7 @@ void MainContentComponent::followHardwareDevice()
     const bool stopped = device == nullptr || ! device->isOpen();
     if (! stopped && HardwareCallbackProcessor::describeDevice (device) == hardwareDevice)
         return;
+    cancelHardwareLatency();
 
     auto* current = tabs.getCurrentAnalysisTab();
     setCurrentTabDrawing (current, false);

@@ -5,8 +5,42 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sys/resource.h>
+
+namespace juce
+{
+// JUCE's own: one turn of the loop, waiting for the next event when asked to.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace benchsupport
 {
+// The process's processor time so far, every thread of it: the software renderer's, the
+// render thread's, the analysis threads' and the message thread's.
+inline double processorSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// The message loop for ms as the application runs it: asleep until the next event.
+// runDispatchLoopUntil instead wakes every millisecond to look at the clock, which costs
+// more processor time than an idle screen does.
+inline void runLoopAsTheApplication (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    // A timer of its own wakes the loop at the end.
+    struct Alarm : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); }
+    } alarm;
+    alarm.startTimer (ms);
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 // JUCE's GUI side, kept to the end of the process: shutting JUCE down among the static
 // destructors of benchmark_main's exit would run after JUCE's own statics are gone.
 inline void juceGui()

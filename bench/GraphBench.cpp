@@ -19,7 +19,6 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <chrono>
-#include <sys/resource.h>
 #include <cmath>
 #include <functional>
 
@@ -308,12 +307,25 @@ std::unique_ptr<ParentTabComponent> showView (benchmark::State& state, const Ben
     return tab;
 }
 
+// The view of the benchmark's row shown with its analysis run, labelled with its name;
+// tab null (the benchmark skipped) without a display. The sources outlive the tab.
+struct ShownRow
+{
+    explicit ShownRow (benchmark::State& state) : view (benchViews[(size_t) state.range (0)])
+    {
+        state.SetLabel (view.name);
+        tab = showView (state, view, sources);
+    }
+
+    const BenchView& view;
+    Sources sources;
+    std::unique_ptr<ParentTabComponent> tab;
+};
+
 void buildingAndDrawing (benchmark::State& state)
 {
-    const auto& view = benchViews[(size_t) state.range (0)];
-    state.SetLabel (view.name);
-    Sources s;
-    auto tab = showView (state, view, s);
+    ShownRow row (state);
+    auto& tab = row.tab;
     if (tab == nullptr)
         return;
 
@@ -364,37 +376,83 @@ void buildingAndDrawing (benchmark::State& state)
     detachAll (*tab);
 }
 
-// Frames the graph draws in a second while nothing changes: the Dynamics tab with its
-// ramps measured and the sources stopped. The timer asks for at most 60.
-void unchangedDynamicsFrameRate (benchmark::State& state)
+// Frames the graph draws in a second while nothing changes, and what the process spends
+// meanwhile in cores: every view with its analysis run and the sources stopped.
+// Bound: 0.05 cores.
+void unchangedTab (benchmark::State& state)
 {
-    Sources s;
-    auto tab = showView (state, benchViews[10], s);
+    ShownRow row (state);
+    auto& tab = row.tab;
     if (tab == nullptr)
         return;
 
-    // The process's processor time over the same span, in cores: what the unchanged
-    // picture costs, the software renderer's threads and the backdrop's painting included.
-    const auto processorSeconds = []
-    {
-        rusage usage {};
-        getrusage (RUSAGE_SELF, &usage);
-        const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
-        return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-    };
     double framesPerSecond = 0.0, cores = 0.0;
     for (auto _ : state)
     {
         const auto before = tab->getGraph().getFramesDrawn();
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto processorStart = processorSeconds();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+        const auto processorStart = benchsupport::processorSeconds();
+        benchsupport::runLoopAsTheApplication (2000);
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         framesPerSecond = (double) (tab->getGraph().getFramesDrawn() - before) / seconds;
-        cores = (processorSeconds() - processorStart) / seconds;
+        cores = (benchsupport::processorSeconds() - processorStart) / seconds;
     }
     state.counters["framesPerSecond"] = framesPerSecond;
     state.counters["processorCores"] = cores;
+    state.counters["boundCores"] = 0.05;
+    detachAll (*tab);
+}
+
+// The processor time of the whole process per drawn frame as new results ask for one (the
+// frame timer's look, the render thread's frame, the software renderer's threads), and per
+// repaint of the tab as its read-outs change (the tab's own painting, the backdrop painted
+// and compared on the message thread, handed over and drawn only when it changed), the
+// sources stopped. Bound: 8 ms per frame.
+void drawingSideProcessorTime (benchmark::State& state)
+{
+    ShownRow row (state);
+    auto& tab = row.tab;
+    if (tab == nullptr)
+        return;
+
+    auto& graph = tab->getGraph();
+    // What ms of the loop cost the process, and the longest wait for a frame to begin.
+    double untilFrame = 0.0;
+    const auto costOf = [&] (const std::function<void()>& change, bool waitForFrame)
+    {
+        const auto before = graph.getFramesDrawn();
+        const auto processorStart = benchsupport::processorSeconds();
+        const auto changed = juce::Time::getMillisecondCounterHiRes();
+        change();
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (waitForFrame && graph.getFramesDrawn() == before && juce::Time::getMillisecondCounter() < end)
+            benchsupport::runLoopAsTheApplication (1);
+        if (waitForFrame)
+            untilFrame = juce::jmax (untilFrame, juce::Time::getMillisecondCounterHiRes() - changed);
+        // Whatever the change set off (the frame, the backdrop after a paint) is done too.
+        benchsupport::runLoopAsTheApplication (60);
+        return benchsupport::processorSeconds() - processorStart;
+    };
+    // The same wait with nothing changed: the loop's own cost, taken off both.
+    double idle = 0.0, frames = 0.0, repaints = 0.0;
+    int n = 0;
+    for (auto _ : state)
+    {
+        idle += costOf ([] {}, false);
+        const auto frame = costOf ([&] { graph.curvesChanged(); }, true);
+        frames += frame;
+        repaints += costOf ([&] { tab->repaint(); }, false);
+        state.SetIterationTime (frame);
+        ++n;
+    }
+    if (n > 0)
+    {
+        state.counters["processorMsPerFrame"] = 1000.0 * (frames - idle) / n;
+        state.counters["processorMsPerRepaint"] = 1000.0 * (repaints - idle) / n;
+    }
+    // The longest wait from new results to the start of their frame.
+    state.counters["changeToFrameMs"] = untilFrame;
+    state.counters["boundMs"] = 8.0;
     detachAll (*tab);
 }
 } // namespace
@@ -407,4 +465,6 @@ BENCHMARK (harmonicCurveBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMilliseco
 // Argument: the row of benchViews. A whole frame (building, reduction, GL) at N = 65536,
 // three stereo sources, a 1000 x 700 tab.
 BENCHMARK (buildingAndDrawing)->DenseRange (0, 14)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
-BENCHMARK (unchangedDynamicsFrameRate)->Iterations (1)->Unit (benchmark::kMillisecond);
+// Argument: the row of benchViews.
+BENCHMARK (unchangedTab)->DenseRange (0, 14)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (drawingSideProcessorTime)->DenseRange (0, 14)->UseManualTime()->Iterations (20)->Unit (benchmark::kMillisecond);

@@ -236,10 +236,12 @@ bool AudioThread::setSweepParameters (double durationSeconds, double startHz, do
         sampleCounter = 0;
 
         const auto length = (size_t) std::max (0.0, (double) sampleRate * durationSeconds);
+        // Not zeroed: the capture step writes a whole period before it publishes one, and
+        // zeroing six periods of 2^19 samples held up every new source's thread.
         std::unique_ptr<double[]> fresh[2][3];
         for (auto& channel : fresh)
             for (auto& buffer : channel)
-                buffer = std::make_unique<double[]> (length);
+                buffer.reset (new double[length]);
 
         const juce::ScopedLock sl (resultLock);
         latestSweepResponse[0] = nullptr;

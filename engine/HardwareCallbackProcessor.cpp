@@ -80,6 +80,7 @@ void HardwareCallbackProcessor::releaseResources()
 
 void HardwareCallbackProcessor::attachToDevice()
 {
+    const juce::ScopedLock sl (attachLock);
     // Nothing calls the processor from here until addAudioCallback, so both rings
     // and the frame history can be set up from this thread.
     if (deviceManager != nullptr)
@@ -102,6 +103,7 @@ void HardwareCallbackProcessor::attachToDevice()
     fromDeviceFifo.finishedWrite (size1 + size2);
 
     halted = false;
+    onDevice = true;
     if (deviceManager != nullptr)
         deviceManager->addAudioCallback (this);
 }
@@ -109,6 +111,8 @@ void HardwareCallbackProcessor::attachToDevice()
 void HardwareCallbackProcessor::detachFromDevice()
 {
     halted = true;
+    const juce::ScopedLock sl (attachLock);
+    onDevice = false;
     if (deviceManager != nullptr)
         deviceManager->removeAudioCallback (this);
 }
@@ -356,23 +360,57 @@ double HardwareCallbackProcessor::latencyWaitMs() const
     return 2.0 * latencyWindow / rate * 1000.0 + 1000.0;
 }
 
-juce::Result HardwareCallbackProcessor::measureLatency()
+juce::Result HardwareCallbackProcessor::startLatencyMeasurement()
 {
-    const auto keeps = " The latency stays at " + samplesText (getLatencySamples()) + ".";
+    cancelLatencyMeasurement();
     if (deviceManager == nullptr || deviceManager->getCurrentAudioDevice() == nullptr)
-        return juce::Result::fail ("No audio device is open, so the latency cannot be measured." + keeps);
+        return juce::Result::fail ("No audio device is open, so the latency cannot be measured. The latency stays at "
+                                   + samplesText (getLatencySamples()) + ".");
 
-    const double waitMs = latencyWaitMs();
+    latencyDeadlineMs = juce::Time::getMillisecondCounterHiRes() + latencyWaitMs();
     {
         const juce::ScopedLock sl (deviceManager->getAudioCallbackLock());
         latencySampleCounter = 0;
         latencyLeadIn = latencyWindow;
         latencyMeasurementActive = true;
     }
+    latencyMeasurementStarted = true;
+    const juce::ScopedLock sl (attachLock);
+    onDeviceForMeasurement = ! onDevice;
+    if (onDeviceForMeasurement)
+        deviceManager->addAudioCallback (this);
+    return juce::Result::ok();
+}
 
-    const double deadline = juce::Time::getMillisecondCounterHiRes() + waitMs;
-    while (latencyMeasurementActive.load() && juce::Time::getMillisecondCounterHiRes() < deadline)
-        juce::Thread::sleep (1);
+bool HardwareCallbackProcessor::latencyMeasurementDone() const
+{
+    return ! latencyMeasurementStarted || ! latencyMeasurementActive.load()
+           || juce::Time::getMillisecondCounterHiRes() >= latencyDeadlineMs;
+}
+
+void HardwareCallbackProcessor::cancelLatencyMeasurement()
+{
+    if (! latencyMeasurementStarted)
+        return;
+    latencyMeasurementStarted = false;
+    if (deviceManager != nullptr)
+    {
+        {
+            const juce::ScopedLock sl (deviceManager->getAudioCallbackLock());
+            latencyMeasurementActive = false;
+        }
+        // A run that went on the device meanwhile keeps it there.
+        const juce::ScopedLock sl (attachLock);
+        if (onDeviceForMeasurement && ! onDevice)
+            deviceManager->removeAudioCallback (this);
+    }
+    onDeviceForMeasurement = false;
+}
+
+juce::Result HardwareCallbackProcessor::finishLatencyMeasurement()
+{
+    if (! latencyMeasurementStarted || deviceManager == nullptr)
+        return juce::Result::fail ("No latency measurement was started.");
 
     int captured = 0;
     bool timedOut = false;
@@ -381,12 +419,22 @@ juce::Result HardwareCallbackProcessor::measureLatency()
         timedOut = latencyMeasurementActive.exchange (false);
         captured = latencySampleCounter;
     }
+    cancelLatencyMeasurement();
     if (timedOut)
         return juce::Result::fail ("The audio device did not answer the latency measurement within "
-                                   + juce::String (waitMs / 1000.0, 1)
+                                   + juce::String (latencyWaitMs() / 1000.0, 1)
                                    + " s. Check that the device runs and that an output is connected to an input."
-                                   + keeps);
+                                   + " The latency stays at " + samplesText (getLatencySamples()) + ".");
     return judgeCapture (captured);
+}
+
+juce::Result HardwareCallbackProcessor::measureLatency()
+{
+    if (const auto started = startLatencyMeasurement(); started.failed())
+        return started;
+    while (! latencyMeasurementDone())
+        juce::Thread::sleep (1);
+    return finishLatencyMeasurement();
 }
 
 juce::Result HardwareCallbackProcessor::judgeCapture (int numCaptured)

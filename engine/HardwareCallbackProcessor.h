@@ -60,9 +60,19 @@ public:
     // or buffer size may have another loop delay.
     bool latencyFitsDevice() const;
 
-    // Message thread, while attached: one impulse out, the input's peak within
-    // latencyWindow samples becomes the latency. Waits at most latencyWaitMs();
-    // a failure keeps the old latency and says why.
+    // Message thread: one impulse out, the input's peak within latencyWindow samples
+    // becomes the latency; a failure keeps the old latency and says why. start puts the
+    // processor on the device for the measurement when no run has it there (a run must
+    // not start or end meanwhile: it would take the processor off the device) and fails
+    // at once without a device; done says whether the capture is whole or
+    // latencyWaitMs() has passed; finish judges it and takes the processor off the device
+    // again if start put it there; cancel ends it without a result.
+    juce::Result startLatencyMeasurement();
+    bool latencyMeasurementDone() const;
+    juce::Result finishLatencyMeasurement();
+    void cancelLatencyMeasurement();
+    bool isMeasuringLatency() const noexcept { return latencyMeasurementStarted; }
+    // All of it, waiting on the calling thread.
     juce::Result measureLatency();
     double latencyWaitMs() const;
 
@@ -104,6 +114,16 @@ private:
     juce::String measuredDevice;
 
     std::atomic<bool> latencyMeasurementActive { false };
+    // Message thread: a measurement was started and not yet finished or cancelled, when
+    // it times out, and whether start put the processor on the device.
+    bool latencyMeasurementStarted = false;
+    double latencyDeadlineMs = 0.0;
+    bool onDeviceForMeasurement = false;
+    // Between attachToDevice and detachFromDevice. attachLock is held while the processor
+    // goes on or off the device (a run's attach or detach, a measurement's start or end),
+    // so that neither takes it off while the other still needs it there.
+    bool onDevice = false;
+    juce::CriticalSection attachLock;
     std::vector<float> latencyCapture; // |input 1| after the impulse
     int latencySampleCounter = 0;      // under the device manager's callback lock
     // Silence played before the impulse, so that echoes of what the analysis played

@@ -276,7 +276,10 @@ private:
             return false;
         const bool turns = run.lowest.y < std::min (run.first.y, run.last.y)
                         || run.highest.y > std::max (run.first.y, run.last.y);
-        return turns && (run.highest.y - run.lowest.y) * sy >= CurveReduction::bandExtent;
+        // A steep stretch of a dense curve fills its column as a turn does; a segment of a
+        // sparse one crosses columns and stays a line.
+        const bool dense = run.last.index - run.first.index >= 2;
+        return (turns || dense) && (run.highest.y - run.lowest.y) * sy >= CurveReduction::bandExtent;
     }
 
     void addLine (const Run& run, bool lastRun)

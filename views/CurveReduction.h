@@ -14,9 +14,9 @@ class CurveReduction
 {
 public:
     // One curve as the graph draws it: smooth line strips, and filled rectangles over the
-    // pixel columns whose points go up and down across several pixels. There the line
-    // would fill the column anyway, and the software renderer takes far longer to fill it
-    // with smoothed segments than with two triangles.
+    // pixel columns whose points go up and down, or climb steeply, across several pixels.
+    // There the line would fill the column anyway, and the software renderer takes far
+    // longer to fill it with smoothed segments than with two triangles.
     struct Drawing
     {
         std::vector<float> line;      // (x, y) vertices of every strip
@@ -38,7 +38,8 @@ public:
     // Half the width in pixels of the graph's line, by which a band reaches beyond its
     // extremes (and beyond the outer columns of a run of bands) as the line did.
     static constexpr float lineHalfWidth = 1.0f;
-    // A column whose points turn within it and span at least this many pixels is a band.
+    // A column whose points span at least this many pixels is a band when they turn
+    // within it, or when it holds at least three of them (a dense curve's steep stretch).
     static constexpr float bandExtent = 4.0f;
 
     // For a curve over x: of each run of consecutive points within one pixel column, the

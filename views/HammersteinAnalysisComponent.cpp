@@ -73,7 +73,8 @@ void HammersteinAnalysisComponent::timerCallback()
         return;
 
     const int chosen = Maths::validOrder (orderCombo.getSelectedId());
-    if (chosen != highestOrder.load())
+    const bool orderChanged = chosen != highestOrder.load();
+    if (orderChanged)
     {
         {
             const juce::ScopedLock sl (kernelLock);
@@ -84,20 +85,37 @@ void HammersteinAnalysisComponent::timerCallback()
     }
 
     const int K = highestOrder.load();
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    bool measured = false;
     for (int i = 0; i < numSources; ++i)
     {
         auto* source = getSource (i);
+        if (source == nullptr)
+            continue;
+
+        // The expensive deconvolution only for a capture not measured yet, and at most
+        // once a second per source once it shows curves; a new order needs it at once.
+        const auto& kept = kernels[(size_t) i];
+        const int publication = source->sweepPublications.load();
+        const bool shown = kept.thread == source && ! kept.orders.empty();
+        if (! orderChanged && shown && (publication == kept.publication || now - kept.measuredAtMs < remeasureIntervalMs))
+            continue;
+
         // A source without a capture yet must not hold up the ones after it.
         SourceKernels fresh;
-        if (source == nullptr || ! measureKernels (*source, K, fresh))
+        if (! measureKernels (*source, K, fresh))
             continue;
+        fresh.publication = publication;
+        fresh.measuredAtMs = now;
 
         const juce::ScopedLock sl (kernelLock);
         if (getSource (i) == source)
             std::swap (kernels[(size_t) i], fresh);
+        measured = true;
     }
     // The curves are built from the kernels, not straight from the sources' results.
-    graph->curvesChanged();
+    if (measured || orderChanged)
+        graph->curvesChanged();
 
     // The next tick a whole interval after this one's end: a tick slower than its
     // interval would otherwise be due again at once and keep the message loop from

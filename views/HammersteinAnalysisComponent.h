@@ -15,12 +15,16 @@
 // sources play an exponential sine sweep and publish its captured response; once a
 // second the tab turns each source's latest capture into the kernels G(1) ... G(K) and
 // draws their magnitudes over a logarithmic frequency axis. K is chosen in the combo box
-// and takes effect at the next tick.
+// and takes effect at the next tick. A source's first capture is measured at the tick
+// after it is published, not a second later.
 class HammersteinAnalysisComponent : public ParentTabComponent,
                                      public juce::Timer
 {
 public:
-    static constexpr int tickIntervalMs = 1000;
+    // The ticks look for new captures this often; a source is measured again at most
+    // once in remeasureIntervalMs, and only from a capture it has not been measured from.
+    static constexpr int tickIntervalMs = 50;
+    static constexpr double remeasureIntervalMs = 1000.0;
 
     HammersteinAnalysisComponent();
     ~HammersteinAnalysisComponent() override;
@@ -55,6 +59,8 @@ private:
     struct SourceKernels
     {
         AudioThread* thread = nullptr; // the source they were measured from
+        int publication = -1;          // its sweepPublications then
+        double measuredAtMs = 0.0;     // when the tick measured them
         std::vector<std::vector<std::complex<double>>> orders; // G(1) ... G(K), W/2 bins each
     };
 

@@ -43,6 +43,34 @@ bool OpenGLGraph::pauseDrawing()
     return wasDrawing;
 }
 
+OpenGLGraph::FrameInputs OpenGLGraph::readFrameInputs() const
+{
+    FrameInputs inputs {};
+    size_t i = 0;
+    for (const auto* source : { owner->audioThread1, owner->audioThread2, owner->hardwareThread })
+    {
+        inputs[i++] = (juce::int64) (juce::pointer_sized_int) source;
+        inputs[i++] = source != nullptr ? source->passesRun.load() : -1;
+        inputs[i++] = source != nullptr ? source->resultsKind.load() * 65536 + source->resultsSubMode.load() : -1;
+    }
+    inputs[i++] = (juce::int64) curveRevision.load();
+    inputs[i++] = owner->analysisKind.load() * 65536 + owner->analysisSubMode.load();
+    const bool band = ! owner->zoomSelection.isEmpty() && juce::ModifierKeys::currentModifiers.isLeftButtonDown();
+    inputs[i++] = (owner->showAudioThread1.load() ? 1 : 0) | (owner->showAudioThread2.load() ? 2 : 0)
+                  | (owner->showHardwareThread.load() ? 4 : 0) | (owner->differenceMode.load() ? 8 : 0) | (band ? 16 : 0);
+    jassert (i == inputs.size());
+    return inputs;
+}
+
+bool OpenGLGraph::frameInputsChanged()
+{
+    const auto inputs = readFrameInputs();
+    if (inputs == lastFrameInputs)
+        return false;
+    lastFrameInputs = inputs;
+    return true;
+}
+
 juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
 {
     const auto blank = [this]
@@ -226,6 +254,8 @@ void OpenGLGraph::renderGraph (int width, int height)
         addSource (ParentTabComponent::hardwareSource, hardware, nullptr, t, width, height);
 
     drawLayers (width);
+    if (! layers.empty())
+        ++framesWithCurves;
     glDisableClientState (GL_VERTEX_ARRAY);
     // Only over curves: a frame without any leaves the backdrop (and a snapshot) as it is.
     if (! layers.empty())

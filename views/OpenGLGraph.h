@@ -4,6 +4,7 @@
 #include "views/CurveReduction.h"
 #include "views/TransparentOpenGLComponent.h"
 
+#include <array>
 #include <atomic>
 
 class AudioThread;
@@ -29,6 +30,8 @@ public:
     void curvesChanged() noexcept { ++curveRevision; }
     // Frames rendered since the graph was made.
     juce::int64 getFramesDrawn() const noexcept { return framesDrawn.load(); }
+    // Frames that drew at least one curve (a source's or a stored one).
+    juce::int64 getFramesWithCurves() const noexcept { return framesWithCurves.load(); }
 
     // The next frame rendered off screen: curves and rubber band on a transparent
     // background. After timeoutMs without a frame, a cleared image of the graph's size.
@@ -52,9 +55,18 @@ public:
     static void drawCurve (const CurveReduction::Drawing& drawing);
     static void drawCurve (const CurveReduction::Drawing& drawing, const std::vector<float>& bands);
 
+protected:
+    // Whether anything a frame reads changed since the last call: a source's passes or
+    // the kind of its results, the curve revision (controls, zoom, size, stored graphs),
+    // the show switches, the difference mode, the rubber band.
+    bool frameInputsChanged() override;
+
 private:
     // The tab's read-outs and figure boxes: drawn over the curves, so that they stay readable.
     juce::RectangleList<int> backdropAreasAbove() override;
+    using FrameInputs = std::array<juce::int64, 12>;
+    FrameInputs readFrameInputs() const;
+    FrameInputs lastFrameInputs {};
 
     // A source's reduced curves (or, for slot 1 with a second source, slot 1 minus slot 2)
     // and what they were made from: they are made again only when any of it changed.
@@ -120,6 +132,7 @@ private:
     int coveredWidth = 0;
     std::atomic<juce::uint64> curveRevision { 1 };
     std::atomic<juce::int64> framesDrawn { 0 };
+    std::atomic<juce::int64> framesWithCurves { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLGraph)
 };

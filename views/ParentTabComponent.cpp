@@ -722,6 +722,18 @@ void ParentTabComponent::setScaleAndBackground (float scale, juce::Colour backgr
     repaint();
 }
 
+void ParentTabComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (g.getClipBounds().intersects (graph->getBounds()))
+        graph->backdropMayHaveChanged();
+}
+
+void ParentTabComponent::visibilityChanged()
+{
+    if (isShowing() && graph->isShowing())
+        graph->becameShowing();
+}
+
 void ParentTabComponent::resized()
 {
     graph->setDrawingEnabled (false);

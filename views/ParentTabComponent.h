@@ -107,6 +107,11 @@ public:
     // Under paintLock, nothing while paintingEnabled is false. Else paintInPlaceOfPlot, or
     // the background and frame, paintCaptions, then the no-source hint or paintPlot.
     void paint (juce::Graphics& g) override;
+    // What the tab and its controls paint over the plot lies behind the graph: its
+    // backdrop is painted again.
+    void paintOverChildren (juce::Graphics& g) override;
+    // The graph's backdrop is painted as the tab comes on screen, before its first frame.
+    void visibilityChanged() override;
     void resized() override;
     // The read-out follows the pointer: shown only while it is over the plot itself.
     void mouseMove (const juce::MouseEvent& event) override;

@@ -2,7 +2,26 @@
 
 #include "views/ViewColours.h"
 
+#include <cstring>
+
 using namespace juce::gl;
+
+namespace
+{
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (da.width * da.pixelStride);
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), rowBytes) != 0)
+            return false;
+    return true;
+}
+} // namespace
 
 TransparentOpenGLComponent::TransparentOpenGLComponent()
 {
@@ -40,20 +59,71 @@ void TransparentOpenGLComponent::requestFrame()
     openGLContext.triggerRepaint();
 }
 
+void TransparentOpenGLComponent::backdropMayHaveChanged() noexcept
+{
+    if (! paintingBackdrop)
+        backdropStale = true;
+}
+
+void TransparentOpenGLComponent::visibilityChanged()
+{
+    if (isShowing())
+        becameShowing();
+}
+
+void TransparentOpenGLComponent::becameShowing()
+{
+    // Before JUCE attaches the context, which it does after this component's own and
+    // its ancestors' visibility callbacks: the first frame then finds the backdrop.
+    ++showing;
+    lastHandedOver = {};
+    startTimer (frameIntervalMs);
+    {
+        // The size the last context saw may be gone with it.
+        const juce::ScopedLock sl (backdropLock);
+        lastViewportWidth = lastViewportHeight = 0;
+    }
+    refreshBackdrop (true);
+}
+
 void TransparentOpenGLComponent::timerCallback()
 {
-    openGLContext.triggerRepaint();
+    // Off screen (another tab shown) only a slow look, for a window that comes on screen
+    // without telling this component.
+    if (! isOnScreen())
+    {
+        if (getTimerInterval() != hiddenIntervalMs)
+            startTimer (hiddenIntervalMs);
+        return;
+    }
+    if (getTimerInterval() != frameIntervalMs)
+        startTimer (frameIntervalMs);
+    if (backdropStale)
+        refreshBackdrop (false);
+    if (frameInputsChanged())
+        openGLContext.triggerRepaint();
+}
+
+bool TransparentOpenGLComponent::isOnScreen() const
+{
+    // isShowing asks the X server whether the window is minimised: too slow for every tick.
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return getTopLevelComponent()->isOnDesktop();
 }
 
 void TransparentOpenGLComponent::newOpenGLContextCreated()
 {
-    const juce::ScopedLock sl (backdropLock);
-    lastViewportWidth = lastViewportHeight = 0;
+    textureImageWidth = textureImageHeight = 0;
+    textureShowing = 0;
 }
 
 void TransparentOpenGLComponent::openGLContextClosing()
 {
     backdropTexture.release();
+    textureImageWidth = textureImageHeight = 0;
+    textureShowing = 0;
 }
 
 void TransparentOpenGLComponent::postBackdropRefresh()
@@ -61,60 +131,92 @@ void TransparentOpenGLComponent::postBackdropRefresh()
     juce::MessageManager::callAsync ([self = selfReference]
     {
         if (auto* component = self.getComponent())
-            component->refreshBackdrop();
+        {
+            component->backdropRefreshPending = false;
+            component->refreshBackdrop (false);
+        }
     });
 }
 
 void TransparentOpenGLComponent::renderOpenGL()
 {
-    juce::OpenGLHelpers::clear (transparentColour);
-    const auto now = juce::Time::currentTimeMillis();
-
     GLint viewport[4] = {};
     glGetIntegerv (GL_VIEWPORT, viewport);
     const int vw = viewport[2], vh = viewport[3];
 
-    bool sizeChanged = false;
-    int storedWidth = 0;
+    // Uploaded outside the lock, which the message thread waits for: each refresh
+    // makes a new image, so this one stays as it is.
+    juce::Image image;
+    juce::uint32 imageShowing = 0;
     {
         const juce::ScopedLock sl (backdropLock);
-        if (vw != lastViewportWidth || vh != lastViewportHeight)
+        lastViewportWidth = vw;
+        lastViewportHeight = vh;
+        if (backdropReady)
         {
-            lastViewportWidth = vw;
-            lastViewportHeight = vh;
-            sizeChanged = true;
-        }
-        storedWidth = lastViewportWidth;
-    }
-
-    // One refresh in the queue at a time, and the next only 30 ms after the last one
-    // ended: a backdrop that takes longer than that to paint would otherwise keep the
-    // message thread inside its queue for good, away from input and timers.
-    if ((sizeChanged || now - lastBackdropDoneMs > 30) && ! backdropRefreshPending.exchange (true))
-        postBackdropRefresh();
-
-    if (backdropReady)
-    {
-        // Uploaded outside the lock, which the message thread waits for: each refresh
-        // makes a new image, so this one stays as it is.
-        juce::Image image;
-        {
-            const juce::ScopedLock sl (backdropLock);
             image = backdropImage;
             uploadedAreas = backdropAreas;
+            imageShowing = backdropImageShowing;
             backdropReady = false;
         }
-        if (image.isValid())
-            backdropTexture.loadImage (image);
+    }
+    if (image.isValid())
+    {
+        backdropTexture.loadImage (image);
+        textureImageWidth = image.getWidth();
+        textureImageHeight = image.getHeight();
+        textureShowing = imageShowing;
     }
 
-    backdropTexture.bind();
-    if (storedWidth > 0 && backdropTexture.getTextureID() != 0)
+    // A new viewport size needs a backdrop of its size; until it comes, the old one is
+    // drawn stretched. One refresh in the queue at a time.
+    if ((textureImageWidth != vw || textureImageHeight != vh) && ! backdropRefreshPending.exchange (true))
+        postBackdropRefresh();
+
+    const bool hasBackdrop = textureShowing != 0 && backdropTexture.getTextureID() != 0;
+    const bool backdropFits = hasBackdrop && textureImageWidth == vw && textureImageHeight == vh
+                              && backdropTexture.getWidth() == vw && backdropTexture.getHeight() == vh;
+    // An opaque backdrop of the viewport's size covers every pixel: nothing to clear.
+    if (! backdropFits)
+        juce::OpenGLHelpers::clear (transparentColour);
+    if (! hasBackdrop || textureShowing != showing.load())
+        ++framesWithoutBackdrop;
+
+    if (hasBackdrop)
     {
-        const juce::Rectangle<int> area (backdropTexture.getWidth(), backdropTexture.getHeight());
-        openGLContext.copyTexture (area, area, vw, vh, false);
+        backdropTexture.bind();
+        if (backdropFits)
+        {
+            // Opaque and of the viewport's own size: copied pixel for pixel, unblended and
+            // unfiltered, which the software renderer does several times faster than the
+            // blended, filtered overlay below. The image's first row is the texture's last.
+            openGLContext.extensions.glUseProgram (0);
+            glDisable (GL_BLEND);
+            glEnable (GL_TEXTURE_2D);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexEnvi (GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            glBegin (GL_QUADS);
+            glTexCoord2f (0.0f, 0.0f);
+            glVertex2f (-1.0f, -1.0f);
+            glTexCoord2f (1.0f, 0.0f);
+            glVertex2f (1.0f, -1.0f);
+            glTexCoord2f (1.0f, 1.0f);
+            glVertex2f (1.0f, 1.0f);
+            glTexCoord2f (0.0f, 1.0f);
+            glVertex2f (-1.0f, 1.0f);
+            glEnd();
+        }
+        else
+        {
+            // Stretched until a backdrop of the new size comes.
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            const juce::Rectangle<int> area (backdropTexture.getWidth(), backdropTexture.getHeight());
+            openGLContext.copyTexture (area, area, vw, vh, false);
+        }
+        glDisable (GL_TEXTURE_2D);
     }
-    glDisable (GL_TEXTURE_2D);
 
     renderGraph (vw, vh);
 }
@@ -131,39 +233,63 @@ void TransparentOpenGLComponent::drawBackdropAreasAbove (int vw, int vh)
     openGLContext.extensions.glUseProgram (0);
 }
 
-void TransparentOpenGLComponent::refreshBackdrop()
+void TransparentOpenGLComponent::refreshBackdrop (bool evenIfUnchanged)
 {
+    backdropStale = false;
+    // Painted off screen, the image would show whatever now lies at this place: another
+    // tab's picture.
+    if (! isOnScreen())
+        return;
+
     auto image = renderBackdropImage();
+    if (! image.isValid() || (! evenIfUnchanged && samePixels (image, lastHandedOver)))
+        return;
+
     // In the image's pixels, taken with it, so that each area shows what it was asked for.
     auto areas = backdropAreasAbove();
-    if (image.isValid() && getWidth() > 0 && getHeight() > 0)
+    if (getWidth() > 0 && getHeight() > 0)
         areas.transformAll (juce::AffineTransform::scale ((float) image.getWidth() / (float) getWidth(),
                                                           (float) image.getHeight() / (float) getHeight()));
+    lastHandedOver = image;
     {
         const juce::ScopedLock sl (backdropLock);
         backdropImage = image;
         backdropAreas = areas;
+        backdropImageShowing = showing.load();
         backdropReady = true;
     }
-    lastBackdropDoneMs = juce::Time::currentTimeMillis();
-    backdropRefreshPending = false;
+    openGLContext.triggerRepaint();
+}
+
+juce::Rectangle<int> TransparentOpenGLComponent::viewportForBackdrop() const
+{
+    {
+        const juce::ScopedLock sl (backdropLock);
+        if (lastViewportWidth > 0 && lastViewportHeight > 0)
+            return { lastViewportWidth, lastViewportHeight };
+    }
+
+    // As the context will size its viewport once attached.
+    auto* peer = getPeer();
+    auto* top = getTopLevelComponent();
+    const auto* display = top != nullptr ? juce::Desktop::getInstance().getDisplays().getDisplayForRect (top->getScreenBounds())
+                                         : nullptr;
+    if (peer == nullptr || display == nullptr)
+        return {};
+    return peer->getComponent().getLocalArea (this, getLocalBounds()).withZeroOrigin() * display->scale;
 }
 
 juce::Image TransparentOpenGLComponent::renderBackdropImage()
 {
-    int vw = 0, vh = 0;
-    {
-        const juce::ScopedLock sl (backdropLock);
-        vw = lastViewportWidth;
-        vh = lastViewportHeight;
-    }
-
+    const auto viewport = viewportForBackdrop();
+    const int vw = viewport.getWidth(), vh = viewport.getHeight();
     if (vw <= 0 || vh <= 0 || getWidth() <= 0 || getHeight() <= 0)
         return {};
 
     juce::Image image (juce::Image::ARGB, vw, vh, false, juce::NativeImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale ((float) vw / (float) getWidth(), (float) vh / (float) getHeight()));
+    const juce::ScopedValueSetter<bool> painting (paintingBackdrop, true);
     paintAncestors (g, *this);
     return image;
 }

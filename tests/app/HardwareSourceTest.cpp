@@ -5,6 +5,7 @@
 #include "engine/HardwareCallbackProcessor.h"
 #include "support/FixturePlugins.h"
 #include "support/LoopbackDevice.h"
+#include "support/MessageLoop.h"
 #include "views/LinearCurveMaths.h"
 #include "views/OpenGLGraph.h"
 #include "views/ParentTabComponent.h"
@@ -39,10 +40,17 @@ struct Hardware : apptest::MainWindowTest
         screen->putPluginInSlot (std::move (loaded.instance), loaded.description, slot);
     }
 
+    // A click, and the latency measurement it starts (switching on, "Adjust HW latency") to its end.
     void click (juce::Button& button)
     {
         button.triggerClick();
         runMessages (50);
+        waitForLatency();
+    }
+
+    void waitForLatency()
+    {
+        EXPECT_TRUE (testsupport::pumpUntil ([this] { return ! screen->isMeasuringHardwareLatency(); }, 20000));
     }
 
     // Whether every tab holds exactly this hardware thread.
@@ -143,6 +151,65 @@ TEST_F (Hardware, AdjustHwLatencyShowsTheMeasuredLoopDelay)
     EXPECT_TRUE (prompter->prompts.empty());
 }
 
+// The measurement plays 100001 samples of silence and captures as many: seconds in which
+// the message thread goes on. The button says that it measures; a tab switch meanwhile
+// does not disturb it; switching the hardware off ends it.
+TEST_F (Hardware, TheLatencyIsMeasuredWhileTheMessageThreadGoesOn)
+{
+    auto& s = start();
+    struct Ticks : juce::Timer
+    {
+        void timerCallback() override { ++count; }
+        int count = 0;
+    };
+
+    const auto measureWatched = [&] (juce::Button& button, const std::function<void()>& meanwhile)
+    {
+        button.triggerClick();
+        runMessages (50);
+        EXPECT_TRUE (s.isMeasuringHardwareLatency());
+        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Measuring...");
+        EXPECT_FALSE (s.adjustLatencyButton.isEnabled());
+        Ticks ticks;
+        ticks.startTimer (10);
+        if (meanwhile)
+            meanwhile();
+        waitForLatency();
+        // A blocked message thread would have let none through.
+        EXPECT_GT (ticks.count, 20);
+        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
+        EXPECT_TRUE (s.adjustLatencyButton.isEnabled());
+        EXPECT_EQ (s.hardwareProcessor->getLatencySamples(), loopDelay);
+        EXPECT_TRUE (s.hardwareThread->isThreadRunning());
+    };
+
+    SCOPED_TRACE ("switched on");
+    measureWatched (s.useHardwareButton, {});
+    SCOPED_TRACE ("the button, tabs switched meanwhile");
+    s.hardwareProcessor->setLatencySamples (0);
+    measureWatched (s.adjustLatencyButton, [&]
+    {
+        for (int tab : { 2, 0, 4, 1 })
+        {
+            s.tabs.setCurrentTabIndex (tab);
+            runMessages (100);
+        }
+    });
+    EXPECT_TRUE (graphShows (hardwareTop()));
+
+    // Off while measuring: nothing comes of it later, and on again it measures anew.
+    s.adjustLatencyButton.triggerClick();
+    runMessages (50);
+    ASSERT_TRUE (s.isMeasuringHardwareLatency());
+    click (s.useHardwareButton);
+    EXPECT_FALSE (s.isMeasuringHardwareLatency());
+    EXPECT_EQ (s.hardwareProcessor, nullptr);
+    runMessages (200);
+    click (s.useHardwareButton);
+    EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
+    EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
+}
+
 TEST_F (Hardware, AFailedMeasurementIsShownAndKeepsTheLatency)
 {
     testsupport::LoopbackOptions silent;
@@ -190,6 +257,8 @@ TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
 
     s.analysisSampleRate = 48000.0f;
     s.updateSampleRateOfSources();
+    // Measured anew at the new rate, the thread held meanwhile.
+    waitForLatency();
     ASSERT_NE (s.hardwareThread, nullptr);
     EXPECT_NE (s.hardwareThread.get(), before);
     EXPECT_EQ (s.hardwareThread->sampleRate, 48000.0f);

@@ -363,7 +363,7 @@ TEST_F (Screen, HammersteinTimerIsStoppedDuringEverySwap)
         EXPECT_EQ (tab->attached, expected);
         EXPECT_EQ (tab->attachedWhileTicking, 0);
         EXPECT_TRUE (tab->isTimerRunning());
-        EXPECT_EQ (tab->getTimerInterval(), 1000);
+        EXPECT_EQ (tab->getTimerInterval(), HammersteinAnalysisComponent::tickIntervalMs);
     }
     EXPECT_EQ (tab->getAudioThread1(), s.audioThread1.get());
     EXPECT_EQ (tab->getAudioThread2(), s.audioThread2.get());

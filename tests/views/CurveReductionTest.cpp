@@ -142,6 +142,9 @@ const OverXCase overXCases[] = {
     { "sine of many periods per column", [] (float x) { return 0.6f * std::sin (x * 20000.0f); } },
     { "step", [] (float x) { return x < 0.1234f ? -0.5f : 0.7f; } },
     { "noise over a slope", [] (float x) { return 0.5f * x + 0.2f * std::sin (x * 91771.0f) * std::sin (x * 313.0f); } },
+    // The Oscilloscope's default tone at N = 16384: under half a period per column, so
+    // most columns rise or fall steeply without turning.
+    { "sine of less than a period per column", [] (float x) { return 0.8f * std::sin (x * 1165.0f); } },
 };
 
 // Every curve over x at every zoom, with its reduction.
@@ -175,6 +178,26 @@ TEST (CurveReduction, OverXLightsThePixelsOfTheFullCurveWithAFewVerticesPerColum
         EXPECT_EQ (unmatchedPixels (full, drawn), 0);
         EXPECT_EQ (unmatchedPixels (drawn, full), 0);
     });
+}
+
+// A dense curve's steep columns are filled like its turning ones: a smoothed line down a
+// whole column costs the software renderer far more than the rectangle lighting the same
+// pixels (the first test checks that they are the same).
+TEST (CurveReduction, SteepColumnsOfADenseCurveAreBandsNotSmoothedLines)
+{
+    const auto curve = curveOverX (16384, overXCases[4].y);
+    CurveReduction::Drawing reduced;
+    CurveReduction::reduceOverX (curve.data(), curve.size() / 2, unzoomed, width, height, reduced);
+
+    float lineLength = 0.0f;
+    for (size_t s = 0; s < reduced.stripFirst.size(); ++s)
+        for (int i = reduced.stripFirst[s]; i + 1 < reduced.stripFirst[s] + reduced.stripCount[s]; ++i)
+            lineLength += std::hypot (pixelX (reduced.line[(size_t) (2 * i + 2)], 0) - pixelX (reduced.line[(size_t) (2 * i)], 0),
+                                      pixelY (reduced.line[(size_t) (2 * i + 3)], 0) - pixelY (reduced.line[(size_t) (2 * i + 1)], 0));
+    // Smoothed lines only where the sine is flat near its turns, if at all: far from the
+    // several hundred pixels of line per column a steep column took.
+    EXPECT_LT (lineLength, (float) width) << reduced.stripFirst.size() << " strips";
+    EXPECT_GT (reduced.bands.size(), 0u);
 }
 
 TEST (CurveReduction, OverXKeepsACurveThatGoesBackInX)

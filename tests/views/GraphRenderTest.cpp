@@ -140,7 +140,8 @@ protected:
         return monoSource->get();
     }
 
-    bool waitForFrames (int count = 3)
+    // Frames come only when something a frame reads changed: after any change, at least one.
+    bool waitForFrames (int count = 1)
     {
         const auto target = tab->getGraph().getFramesDrawn() + count;
         return pumpUntil ([&] { return tab->getGraph().getFramesDrawn() >= target; });
@@ -385,9 +386,10 @@ TEST_F (GraphOnScreen, BackdropShowsTheTabAndControlsOverThePlot)
 TEST_F (GraphOnScreen, DeletingATabWithPostsInFlightIsSafe)
 {
     attachMonoSlot1 (0.0f);
-    ASSERT_TRUE (waitForFrames (10));
+    tab->getGraph().backdropMayHaveChanged();
+    tab->setSize (390, 290);
 
-    // Backdrop refreshes are posted every 30 ms; some are queued now.
+    // A backdrop refresh for the new size is queued now.
     tab.reset();
     pump (200);
     SUCCEED();
@@ -417,6 +419,7 @@ TEST_F (GraphOnScreen, ABackdropSlowerToPaintThanItsIntervalLeavesTheMessageLoop
     slow.slowUntil = juce::Time::getMillisecondCounter() + 10000;
     const int paintsBefore = slow.paints;
     const auto start = juce::Time::getMillisecondCounter();
+    slow.repaint();
     pump (200);
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
     slow.slowUntil = 0;
@@ -425,6 +428,81 @@ TEST_F (GraphOnScreen, ABackdropSlowerToPaintThanItsIntervalLeavesTheMessageLoop
     EXPECT_LT (elapsed, 6000u);
     EXPECT_GT (slow.paints, paintsBefore) << "the backdrop is still refreshed";
     tab->removeChildComponent (&slow);
+}
+
+// A frame is drawn only when its picture changed: nothing changing draws (almost) none,
+// and a new pass of the tab's own analysis is drawn by the next frame.
+TEST_F (GraphOnScreen, AnUnchangedPictureDrawsAlmostNoFramesAndANewPassIsInTheNextFrame)
+{
+    auto& slot1 = makeSource (2);
+    tab->numPoints = 64;
+    tab->setAudioThread1 (slot1.get());
+    auto& graph = tab->getGraph();
+    ASSERT_TRUE (waitForFrames());
+    pump (200);
+
+    const auto settled = graph.getFramesDrawn();
+    pump (1000);
+    EXPECT_LE (graph.getFramesDrawn() - settled, 2) << "frames of an unchanged picture";
+
+    // A pass of another analysis: not this tab's curves, so a frame without any.
+    auto* thread = slot1.get();
+    thread->setAnalysisKind (AnalysisKind::linearResponse);
+    viewtest::runPasses (*thread, 1);
+    ASSERT_TRUE (waitForFrames());
+    pump (100);
+    const auto frames = graph.getFramesDrawn();
+    const auto withCurves = graph.getFramesWithCurves();
+    ASSERT_TRUE (isBlank (graph.getSnapshot()));
+
+    // The tab's own pass again: the very next frames draw it.
+    thread->setAnalysisKind (tab->analysisKind);
+    viewtest::runPasses (*thread, 1);
+    ASSERT_TRUE (pumpUntil ([&] { return graph.getFramesWithCurves() > withCurves; }));
+    EXPECT_LE (graph.getFramesDrawn() - frames, 3) << "frames before the new pass was drawn";
+    EXPECT_NEAR (rowOfColour (graph.getSnapshot(), 150, sourceCurveColours.channel2), 100, 1);
+}
+
+// The backdrop is painted again when something behind the graph was painted, and a frame
+// follows only when it came out otherwise; every frame has the backdrop of its showing.
+TEST_F (GraphOnScreen, ABackdropIsRedrawnOnlyWhenWhatLiesBehindTheGraphChanged)
+{
+    struct Patch : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour = juce::Colours::red;
+    } patch;
+    tab->addAndMakeVisible (patch);
+    patch.setBounds (100, 100, 20, 20); // over the plot
+
+    attachMonoSlot1 (2.0f); // a curve off the plot: only the backdrop shows
+    auto& graph = tab->getGraph();
+    ASSERT_TRUE (waitForFrames());
+    pump (200);
+
+    // Painted again as it was: no frame.
+    auto frames = graph.getFramesDrawn();
+    const int paints = tab->paintCalls;
+    tab->repaint();
+    ASSERT_TRUE (pumpUntil ([&] { return tab->paintCalls > paints; }));
+    pump (300);
+    EXPECT_EQ (graph.getFramesDrawn(), frames);
+
+    // A control over the plot changes: a frame shows it.
+    patch.colour = juce::Colours::yellow;
+    patch.repaint();
+    EXPECT_TRUE (pumpUntil ([&] { return graph.getFramesDrawn() > frames; }));
+    EXPECT_EQ (graph.renderBackdropImage().getPixelAt (45, 55), juce::Colours::yellow);
+
+    // Hidden and shown again, as a tab switch does: the first frame has the new backdrop.
+    tab->setVisible (false);
+    pump (50);
+    patch.colour = juce::Colours::blue;
+    frames = graph.getFramesDrawn();
+    tab->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return graph.getFramesDrawn() > frames; }));
+    EXPECT_EQ (graph.getFramesWithoutBackdrop(), 0);
+    tab->removeChildComponent (&patch);
 }
 
 // The difference of slot 1 minus slot 2 on the Linear and Harmonic tabs: zero on the

@@ -146,7 +146,7 @@ TEST (HammersteinAnalysisComponent, StartsWithTheOrderComboAndTheSweepKind)
     EXPECT_EQ (tab.analysisKind.load(), AnalysisKind::hammersteinSweep);
     EXPECT_EQ (tab.analysisSubMode.load(), AnalysisSubMode::impulse);
     EXPECT_TRUE (tab.isTimerRunning());
-    EXPECT_EQ (tab.getTimerInterval(), 1000);
+    EXPECT_EQ (tab.getTimerInterval(), HammersteinAnalysisComponent::tickIntervalMs);
 
     auto& combo = tab.getOrderCombo();
     ASSERT_EQ (combo.getNumItems(), 6);

@@ -81,10 +81,10 @@ protected:
         viewtest::runPasses (thread, 1);
     }
 
+    // The snapshot draws a frame of its own, of what is there now, once the graph is on screen.
     juce::Image snapshotAfterFrames()
     {
-        const auto target = tab->getGraph().getFramesDrawn() + 3;
-        EXPECT_TRUE (pumpUntil ([&] { return tab->getGraph().getFramesDrawn() >= target; }));
+        EXPECT_TRUE (pumpUntil ([&] { return tab->getGraph().getFramesDrawn() > 0; }));
         return tab->getGraph().getSnapshot();
     }
 
@@ -105,7 +105,7 @@ protected:
         if (toView)
             toView();
 
-        const auto target = scope.getGraph().getFramesDrawn() + 3;
+        const auto target = scope.getGraph().getFramesDrawn() + 1;
         EXPECT_TRUE (pumpUntil ([&] { return scope.getGraph().getFramesDrawn() >= target; }));
         auto image = scope.getGraph().getSnapshot();
         scope.setAudioThread1 (nullptr);
@@ -259,7 +259,7 @@ TEST_F (LongCurvesOnScreen, ABandUnderAHiddenSourceIsDrawnAgain)
 
     const auto snapshot = [&]
     {
-        const auto target = scope.getGraph().getFramesDrawn() + 3;
+        const auto target = scope.getGraph().getFramesDrawn() + 1;
         EXPECT_TRUE (pumpUntil ([&] { return scope.getGraph().getFramesDrawn() >= target; }));
         return scope.getGraph().getSnapshot();
     };
