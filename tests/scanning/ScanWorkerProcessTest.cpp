@@ -3,6 +3,7 @@
 // coordinator takes only the reply to its current request.
 #include "ScanTestSupport.h"
 
+#include "scanning/ChildLauncher.h"
 #include "scanning/ScanMessages.h"
 #include "scanning/ScannerMasterProcess.h"
 #include "support/FixturePlugins.h"
@@ -18,7 +19,7 @@ TEST (ScanWorkerProcess, ShowsNoWindowAndQuitsWhenItsCoordinatorIsKilled)
 {
     testsupport::ignoreXErrorsAsTheApplicationDoes();
     const auto report = juce::File::createTempFile ("report");
-    const auto coordinator = spawn ({ scanCoordinator().getFullPathName(), applicationExecutable().getFullPathName(),
+    const auto coordinator = ChildLauncher::start ({ scanCoordinator().getFullPathName(), applicationExecutable().getFullPathName(),
                                       testsupport::vst3Fixture ("FixtureGain").getFullPathName(),
                                       report.getFullPathName() });
     ASSERT_GT (coordinator, 0);
@@ -39,7 +40,7 @@ TEST (ScanWorkerProcess, ShowsNoWindowAndQuitsWhenItsCoordinatorIsKilled)
     report.deleteFile();
 
     // The same probe sees the window of the application started as usual.
-    const auto application = spawn ({ applicationExecutable().getFullPathName() });
+    const auto application = ChildLauncher::start ({ applicationExecutable().getFullPathName() });
     ASSERT_GT (application, 0);
     EXPECT_TRUE (runUntil ([&] { return hasWindow (application); }, 20000));
     killAndReap (application);
