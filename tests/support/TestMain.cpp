@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -38,10 +36,19 @@ std::string makeTemporaryHome()
     return pattern;
 }
 
+// Empty for a process that has gone meanwhile (its files then fail to read).
 std::string procText (pid_t pid, const char* name)
 {
-    std::ifstream in ("/proc/" + std::to_string (pid) + "/" + name, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    std::string text;
+    if (auto* file = std::fopen (("/proc/" + std::to_string (pid) + "/" + name).c_str(), "rb"))
+    {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread (buffer, 1, sizeof (buffer), file)) > 0)
+            text.append (buffer, n);
+        std::fclose (file);
+    }
+    return text;
 }
 
 // Children of this process that run (not ended, not a zombie).
