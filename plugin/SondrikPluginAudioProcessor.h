@@ -80,6 +80,22 @@ public:
     {
         struct Slot
         {
+            Slot() = default;
+            Slot (const Slot&) = default;
+            Slot (Slot&&) = default;
+            Slot& operator= (Slot&&) = default;
+            // JUCE's block assignment hands an empty block's null data to memcpy.
+            Slot& operator= (const Slot& other)
+            {
+                if (this != &other)
+                {
+                    named = other.named;
+                    description = other.description;
+                    state.replaceAll (other.state.getData(), other.state.getSize());
+                }
+                return *this;
+            }
+
             bool named = false;
             juce::PluginDescription description;
             juce::MemoryBlock state;

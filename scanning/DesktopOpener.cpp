@@ -1,5 +1,6 @@
 #include "scanning/DesktopOpener.h"
 
+#include "scanning/ChildLauncher.h"
 #include "scanning/ProcessReaper.h"
 
 juce::StringArray DesktopOpener::commandFor (const juce::File& fileOrFolder)
@@ -15,10 +16,9 @@ bool DesktopOpener::open (const juce::File& fileOrFolder)
     const auto command = commandFor (fileOrFolder);
     if (command.isEmpty())
         return false;
-    auto opener = std::make_unique<juce::ChildProcess>();
-    // Its output goes nowhere, so that no pipe fills up that nobody reads.
-    if (! opener->start (command, 0))
+    const auto opener = ChildLauncher::start (command);
+    if (opener == 0)
         return false;
-    ProcessReaper::reapWhenEnded (std::move (opener));
+    ProcessReaper::reapWhenEnded (opener);
     return true;
 }

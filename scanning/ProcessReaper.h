@@ -1,22 +1,20 @@
 // Ended child processes are waited for, so that none stays a zombie until the
-// application quits. JUCE waits for a child only when asked whether it runs.
+// application quits, and a child that is to end but does not is killed.
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <memory>
+#include <sys/types.h>
 
 class ProcessReaper
 {
 public:
-    // Keeps the process until it has ended, asking on a thread of its own.
-    static void reapWhenEnded (std::unique_ptr<juce::ChildProcess> process);
+    // Waits for the child (one of this process's, not yet waited for) on a thread of
+    // its own until it has ended.
+    static void reapWhenEnded (pid_t child);
 
-    // Waits, on a thread of its own for each (and once for each), for every child
-    // of this process that runs with the mark in its command line or has ended (or
-    // is ending) under the program's name. A child that has not started the program yet is
-    // left for a later call.
-    static void reapChildren (const juce::String& argumentMark, const juce::String& programName);
+    // The child, handed to reapWhenEnded, is to end: it is killed if it still runs
+    // after graceMs. A child already ended and waited for is left alone: its number
+    // is never signalled once waited for.
+    static void endWithin (pid_t child, int graceMs);
 
-    static constexpr int pollIntervalMs = 100;
+    static constexpr int pollIntervalMs = 50;
 };

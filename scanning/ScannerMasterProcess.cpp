@@ -1,8 +1,10 @@
 #include "scanning/ScannerMasterProcess.h"
 
+#include "scanning/ChildLauncher.h"
 #include "scanning/InstalledApplication.h"
 #include "scanning/ProcessReaper.h"
 #include "scanning/ScanMessages.h"
+#include "scanning/WorkerConnection.h"
 
 #include <unistd.h>
 
@@ -26,15 +28,45 @@ ScannerMasterProcess::~ScannerMasterProcess()
 {
     // The handlers use the members below; no connection may outlive them.
     killWorkerProcess();
-    reapEndedWorkers();
 }
 
-void ScannerMasterProcess::reapEndedWorkers() const
+void ScannerMasterProcess::killWorkerProcess()
 {
-    // JUCE never waits for a worker it let go.
-    if (launchedExecutable != juce::File())
-        ProcessReaper::reapChildren (juce::String ("--") + ScanMessages::workerId + ":",
-                                     launchedExecutable.getFileName());
+    if (connection != nullptr)
+    {
+        connection->end();
+        connection.reset();
+    }
+    if (workerPid != 0)
+        ProcessReaper::endWithin (std::exchange (workerPid, 0), workerEndGraceMs);
+}
+
+bool ScannerMasterProcess::launchWorker (const juce::File& executable)
+{
+    killWorkerProcess();
+    const auto pipeName = WorkerConnection::newPipeName();
+    workerPid = ChildLauncher::start ({ executable.getFullPathName(),
+                                        WorkerConnection::argumentFor (ScanMessages::workerId, pipeName) });
+    if (workerPid == 0)
+        return false;
+    ProcessReaper::reapWhenEnded (workerPid);
+    connection = std::make_unique<WorkerConnection> (
+        pipeName, connectionTimeoutMs,
+        WorkerConnection::Handlers { [this] (const juce::MemoryBlock& m) { handleMessageFromWorker (m); },
+                                     [this] { handleConnectionLost(); } });
+    if (! connection->isConnected())
+    {
+        connection.reset();
+        killWorkerProcess();
+        return false;
+    }
+    connection->start();
+    return true;
+}
+
+bool ScannerMasterProcess::sendMessageToWorker (const juce::MemoryBlock& message)
+{
+    return connection != nullptr && connection->sendMessage (message);
 }
 
 bool ScannerMasterProcess::canRun (const juce::File& executable)
@@ -55,13 +87,9 @@ bool ScannerMasterProcess::ensureWorker()
         showWorkerNotFound();
         return false;
     }
-    // JUCE's launch reports success for a file that cannot run: the fork works and
-    // only the exec fails. The worker's output goes nowhere, so that a chatty
-    // plug-in cannot fill a pipe nobody reads.
-    const bool launched = canRun (executable) && launchWorkerProcess (executable, ScanMessages::workerId, 0, 0);
-    if (launched)
-        launchedExecutable = executable;
-    reapEndedWorkers();
+    // The worker's output goes nowhere, so that a chatty plug-in cannot fill a pipe
+    // nobody reads.
+    const bool launched = canRun (executable) && launchWorker (executable);
     const juce::ScopedLock sl (lock);
     workerRunning = launched;
     return launched;
@@ -140,9 +168,6 @@ bool ScannerMasterProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
         const juce::ScopedLock sl (lock);
         workerRunning = false;
     }
-    // A worker may still be starting when its launch returns; by now it has
-    // answered, ended or had its time.
-    reapEndedWorkers();
     return succeeded;
 }
 

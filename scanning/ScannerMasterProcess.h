@@ -9,8 +9,11 @@
 #include <functional>
 #include <memory>
 
-class ScannerMasterProcess : public juce::ChildProcessCoordinator,
-                             public juce::KnownPluginList::CustomScanner
+#include <sys/types.h>
+
+class WorkerConnection;
+
+class ScannerMasterProcess : public juce::KnownPluginList::CustomScanner
 {
 public:
     explicit ScannerMasterProcess (
@@ -28,28 +31,36 @@ public:
                              const juce::String& fileOrIdentifier) override;
 
     // On the connection thread.
-    void handleMessageFromWorker (const juce::MemoryBlock& message) override;
-    // On the connection thread, the message thread or the thread that ends the worker.
-    void handleConnectionLost() override;
+    void handleMessageFromWorker (const juce::MemoryBlock& message);
+    // On the connection's threads or the thread that ends the worker.
+    void handleConnectionLost();
+
+    // Tells the worker to end and closes its connection; a worker that has not ended
+    // after workerEndGraceMs is killed. On the scanning thread.
+    void killWorkerProcess();
 
     // The executable exists as a file that this process may run.
     static bool canRun (const juce::File& executable);
 
     static constexpr int replyTimeoutMs = 10000;
+    static constexpr int workerEndGraceMs = 10000;
+    // A worker that sends nothing, not even its ping each second, for this long is lost.
+    static constexpr int connectionTimeoutMs = 8000;
 
 private:
     ScannerMasterProcess (std::function<juce::File()> findWorker, bool reportsMissingWorker);
 
     bool ensureWorker();
-    // Every worker of this process that runs or has ended is waited for once it ends.
-    void reapEndedWorkers() const;
+    bool launchWorker (const juce::File& executable);
+    bool sendMessageToWorker (const juce::MemoryBlock& message);
     // From any thread; the box is shown later on the message thread.
     static void showWorkerNotFound();
 
     const std::function<juce::File()> findWorker;
     const bool reportsMissingWorker;
-    // The program of the last worker started; on the scanning thread only.
-    juce::File launchedExecutable;
+    // The worker started last and its connection; on the scanning thread only.
+    pid_t workerPid = 0;
+    std::unique_ptr<WorkerConnection> connection;
 
     // Guards everything below: the handlers run on other threads than the scan.
     juce::CriticalSection lock;

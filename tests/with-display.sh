@@ -43,4 +43,22 @@ if [ -z "${SONDRIK_BARE_DISPLAY:-}" ] && command -v xprop >/dev/null 2>&1; then
     done
 fi
 
+# The desktop's theme comes from the display's settings manager. Without one JUCE asks
+# gsettings in a child process when the first window opens, a child forked from a
+# process full of threads, which under a sanitizer can hang before its exec.
+settings_file=$(mktemp)
+settings_log=$(mktemp)
+settings_pid=""
+if command -v xsettingsd >/dev/null 2>&1; then
+    echo 'Net/ThemeName "Adwaita"' >"$settings_file"
+    xsettingsd -c "$settings_file" 2>"$settings_log" &
+    settings_pid=$!
+    for _ in $(seq 1 100); do
+        grep -q "Took ownership" "$settings_log" && break
+        kill -0 "$settings_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+fi
+trap '[ -n "$settings_pid" ] && kill "$settings_pid" 2>/dev/null; kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$number_file" "$settings_file" "$settings_log"' EXIT
+
 "$@"

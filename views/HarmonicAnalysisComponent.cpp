@@ -282,6 +282,12 @@ bool HarmonicAnalysisComponent::paintInPlaceOfPlot (juce::Graphics& g)
     return true;
 }
 
+void HarmonicAnalysisComponent::paint (juce::Graphics& g)
+{
+    const juce::ScopedLock swap (threadSwapLock);
+    ParentTabComponent::paint (g);
+}
+
 void HarmonicAnalysisComponent::paintPlot (juce::Graphics& g)
 {
     paintGrid (g);
@@ -353,7 +359,6 @@ void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)
     if (isSweep())
         return;
 
-    const juce::ScopedLock swap (threadSwapLock);
     const bool twoTones = analysisSubMode.load() == AnalysisSubMode::imdTwoTone;
 
     for (int i = 0; i < numSources; ++i)

@@ -78,6 +78,10 @@ public:
     // The read-out fonts: two lines of a single tone, one line of two tones.
     static juce::Font readoutFont (bool twoTones) { return juce::Font (twoTones ? 11.0f : 12.0f); }
 
+    // Under threadSwapLock, which the read-outs take: before the base's paintLock, as the
+    // thread replacement takes it before the graph's locks.
+    void paint (juce::Graphics& g) override;
+
 private:
     bool isSweep() const noexcept;
     int buildSourceCurves (AudioThread& source) override;

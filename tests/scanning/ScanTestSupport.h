@@ -21,11 +21,7 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace scantest
 {
@@ -44,26 +40,6 @@ struct ScopedInstalledApplication
     }
     ~ScopedInstalledApplication() { ::unsetenv (InstalledApplication::environmentVariable); }
 };
-
-// Starts a program with its output sent nowhere; its process id, or 0.
-inline pid_t spawn (const juce::StringArray& arguments)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> strings;
-    for (const auto& a : arguments)
-        strings.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& a : strings)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    pid_t pid = 0;
-    const bool started = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy (&actions);
-    return started ? pid : 0;
-}
 
 inline void killAndReap (pid_t pid)
 {

@@ -3,6 +3,7 @@
 // coordinator takes only the reply to its current request.
 #include "ScanTestSupport.h"
 
+#include "scanning/ChildLauncher.h"
 #include "scanning/ScanMessages.h"
 #include "scanning/ScannerMasterProcess.h"
 #include "support/FixturePlugins.h"
@@ -18,7 +19,7 @@ TEST (ScanWorkerProcess, ShowsNoWindowAndQuitsWhenItsCoordinatorIsKilled)
 {
     testsupport::ignoreXErrorsAsTheApplicationDoes();
     const auto report = juce::File::createTempFile ("report");
-    const auto coordinator = spawn ({ scanCoordinator().getFullPathName(), applicationExecutable().getFullPathName(),
+    const auto coordinator = ChildLauncher::start ({ scanCoordinator().getFullPathName(), applicationExecutable().getFullPathName(),
                                       testsupport::vst3Fixture ("FixtureGain").getFullPathName(),
                                       report.getFullPathName() });
     ASSERT_GT (coordinator, 0);
@@ -39,7 +40,7 @@ TEST (ScanWorkerProcess, ShowsNoWindowAndQuitsWhenItsCoordinatorIsKilled)
     report.deleteFile();
 
     // The same probe sees the window of the application started as usual.
-    const auto application = spawn ({ applicationExecutable().getFullPathName() });
+    const auto application = ChildLauncher::start ({ applicationExecutable().getFullPathName() });
     ASSERT_GT (application, 0);
     EXPECT_TRUE (runUntil ([&] { return hasWindow (application); }, 20000));
     killAndReap (application);
@@ -85,7 +86,7 @@ TEST (ScanWorkerProcess, EndsWithoutAWindowWhenItsCoordinatorCannotBeReached)
 {
     testsupport::ignoreXErrorsAsTheApplicationDoes();
     const auto pipeName = "p" + juce::String::toHexString (juce::Random().nextInt64());
-    const auto worker = spawn ({ applicationExecutable().getFullPathName(), workerArgument (pipeName) });
+    const auto worker = ChildLauncher::start ({ applicationExecutable().getFullPathName(), workerArgument (pipeName) });
     ASSERT_GT (worker, 0);
     bool windowShown = false;
     const bool ended = runUntil ([&] {
@@ -102,7 +103,7 @@ TEST (ScanWorkerProcess, EndsWithoutAWindowWhenItsCoordinatorCannotBeReached)
 TEST (ScanWorkerProcess, FindsACoordinatorWhosePipeAppearsAfterItStarted)
 {
     const auto pipeName = "p" + juce::String::toHexString (juce::Random().nextInt64());
-    const auto worker = spawn ({ applicationExecutable().getFullPathName(), workerArgument (pipeName) });
+    const auto worker = ChildLauncher::start ({ applicationExecutable().getFullPathName(), workerArgument (pipeName) });
     ASSERT_GT (worker, 0);
     // The worker's start, and its first looks for the pipe, before the pipe is made.
     pump (1000);

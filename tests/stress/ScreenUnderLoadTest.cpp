@@ -2,18 +2,21 @@
 // loop-back device) measure while the tabs switch, the plug-ins are replaced and
 // the settings change, for SONDRIK_STRESS_SECONDS (a few seconds by default; the
 // thread-sanitizer run makes it minutes). Run under ThreadSanitizer, any race in
-// these paths is a report; a deadlock never gets to the end.
+// these paths is a report; a deadlock never gets to the end. The number of tab
+// switches, plug-in swaps and settings changes is fixed, whatever the speed.
 #include "app/AppWindowSupport.h"
 #include "app/ScriptedPrompter.h"
 #include "app/SettingsComponent.h"
 #include "engine/AudioThread.h"
 #include "support/FixturePlugins.h"
 #include "support/LoopbackDevice.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 using apptest::runMessages;
@@ -63,6 +66,24 @@ struct PassTally
     long long total = 0;
 };
 
+// The loop's steps: a tab switch in each, a plug-in swap in every swapEvery-th, a
+// settings change in every settingsEvery-th (rate, quality and speed in turn). A fixed
+// number of each however slow the machine: the seconds asked for are spread over the
+// steps, and a slower machine takes longer.
+constexpr int steps = 24, swapEvery = 3, settingsEvery = 2;
+
+const AudioThread* threadOf (const MainContentComponent& screen, int slot)
+{
+    return (slot == 1 ? screen.audioThread1 : screen.audioThread2).get();
+}
+
+// The file of the plug-in in the slot.
+juce::String pluginFileIn (const MainContentComponent& screen, int slot)
+{
+    const auto* instance = slot == 1 ? screen.getPluginInstance1() : screen.getPluginInstance2();
+    return instance != nullptr ? instance->getPluginDescription().fileOrIdentifier : juce::String();
+}
+
 // Rates the loop-back device can follow, so the hardware stays on throughout.
 int rateItemId (int rate)
 {
@@ -97,35 +118,77 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
     ASSERT_NE (screen.hardwareThread, nullptr);
 
     auto& settings = *screen.settingsComponent;
-    const int rates[] = { rateItemId (44100), rateItemId (48000) };
-    int tabSwitches = 0, pluginSwaps = 0, settingsChanges = 0, step = 0;
+    int tabSwitches = 0, pluginSwaps = 0, settingsChanges = 0;
+    size_t pluginIn[2] = { 0, 3 };
     PassTally passes[3];
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto end = start + 1000.0 * stressSeconds();
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    for (int step = 1; step <= steps; ++step)
     {
-        ++step;
         screen.tabs.setCurrentTabIndex ((screen.tabs.getCurrentTabIndex() + 1) % MainContentComponent::numTabs);
         ++tabSwitches;
 
-        if (step % 3 == 0)
+        if (step % swapEvery == 0)
         {
+            // Always another plug-in than the slot has.
             const int slot = 1 + (pluginSwaps % 2);
-            screen.loadPlugin (&plugins[(size_t) (step % (int) plugins.size())], slot);
+            auto& in = pluginIn[slot - 1];
+            in = (in + 1) % plugins.size();
+            ASSERT_NE (pluginFileIn (screen, slot), plugins[in].fileOrIdentifier);
+            screen.loadPlugin (&plugins[in], slot);
+            ASSERT_EQ (pluginFileIn (screen, slot), plugins[in].fileOrIdentifier) << "swap " << pluginSwaps + 1;
+            ASSERT_NE (threadOf (screen, slot), nullptr);
             ++pluginSwaps;
         }
-        if (step % 5 == 0)
+        if (step % settingsEvery == 0)
         {
-            // Each a change message, applied on the message thread as the window's are.
-            switch ((step / 5) % 3)
+            // Always a value other than the current one (a box sends no change for the
+            // item it shows), applied on the message thread as the window's are, and
+            // waited for until the analysis runs with it.
+            juce::ComboBox* box = nullptr;
+            int id = 0;
+            std::function<bool()> applied;
+            switch (settingsChanges % 3)
             {
-                case 0: settings.sampleRateBox.setSelectedId (rates[(step / 15) % 2]); break;
-                case 1: settings.qualityBox.setSelectedId (1 + (step / 15) % 2); break;
-                default: settings.speedBox.setSelectedId (3 + (step / 15) % 2); break;
+                case 0:
+                {
+                    const int rate = screen.analysisSampleRate == 48000.0f ? 44100 : 48000;
+                    box = &settings.sampleRateBox;
+                    id = rateItemId (rate);
+                    applied = [&screen, rate] { return screen.analysisSampleRate == (float) rate; };
+                    break;
+                }
+                case 1:
+                {
+                    const int quality = settings.qualityBox.getSelectedId() == 1 ? 2 : 1;
+                    const int length = AppSettings::analysisLengthForQuality (quality);
+                    box = &settings.qualityBox;
+                    id = quality;
+                    applied = [&screen, length] { return screen.analysisLength == length; };
+                    break;
+                }
+                default:
+                {
+                    const int speed = settings.speedBox.getSelectedId() == 4 ? 3 : 4;
+                    box = &settings.speedBox;
+                    id = speed;
+                    applied = [&screen, speed] {
+                        for (auto* t : { screen.audioThread1.get(), screen.audioThread2.get(), screen.hardwareThread.get() })
+                            if (t == nullptr || t->analysisSpeed != speed)
+                                return false;
+                        return true;
+                    };
+                    break;
+                }
             }
+            ASSERT_FALSE (applied()) << "settings change " << settingsChanges + 1 << " changes nothing";
+            box->setSelectedId (id);
+            ASSERT_TRUE (testsupport::pumpUntil (applied, 60000)) << "settings change " << settingsChanges + 1 << " not applied";
             ++settingsChanges;
         }
-        runMessages (40);
+        // What is left of the time asked for, shared by the steps still to come.
+        const double left = (end - juce::Time::getMillisecondCounterHiRes()) / (steps - step + 1);
+        runMessages (juce::jmax (40, (int) left));
 
         ASSERT_NE (screen.audioThread1, nullptr);
         ASSERT_NE (screen.audioThread2, nullptr);

@@ -12,10 +12,15 @@ inline void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-// Runs the loop until the condition holds or the time is up; returns the condition.
+// How many times slower than a normal build this build runs (a sanitizer's), by
+// which the waits for an event below are stretched (TestMain.cpp).
+int timeFactor();
+
+// Runs the loop until the condition holds or the time (times timeFactor) is up;
+// returns the condition.
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (timeoutMs * timeFactor());
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > end)

@@ -63,7 +63,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t maxSize = 1 << 16;
+    // Above the longest limit a target checks (the version list's 64 KiB).
+    static constexpr std::size_t maxSize = 1 << 17;
 
     std::size_t below (std::size_t n) { return n == 0 ? 0 : (std::size_t) (random() % n); }
     const Bytes& pick() { return corpus[below (corpus.size())]; }
