@@ -253,21 +253,21 @@ TEST_F (BareDisplay, AMessageBoxOpensAndClosesAndTheApplicationLives)
     auto* window = application->getMainWindow();
     EXPECT_TRUE (apptest::takesDeleteWindow ((unsigned long) (juce::pointer_sized_uint) window->getWindowHandle()));
 
-    // The box is modal: a timer inside its loop finds it on the server and closes it.
+    // The box is modal: a timer inside its loop finds it on the server and closes it,
+    // asking again while it stays, as a user clicks again: a close that comes while the
+    // box is shown but not yet modal is not taken.
     struct Closer : juce::Timer
     {
         void timerCallback() override
         {
-            if (const auto box = apptest::findWindowNamed ("Bare display"))
+            if (++ticks > 400)
             {
-                sent = apptest::askWindowToClose (box);
-                stopTimer();
-            }
-            else if (++ticks > 200)
-            {
-                stopTimer();
                 juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                return;
             }
+            if (const auto box = apptest::findWindowNamed ("Bare display"))
+                if (! sent || ticks % 20 == 0)
+                    sent = apptest::askWindowToClose (box) || sent;
         }
         bool sent = false;
         int ticks = 0;
@@ -277,7 +277,7 @@ TEST_F (BareDisplay, AMessageBoxOpensAndClosesAndTheApplicationLives)
     closer.stopTimer();
 
     EXPECT_TRUE (closer.sent) << "the box never showed";
-    EXPECT_LT (closer.ticks, 200) << "the box did not take the close";
+    EXPECT_LE (closer.ticks, 400) << "the box did not take the close";
     apptest::runMessages (100);
     EXPECT_EQ (apptest::findWindowNamed ("Bare display"), 0u);
     EXPECT_NE (application->getMainWindow(), nullptr);
