@@ -25,7 +25,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils mesa-utils libgl1-mesa-dri imagemagick fonts-dejavu-core xsettingsd
   dpf-plugins-vst lsp-plugins-vst valgrind ardour
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
 )
 # The x86 build: the 32-bit compiler, the emulator that runs its programs, and
 # the i386 twins of the libraries it links.

@@ -287,7 +287,7 @@ void SettingsComponent::showAudioHardwareSettings()
     if (audioSettingsWindow == nullptr)
     {
         auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (*deviceManager, 0, 256, 0, 256, false,
-                                                                             false, false, false);
+                                                                              false, false, false);
         selector->setSize (500, 450);
         deviceSelector = selector.get();
         audioSettingsWindow = std::make_unique<SettingsWindow>();

@@ -45,7 +45,7 @@ int binomial (int a, int b)
 }
 
 juce::Array<std::complex<double>*>* harmonicsToHammersteinKernels (juce::Array<std::complex<double>*> harmonics,
-                                                                 int numBins, double sweepAmplitude)
+                                                                   int numBins, double sweepAmplitude)
 {
     const int K = harmonics.size();
     auto a = conversionMatrix (K);

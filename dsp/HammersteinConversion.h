@@ -15,7 +15,7 @@
 // holds K new arrays of numBins bins, order 1 first; the caller deletes every array
 // (delete[]) and then the Array object.
 juce::Array<std::complex<double>*>* harmonicsToHammersteinKernels (juce::Array<std::complex<double>*> harmonics,
-                                                                 int numBins, double sweepAmplitude = 1.0);
+                                                                   int numBins, double sweepAmplitude = 1.0);
 
 // The whole chain on one captured sweep period of int (sampleRate * durationSeconds)
 // samples, played at amplitude: deconvolution, the spectra of the harmonic responses of

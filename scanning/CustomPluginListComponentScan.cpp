@@ -70,7 +70,7 @@ void CustomPluginListComponent::chooseFormatsAndScan()
 }
 
 std::unique_ptr<juce::ToggleButton> CustomPluginListComponent::makeFormatToggle (const juce::String& formatName,
-                                                                                int width)
+                                                                                 int width)
 {
     auto toggle = std::make_unique<juce::ToggleButton>();
     toggle->setButtonText (TRANS ("Scan ") + formatName + TRANS (" plugins"));
@@ -144,7 +144,7 @@ juce::FileSearchPath CustomPluginListComponent::loadLastScanPath (juce::Properti
 }
 
 CustomPluginListComponent::FolderCheck CustomPluginListComponent::checkScanFolder (const juce::File& folder,
-                                                                                  const juce::FileSearchPath& defaults)
+                                                                                   const juce::FileSearchPath& defaults)
 {
     juce::Array<juce::File> roots;
     juce::File::findFileSystemRoots (roots);
