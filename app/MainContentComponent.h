@@ -65,7 +65,8 @@ public:
     void setHardwareOn (bool on);
     // Gives a present hardware source a new thread at the current analysis rate and
     // length, as a settings change does for every source; a device that cannot
-    // follow the rate switches the hardware off with a message.
+    // follow the rate switches the hardware off with a message. During a latency
+    // measurement, a change that leaves the device alone waits for its end.
     void recreateHardwareSource();
     // Measures the hardware loop's latency and shows it on the latency button; a
     // failed measurement keeps the old latency and is shown to the user. The
@@ -294,6 +295,9 @@ private:
     // Stops the hardware thread. One that does not stop keeps its processor, which
     // leaves the device; the tabs drop the thread and false is returned.
     bool stopHardwareThread();
+    // Whether the device is the one the hardware source started on, at the analysis
+    // rate: re-creating the source would not touch it.
+    bool hardwareDeviceStays() const;
     // Tabs, thread and processor of the hardware source go; the button shows off.
     void removeHardwareSource();
     // The processor at the analysis rate and its thread; false, with the reason
@@ -318,6 +322,9 @@ private:
     };
     LatencyPoll latencyPoll;
     bool latencyAsked = false;
+    // A settings change came during the measurement and left the device alone: the
+    // source is re-created with it once the measurement ends.
+    bool hardwareRebuildPending = false;
     // describeDevice of the device the hardware source started on.
     juce::String hardwareDevice;
     // Empty description, the load button's own text, the name label.

@@ -7,6 +7,8 @@
 #include "engine/HardwareCallbackProcessor.h"
 #include "views/ParentTabComponent.h"
 
+#include <utility>
+
 void MainContentComponent::setHardwareOn (bool on)
 {
     cancelHardwareLatency();
@@ -35,6 +37,13 @@ void MainContentComponent::recreateHardwareSource()
 {
     if (hardwareThread == nullptr || hardwareProcessor == nullptr)
         return;
+    // A change that leaves the device as it is waits for the measurement: cancelling
+    // it at each change would keep the hardware from ever running while they come.
+    if (isMeasuringHardwareLatency() && hardwareDeviceStays())
+    {
+        hardwareRebuildPending = true;
+        return;
+    }
     cancelHardwareLatency();
     if (! stopHardwareThread())
         return;
@@ -62,6 +71,13 @@ bool MainContentComponent::startHardwareSource()
     if (! hardwareProcessor->latencyFitsDevice())
         measureHardwareLatency (false);
     return true;
+}
+
+bool MainContentComponent::hardwareDeviceStays() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && (int) device->getCurrentSampleRate() == (int) analysisSampleRate
+           && HardwareCallbackProcessor::describeDevice (device) == hardwareDevice;
 }
 
 bool MainContentComponent::stopHardwareThread()
@@ -149,6 +165,7 @@ void MainContentComponent::measureHardwareLatency (bool showFailure)
 void MainContentComponent::finishHardwareLatency()
 {
     const bool wasMeasuring = isMeasuringHardwareLatency();
+    const bool rebuild = std::exchange (hardwareRebuildPending, false);
     latencyPoll.stopTimer();
     adjustLatencyButton.setEnabled (true);
     if (hardwareProcessor == nullptr)
@@ -156,7 +173,7 @@ void MainContentComponent::finishHardwareLatency()
 
     const auto result = wasMeasuring ? hardwareProcessor->finishLatencyMeasurement() : juce::Result::ok();
     // A new run lines the rings up with the measured delay.
-    if (hardwareThread != nullptr)
+    if (hardwareThread != nullptr && ! rebuild)
         hardwareThread->startThread();
 
     if (latencyAsked)
@@ -171,10 +188,21 @@ void MainContentComponent::finishHardwareLatency()
         else
             log ("Hardware latency not measured: " + result.getErrorMessage());
     }
+
+    // The settings change held back meanwhile: a new thread with it.
+    if (rebuild)
+    {
+        auto* current = tabs.getCurrentAnalysisTab();
+        setCurrentTabDrawing (current, false);
+        recreateHardwareSource();
+        setCurrentTabDrawing (current, true);
+    }
 }
 
 void MainContentComponent::cancelHardwareLatency()
 {
+    // What follows a cancel re-creates the source or removes it.
+    hardwareRebuildPending = false;
     if (! isMeasuringHardwareLatency())
         return;
     latencyPoll.stopTimer();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using apptest::countPixelsNear;
 using apptest::runMessages;
 using apptest::ScriptedPrompter;
@@ -439,6 +441,70 @@ TEST_F (Hardware, TheFiguresAsSwitchedOnEqualThoseWithTheLatencyMeasured)
             EXPECT_LT (worstDifferenceDb (measured.magnitudeDb[c], std::vector<float> (measured.magnitudeDb[c].size(), 0.0f)), 0.001f);
             EXPECT_LT (worstDifferenceDb (asSwitchedOn.magnitudeDb[c], measured.magnitudeDb[c]), 0.001f);
         }
+        EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
+        window.reset();
+        AppSettings::makerFolder().deleteRecursively();
+    }
+}
+
+// Quality and speed leave the device as it is: a change of either while the latency is
+// measured waits for the measurement, which ends with the loop's latency however often
+// they come, and the hardware then runs with the last of them. A new rate reopens the
+// device and starts the measurement anew, at that rate.
+TEST_F (Hardware, SettingsChangesWhileMeasuringLetTheMeasurementEnd)
+{
+    struct Case { const char* name; bool adjust; bool rateFirst; };
+    for (const auto& c : { Case { "switched on", false, false }, Case { "Adjust HW latency", true, false },
+                           Case { "a new rate first", false, true } })
+    {
+        SCOPED_TRACE (c.name);
+        auto& s = start();
+        auto& settings = *s.settingsComponent;
+        // As the settings window does: the box, then its change message.
+        const auto choose = [&] (juce::ComboBox& box, int id)
+        {
+            box.setSelectedId (id, juce::sendNotificationSync);
+            settings.dispatchPendingMessages();
+        };
+        if (c.adjust)
+        {
+            click (s.useHardwareButton);
+            s.hardwareProcessor->setLatencySamples (0);
+        }
+        (c.adjust ? s.adjustLatencyButton : s.useHardwareButton).triggerClick();
+        runMessages (50);
+        ASSERT_TRUE (s.isMeasuringHardwareLatency());
+        if (c.rateFirst)
+        {
+            const auto* rate48k = std::find (AppSettings::sampleRates.begin(), AppSettings::sampleRates.end(), 48000);
+            choose (settings.sampleRateBox, (int) (rate48k - AppSettings::sampleRates.begin()) + 1);
+            EXPECT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+            runMessages (50);
+        }
+
+        // Quality and speed in turn, for longer than a whole measurement takes.
+        int quality = settings.qualityBox.getSelectedId(), speed = settings.speedBox.getSelectedId();
+        for (int change = 0; change < 30 && s.isMeasuringHardwareLatency(); ++change)
+        {
+            if (change % 2 == 0)
+                choose (settings.qualityBox, quality = quality == 1 ? 2 : 1);
+            else
+                choose (settings.speedBox, speed = speed == 4 ? 3 : 4);
+            EXPECT_TRUE (s.isMeasuringHardwareLatency()) << "change " << change;
+            EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Measuring...");
+            runMessages (300);
+        }
+        ASSERT_FALSE (s.isMeasuringHardwareLatency()) << "the changes kept the measurement from ending";
+        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
+        EXPECT_EQ (s.hardwareProcessor->getLatencySamples(), loopDelay);
+        EXPECT_TRUE (s.hardwareProcessor->latencyFitsDevice());
+        ASSERT_NE (s.hardwareThread, nullptr);
+        EXPECT_TRUE (s.hardwareThread->isThreadRunning());
+        EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
+        EXPECT_EQ (s.hardwareThread->analysisLength, AppSettings::analysisLengthForQuality (quality));
+        EXPECT_EQ (s.hardwareThread->analysisSpeed, speed);
+        EXPECT_EQ (s.hardwareThread->sampleRate, c.rateFirst ? 48000.0f : 44100.0f);
+        waitForPasses (*s.hardwareThread, 2);
         EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
         window.reset();
         AppSettings::makerFolder().deleteRecursively();
