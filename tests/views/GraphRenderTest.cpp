@@ -6,6 +6,7 @@
 #include "views/LinearAnalysisComponent.h"
 #include "views/OscilloscopeComponent.h"
 #include "support/MessageLoop.h"
+#include "support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -478,9 +479,11 @@ TEST_F (GraphOnScreen, ABackdropIsRedrawnOnlyWhenWhatLiesBehindTheGraphChanged)
     attachMonoSlot1 (2.0f); // a curve off the plot: only the backdrop shows
     auto& graph = tab->getGraph();
     ASSERT_TRUE (waitForFrames());
-    pump (200);
 
-    // Painted again as it was: no frame.
+    // Painted again as it was: no frame. The window's first exposes, each rightly a frame,
+    // may still wait in Xlib's queue: taken in first.
+    apptest::dispatchQueuedWindowEvents();
+    pump (200);
     auto frames = graph.getFramesDrawn();
     const int paints = tab->paintCalls;
     tab->repaint();
