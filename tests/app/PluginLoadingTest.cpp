@@ -781,11 +781,17 @@ TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
     EXPECT_GT (curvePixels, 100);
 
     // The curve lies in the picture where the graph has it on the screen: the graph's
-    // own frame at the graph's place in the screen.
-    auto& graph = s.tabs.getCurrentAnalysisTab()->getGraph();
+    // own frame at the graph's place in the screen. The mouse read-out, which the frame
+    // draws over the curves while the display's pointer is over the plot, is no curve.
+    auto* tab = s.tabs.getCurrentAnalysisTab();
+    auto& graph = tab->getGraph();
     const auto frame = waitForGraphColour (slot1Top());
     ASSERT_TRUE (frame.isValid());
-    const auto onScreen = boundsOfPixels (frame, [&] (int x, int y) { return curveNearby (frame, x, y); })
+    const auto* readout = tab->getMouseReadout();
+    const auto readoutArea = readout != nullptr && readout->isVisible() ? graph.getLocalArea (tab, readout->getBounds())
+                                                                        : juce::Rectangle<int>();
+    const auto onScreen = boundsOfPixels (frame, [&] (int x, int y)
+                                          { return ! readoutArea.contains (x, y) && curveNearby (frame, x, y); })
                         + s.getLocalPoint (&graph, juce::Point<int>());
     EXPECT_NEAR (curveInPicture.getX(), onScreen.getX(), 2) << curveInPicture.toString() << " against " << onScreen.toString();
     EXPECT_NEAR (curveInPicture.getY(), onScreen.getY(), 2) << curveInPicture.toString() << " against " << onScreen.toString();

@@ -2,6 +2,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "XScreen.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -55,6 +57,15 @@ bool paintOnScreenNow (juce::Component& component)
     peer->performAnyPendingRepaintsNow();
     syncApplicationDrawing();
     return true;
+}
+
+void dispatchQueuedWindowEvents()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return;
+    syncApplicationDrawing();
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (windowSystem->getDisplay()));
 }
 
 juce::Image grabScreen (juce::Rectangle<int> area)

@@ -16,6 +16,11 @@ void exposeWindow (void* nativeWindowHandle);
 // (the server had not yet taken its last picture).
 bool paintOnScreenNow (juce::Component& component);
 
+// Hands JUCE the events of its windows that the server sent so far. Events that another
+// call on JUCE's connection (a reply waited for, a GL buffer swap) read into Xlib's queue
+// wake no message loop: they wait there until the next event from the server comes.
+void dispatchQueuedWindowEvents();
+
 // The pixels of the screen in the area (screen coordinates), with all that this process's
 // windows drew so far; invalid when it cannot be read.
 juce::Image grabScreen (juce::Rectangle<int> area);

@@ -308,30 +308,45 @@ TEST (CurveReduction, SortedTransferCurvesAreLinesWhereOneOutputFollowsEachInput
 }
 
 // A point exactly on a column's left edge belongs to that column, wherever it falls
-// among the points the reduction takes four at a time. A spike on every edge is each
-// column's first point, a line going down from it: no column turns, so none is a band.
+// among the points the reduction takes four at a time. A spike on every edge, then flat
+// points: every column from the first spike's to the last's is a band reaching its own
+// spike, one run with no line between its columns. A column that took the next one's
+// spike would leave that one flat, a line between bands.
 TEST (CurveReduction, PointsOnColumnEdgesBelongToTheColumnTheyStart)
 {
     // 256 columns, x exactly on the pixel grid: px = (x + 1) * 128.
-    constexpr int columns = 256;
+    constexpr int columns = 256, firstSpike = 16, lastSpike = 240;
+    const auto px = [] (float x) { return (x + 1.0f) * 0.5f * (float) columns; };
     for (const int perColumn : { 4, 8 })
         for (int lead = 0; lead < 4; ++lead)
         {
             SCOPED_TRACE (juce::String (perColumn) + " points per column, " + juce::String (lead) + " before the first edge");
             std::vector<float> curve;
-            for (int m = 16 * perColumn - lead; m <= 240 * perColumn; ++m)
-            {
-                const float px = (float) m / (float) perColumn;
-                curve.insert (curve.end(), { px / 128.0f - 1.0f, m % perColumn == 0 ? 0.5f : 0.0f });
-            }
+            for (int m = firstSpike * perColumn - lead; m <= lastSpike * perColumn; ++m)
+                curve.insert (curve.end(), { (float) m / (float) perColumn / 128.0f - 1.0f, m % perColumn == 0 ? 0.5f : 0.0f });
             CurveReduction::Drawing reduced;
             CurveReduction::reduceOverX (curve.data(), curve.size() / 2, unzoomed, columns, columns, reduced);
-            EXPECT_TRUE (reduced.bands.empty()) << reduced.bands.size() / 12 << " band rectangles";
-            // Every spike is still drawn, as the top of a line.
-            int tops = 0;
-            for (size_t p = 1; p < reduced.line.size(); p += 2)
-                tops += reduced.line[p] == 0.5f ? 1 : 0;
-            EXPECT_EQ (tops, 240 - 16 + 1);
+
+            // The highest band top over each column.
+            std::vector<float> top ((size_t) columns, -2.0f);
+            for (size_t r = 0; r + 12 <= reduced.bands.size(); r += 12)
+                for (int c = std::max (0, (int) std::lround (px (reduced.bands[r])));
+                     c < std::min (columns, (int) std::lround (px (reduced.bands[r + 10]))); ++c)
+                    top[(size_t) c] = std::max (top[(size_t) c], std::max (reduced.bands[r + 1], reduced.bands[r + 11]));
+            int belowSpike = 0;
+            for (int c = firstSpike; c < lastSpike; ++c)
+                belowSpike += top[(size_t) c] >= 0.5f ? 0 : 1;
+            EXPECT_EQ (belowSpike, 0) << "columns whose band does not reach the spike";
+
+            // Lines only into the run (ending at the first spike) and out of it (from the
+            // last band column's last point to the last spike).
+            int inside = 0;
+            for (size_t p = 0; p + 1 < reduced.line.size(); p += 2)
+                inside += px (reduced.line[p]) > (float) firstSpike && px (reduced.line[p]) < (float) (lastSpike - 1) ? 1 : 0;
+            EXPECT_EQ (inside, 0) << "line vertices between the band columns";
+            // The last spike, alone in its column, ends the line.
+            ASSERT_GE (reduced.line.size(), 2u);
+            EXPECT_EQ (reduced.line.back(), 0.5f);
         }
 }
 

@@ -6,6 +6,7 @@
 #include "views/LinearAnalysisComponent.h"
 #include "views/OscilloscopeComponent.h"
 #include "support/MessageLoop.h"
+#include "support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -478,9 +479,11 @@ TEST_F (GraphOnScreen, ABackdropIsRedrawnOnlyWhenWhatLiesBehindTheGraphChanged)
     attachMonoSlot1 (2.0f); // a curve off the plot: only the backdrop shows
     auto& graph = tab->getGraph();
     ASSERT_TRUE (waitForFrames());
-    pump (200);
 
-    // Painted again as it was: no frame.
+    // Painted again as it was: no frame. The window's first exposes, each rightly a frame,
+    // may still wait in Xlib's queue: taken in first.
+    apptest::dispatchQueuedWindowEvents();
+    pump (200);
     auto frames = graph.getFramesDrawn();
     const int paints = tab->paintCalls;
     tab->repaint();
@@ -531,12 +534,15 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
         // A gain shows in every column: the impulse's flat spectrum has it everywhere, a
         // tone's spectrum only at its harmonics (the bins between are at the floor).
         bool gainInEveryColumn;
+        // The graph column looked at: on the Harmonic tab left of its figure boxes (top
+        // right), which the graph draws over its curves.
+        int column;
     };
     const TabCase tabs[] = {
         { "Linear", [] { return std::make_unique<LinearAnalysisComponent>(); }, AnalysisKind::linearResponse,
-          AnalysisSubMode::impulse, 20.0, 150.0f, true },
+          AnalysisSubMode::impulse, 20.0, 150.0f, true, 150 },
         { "Harmonic", [] { return std::make_unique<HarmonicAnalysisComponent>(); }, AnalysisKind::sineTone,
-          AnalysisSubMode::singleTone, 200.0, 50.0f, false },
+          AnalysisSubMode::singleTone, 200.0, 50.0f, false, 60 },
     };
 
     for (const auto& tabCase : tabs)
@@ -553,6 +559,9 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
         tab->setAudioThread2 (unity.thread.get());
         tab->differenceMode = true;
         ASSERT_EQ (tab->getPlotBounds(), juce::Rectangle<int> (60, 50, 300, 200));
+        if (auto* harmonic = dynamic_cast<HarmonicAnalysisComponent*> (tab.get()))
+            for (int source = 0; source < 2; ++source)
+                ASSERT_LT (tabCase.column, harmonic->readoutBox (source).getX() - 60);
 
         float x = -1.0f, low = -1.0f, high = 1.0f;
         tab->mapToAxes (x, low);
@@ -594,9 +603,9 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
                 if (! shown && expected > -2.0f && expected < 202.0f)
                     continue;
                 ASSERT_TRUE (pumpUntil ([&] {
-                    const auto rows = lineRows (tab->getGraph().getSnapshot(), 150);
+                    const auto rows = lineRows (tab->getGraph().getSnapshot(), tabCase.column);
                     return shown ? rows.size() == 1 && std::abs (rows[0] - expected) <= 1.5f : rows.empty();
-                })) << "rows " << ::testing::PrintToString (lineRows (tab->getGraph().getSnapshot(), 150))
+                })) << "rows " << ::testing::PrintToString (lineRows (tab->getGraph().getSnapshot(), tabCase.column))
                     << ", expected " << expected;
             }
         }
