@@ -4,6 +4,10 @@
 
 #include "app/MainContentComponent.h"
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <climits>
 #include <cmath>
 
 namespace
@@ -50,6 +54,32 @@ void processSilence (juce::AudioPluginInstance& instance, int samplesPerBlock)
     silence.clear();
     juce::MidiBuffer none;
     instance.processBlock (silence, none);
+}
+
+// A hosted VST3 plug-in's new latency reaches JUCE's instance only once the plug-in's
+// restart request has passed through the plug-in's message thread and then ours,
+// which may be after the host's first block: it is read from the plug-in itself.
+void takeLatencyFromPlugin (juce::AudioPluginInstance& instance)
+{
+    struct Reader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            auto* component = client.getIComponentPtr();
+            Steinberg::Vst::IAudioProcessor* processor = nullptr;
+            if (component == nullptr
+                || component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &processor) != Steinberg::kResultOk
+                || processor == nullptr)
+                return;
+            latency = (int) juce::jmin (processor->getLatencySamples(), (Steinberg::uint32) INT_MAX);
+            processor->release();
+        }
+        int latency = -1;
+    };
+    Reader reader;
+    instance.getExtensions (reader);
+    if (reader.latency >= 0)
+        instance.setLatencySamples (reader.latency);
 }
 } // namespace
 
@@ -154,6 +184,7 @@ void SondrikPluginAudioProcessor::prepareProcessingInstance (juce::AudioPluginIn
         processSilence<double> (instance, samplesPerBlock);
     else
         processSilence<float> (instance, samplesPerBlock);
+    takeLatencyFromPlugin (instance);
 }
 
 void SondrikPluginAudioProcessor::sizeWorkBuffers (int hostBlockSize, bool rebuildOversamplers)

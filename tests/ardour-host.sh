@@ -83,6 +83,8 @@ for rate in 48000 96000; do
       echo "$case: latency ${latency:-none} (expected $expected);" \
            $(awk '$1 == "TRACK" { print "through", $2, "dry", $3 } $1 == "NULL" { print "null", $3 }' <<< "$output")
       [ "$latency" = "$expected" ] || { echo "ardour-host: $case: Ardour was told ${latency:-nothing}" >&2; status=1; }
+      grep -qx 'MASTER Source=0 Through=2 Dry=2' <<< "$output" \
+        || { echo "ardour-host: $case: the master bus takes $(grep '^MASTER' <<< "$output" || echo nothing)" >&2; status=1; }
       for c in 0 1; do
         level=$(awk -v c="$c" '$1 == "NULL" && $2 == c { print $3 }' <<< "$output")
         awk -v l="${level:-0}" -v f="$floor" 'BEGIN { exit !(l == "-inf" || l < f) }' \

@@ -32,4 +32,8 @@ print ("PROCESSED", tostring (ran))
 for c = 0, 1 do
   print ("METER", c, track:peak_meter ():meter_level (c, ARDOUR.MeterType.MeterPeak))
 end
+-- A route or plug-in the script still holds would be deleted by Lua's collector
+-- after the session it belongs to, into freed memory.
+track, plugin = nil, nil
+collectgarbage ()
 close_session ()

@@ -1371,6 +1371,12 @@ TEST_F (Edition, ALatencyAnnouncedOnceThePluginProcessesReachesTheHostBeforeItsF
         p.prepareToPlay (48000.0, 512);
         const auto late = vst2 ? vst2Copy ("FixtureDelayLate", "FixtureDelayLate.so") : vst3 ("FixtureDelayLate");
         screen->loadPlugin (&late, 1);
+        // The screen's change handled at once, with no other message in between: a
+        // host that starts right after it, before the message thread runs again, gets
+        // the latency it has then.
+        processor->changeListenerCallback (screen);
+        ASSERT_NE (p.processingInstance1, nullptr);
+        EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
         ASSERT_TRUE (settled());
         EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
         EXPECT_TRUE (pumpUntil ([&] { return screen->getPluginInstance1()->getLatencySamples() == fixture::delaySamples; }))
