@@ -35,7 +35,8 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
       hardware (dynamic_cast<HardwareCallbackProcessor*> (p)),
       analysisLength (length),
       sampleRate (rate),
-      samplePeriod (1.0 / (double) rate)
+      samplePeriod (1.0 / (double) rate),
+      fft (MultiLengthFft::indexForLength (length))
 {
     const int n = analysisLength;
 
