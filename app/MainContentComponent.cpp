@@ -598,7 +598,7 @@ void MainContentComponent::showWhenDrawing (const juce::String& title, const juc
         prompter->showMessage (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
-void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
+void MainContentComponent::createAudioThreadForSource (int slot, bool hardware, bool start)
 {
     juce::AudioProcessor* processor = hardware ? static_cast<juce::AudioProcessor*> (hardwareProcessor.get())
                                                : slotMembers (slot).instance.get();
@@ -620,7 +620,8 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware)
         if (hardware)
             processor->releaseResources();
         processor->prepareToPlay (analysisSampleRate, analysisLength);
-        member->startThread();
+        if (start)
+            member->startThread();
         hammersteinTab->startTimer (HammersteinAnalysisComponent::tickIntervalMs);
     }
 

@@ -47,9 +47,9 @@ public:
     void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    // Makes, attaches, prepares and starts the thread of a source whose processor
-    // is in place and whose old thread the caller has stopped.
-    void createAudioThreadForSource (int slot, bool hardware);
+    // Makes, attaches, prepares and (unless told not to) starts the thread of a source
+    // whose processor is in place and whose old thread the caller has stopped.
+    void createAudioThreadForSource (int slot, bool hardware, bool start = true);
     void attachThreadToTabs (AudioThread* thread);
     // Re-creates the thread of every present source with the current rate and length.
     void updateSampleRateOfSources();

@@ -65,10 +65,13 @@ bool MainContentComponent::startHardwareSource()
         return false;
     }
     hardwareDevice = HardwareCallbackProcessor::describeDevice (deviceManager.getCurrentAudioDevice());
-    createAudioThreadForSource (0, true);
     // The echo of each played frame is taken at the latency: one never measured on
-    // this device would pair the test signal with the wrong input.
-    if (! hardwareProcessor->latencyFitsDevice())
+    // this device would pair the test signal with the wrong input. The measurement
+    // starts the thread when it ends; started now, it would only be stopped at once,
+    // the message thread waiting for its first pass to give up.
+    const bool measure = ! hardwareProcessor->latencyFitsDevice();
+    createAudioThreadForSource (0, true, ! measure);
+    if (measure)
         measureHardwareLatency (false);
     return true;
 }

@@ -1,17 +1,20 @@
 #include "dsp/MultiLengthFft.h"
 
-MultiLengthFft::MultiLengthFft()
+MultiLengthFft::MultiLengthFft (int index)
 {
-    for (int i = 0; i < 3; ++i)
-        transforms[(size_t) i] = std::make_unique<RealFft> (1 << (14 + i));
+    selectLength (index >= 0 && index < 3 ? index : 0);
 }
 
 MultiLengthFft::~MultiLengthFft() = default;
 
 void MultiLengthFft::selectLength (int index)
 {
-    if (index >= 0 && index < 3)
-        selected = index;
+    if (index < 0 || index >= 3)
+        return;
+    auto& transform = transforms[(size_t) index];
+    if (transform == nullptr)
+        transform = std::make_unique<RealFft> (1 << (14 + index));
+    selected = index;
 }
 
 int MultiLengthFft::getSelectedLength() const noexcept

@@ -8,10 +8,19 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <new>
 
 namespace
 {
 constexpr auto notMeasured = (float) notMeasuredDb;
+
+// A new buffer of zeros from calloc (see ZeroedDoubles) instead of one cleared by hand.
+template <typename Sample>
+void makeZeroed (juce::AudioBuffer<Sample>& buffer, int numChannels, int numSamples)
+{
+    buffer = juce::AudioBuffer<Sample>();
+    buffer.setSize (numChannels, numSamples, false, true);
+}
 
 int channelCountOf (juce::AudioProcessor& p)
 {
@@ -26,7 +35,8 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
       hardware (dynamic_cast<HardwareCallbackProcessor*> (p)),
       analysisLength (length),
       sampleRate (rate),
-      samplePeriod (1.0 / (double) rate)
+      samplePeriod (1.0 / (double) rate),
+      fft (MultiLengthFft::indexForLength (length))
 {
     const int n = analysisLength;
 
@@ -80,26 +90,31 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
 
 void AudioThread::allocatePassBuffers (int numChannels)
 {
-    const int n = analysisLength;
-    signalBuffer.setSize (numChannels, n);
-    signalBuffer.clear();
-    inputCopy.setSize (numChannels, n);
-    inputCopy.clear();
-    floatBuffer.setSize (numChannels, n);
-    floatBuffer.clear();
+    const auto n = (size_t) analysisLength;
+    makeZeroed (signalBuffer, numChannels, analysisLength);
+    makeZeroed (inputCopy, numChannels, analysisLength);
+    makeZeroed (floatBuffer, numChannels, analysisLength);
 
     for (int c = 0; c < 2; ++c)
     {
-        spectrum[c] = std::make_unique<double[]> ((size_t) n);
-        residualSpectrum[c] = std::make_unique<double[]> ((size_t) n);
-        outputCapture[c] = std::make_unique<double[]> ((size_t) n);
-        notchedCapture[c] = std::make_unique<double[]> ((size_t) n);
-        spectrumCapture[c] = std::make_unique<double[]> ((size_t) n);
-        residualCapture[c] = std::make_unique<double[]> ((size_t) n);
+        spectrum[c] = zeroedDoubles (n);
+        residualSpectrum[c] = zeroedDoubles (n);
+        outputCapture[c] = zeroedDoubles (n);
+        notchedCapture[c] = zeroedDoubles (n);
+        spectrumCapture[c] = zeroedDoubles (n);
+        residualCapture[c] = zeroedDoubles (n);
         spectrumKnown[c] = residualKnown[c] = false;
         latestSweepResponse[c] = nullptr;
     }
-    fft.selectLength (MultiLengthFft::indexForLength (n));
+    fft.selectLength (MultiLengthFft::indexForLength (analysisLength));
+}
+
+AudioThread::ZeroedDoubles AudioThread::zeroedDoubles (size_t n)
+{
+    auto* p = static_cast<double*> (std::calloc (n, sizeof (double)));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return ZeroedDoubles (p);
 }
 
 AudioThread::~AudioThread()

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -167,15 +168,25 @@ public:
     int attRelWritePos = 0;
     juce::MidiBuffer emptyMidi;
 
+    // Zeroed by calloc rather than by hand: pages the system hands over fresh are zero
+    // already and stay untouched until the analysis thread writes them, instead of being
+    // faulted in by the message thread that makes a new source.
+    struct FreeDoubles
+    {
+        void operator() (double* p) const noexcept { std::free (p); }
+    };
+    using ZeroedDoubles = std::unique_ptr<double[], FreeDoubles>;
+    static ZeroedDoubles zeroedDoubles (size_t n);
+
     // N doubles each, two channels whatever the processor has; resultLock.
-    std::unique_ptr<double[]> spectrum[2];
-    std::unique_ptr<double[]> residualSpectrum[2];
-    std::unique_ptr<double[]> outputCapture[2];
-    std::unique_ptr<double[]> notchedCapture[2];
+    ZeroedDoubles spectrum[2];
+    ZeroedDoubles residualSpectrum[2];
+    ZeroedDoubles outputCapture[2];
+    ZeroedDoubles notchedCapture[2];
     // The captures each spectrum was last transformed from: a frame of every view asks for
     // the spectra again, and the transform is done again only when its capture changed.
-    std::unique_ptr<double[]> spectrumCapture[2];
-    std::unique_ptr<double[]> residualCapture[2];
+    ZeroedDoubles spectrumCapture[2];
+    ZeroedDoubles residualCapture[2];
     bool spectrumKnown[2] = { false, false };
     bool residualKnown[2] = { false, false };
 

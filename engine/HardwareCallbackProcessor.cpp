@@ -69,7 +69,8 @@ void HardwareCallbackProcessor::prepareToPlay (double, int maximumExpectedSample
 {
     releaseResources();
     maxBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
-    allocateRings (maxBlockSize + 1 + loopDelay.load());
+    // The rings grow to the block size at the run's attach, on the analysis thread: a
+    // new hardware source then costs the message thread no clearing of them.
     blockCopy.setSize (2, maxBlockSize);
 }
 
