@@ -467,10 +467,11 @@ void MainContentComponent::timerCallback()
 {
     // The figures the tabs paint come from the sources' passes: with no pass run since
     // the last repaint there is nothing new to paint.
-    std::array<juce::int64, 3> passes {};
+    // A source replaced by another counts as new even at the same pass count.
+    std::array<std::pair<const AudioThread*, juce::int64>, 3> passes {};
     const AudioThread* threads[] = { audioThread1.get(), audioThread2.get(), hardwareThread.get() };
     for (size_t i = 0; i < passes.size(); ++i)
-        passes[i] = threads[i] != nullptr ? ((juce::int64) (juce::pointer_sized_int) threads[i] << 20) + threads[i]->passesRun.load() : 0;
+        passes[i] = { threads[i], threads[i] != nullptr ? (juce::int64) threads[i]->passesRun.load() : 0 };
     if (passes == passesAtLastRepaint)
         return;
     passesAtLastRepaint = passes;

@@ -310,7 +310,7 @@ private:
     // logged; the button then shows the latency when asked, else as at switch-on.
     void measureHardwareLatency (bool showFailure);
     // What the sources' passes were at the timer's last repaint.
-    std::array<juce::int64, 3> passesAtLastRepaint {};
+    std::array<std::pair<const AudioThread*, juce::int64>, 3> passesAtLastRepaint {};
     void finishHardwareLatency();
     // Ends a running measurement without a result, before anything else is done with
     // the hardware source.
