@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/KestromApplication.h"
 #include "app/MainContentComponent.h"
+#include "app/PluginWindow.h"
 #include "engine/ProcessWide.h"
 #include "views/ParentTabComponent.h"
 
@@ -52,6 +53,15 @@ struct MainWindowTest : FreshSettingsTest
         screen->prompter.reset (prompter);
     }
     void closeAll() override { window.reset(); }
+
+    // The plug-in in both slots, with their windows closed: they cover part of the screen.
+    void loadIntoBothSlots (const juce::PluginDescription& description)
+    {
+        screen->loadPlugin (&description, 1);
+        screen->loadPlugin (&description, 2);
+        screen->pluginWindow1.reset();
+        screen->pluginWindow2.reset();
+    }
 
     std::unique_ptr<KestromApplication::MainWindow> window;
     MainContentComponent* screen = nullptr;

@@ -33,11 +33,7 @@ TEST_F (TabSwitch, EachSwitchShowsTheNewTabsBackdropAtOnceAndOnlyItsOwnCurves)
     openWindow();
     runMessages (50);
     auto& s = *screen;
-    const auto gain = testsupport::vst3Description ("FixtureGain");
-    s.loadPlugin (&gain, 1);
-    s.loadPlugin (&gain, 2);
-    s.pluginWindow1.reset();
-    s.pluginWindow2.reset();
+    loadIntoBothSlots (testsupport::vst3Description ("FixtureGain"));
     ASSERT_NE (s.audioThread1, nullptr);
     ASSERT_NE (s.audioThread2, nullptr);
 

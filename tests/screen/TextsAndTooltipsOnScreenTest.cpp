@@ -83,11 +83,7 @@ juce::Image wholeText (const PlotFramePainter::PaintedText& t, juce::Colour colo
 TEST_F (ScreenTexts, EveryTabShowsItsTextsWholeWithBothSlotsLoaded)
 {
     auto& s = *screen;
-    const auto description = testsupport::vst3Description ("FixtureGain");
-    s.loadPlugin (&description, 1);
-    s.loadPlugin (&description, 2);
-    s.pluginWindow1.reset();
-    s.pluginWindow2.reset();
+    loadIntoBothSlots (testsupport::vst3Description ("FixtureGain"));
     ASSERT_NE (s.audioThread1, nullptr);
     ASSERT_NE (s.audioThread2, nullptr);
 

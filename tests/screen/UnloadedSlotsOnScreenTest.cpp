@@ -40,13 +40,8 @@ struct OnScreen : apptest::MainWindowTest
 TEST_F (OnScreen, UnloadingClearsWhatTheSlotsDrew)
 {
     auto& s = *screen;
-    const auto description = gain();
     s.tabs.setCurrentTabIndex (5);
-    s.loadPlugin (&description, 1);
-    s.loadPlugin (&description, 2);
-    // The plug-in windows cover part of the screen; the curves are what is looked for.
-    s.pluginWindow1.reset();
-    s.pluginWindow2.reset();
+    loadIntoBothSlots (gain());
 
     const auto slot1Colour = OpenGLGraph::curveColour (0, 0, 1);
     const auto slot2Colour = OpenGLGraph::curveColour (1, 0, 1);
