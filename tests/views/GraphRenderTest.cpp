@@ -560,8 +560,12 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
         tab->differenceMode = true;
         ASSERT_EQ (tab->getPlotBounds(), juce::Rectangle<int> (60, 50, 300, 200));
         if (auto* harmonic = dynamic_cast<HarmonicAnalysisComponent*> (tab.get()))
+        {
             for (int source = 0; source < 2; ++source)
+            {
                 ASSERT_LT (tabCase.column, harmonic->readoutBox (source).getX() - 60);
+            }
+        }
 
         float x = -1.0f, low = -1.0f, high = 1.0f;
         tab->mapToAxes (x, low);
