@@ -312,6 +312,7 @@ private:
     // What the sources' passes were at the timer's last repaint.
     std::array<std::pair<const AudioThread*, juce::int64>, 3> passesAtLastRepaint {};
     void finishHardwareLatency();
+    void reportHardwareLatencyFailure (const juce::Result& result);
     // Ends a running measurement without a result, before anything else is done with
     // the hardware source.
     void cancelHardwareLatency();

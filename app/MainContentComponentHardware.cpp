@@ -148,10 +148,7 @@ void MainContentComponent::measureHardwareLatency (bool showFailure)
     if (started.failed())
     {
         finishHardwareLatency();
-        if (showFailure)
-            prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency", started.getErrorMessage());
-        else
-            log ("Hardware latency not measured: " + started.getErrorMessage());
+        reportHardwareLatencyFailure (started);
         return;
     }
 
@@ -184,13 +181,7 @@ void MainContentComponent::finishHardwareLatency()
     else
         showHardwareLatency();
 
-    if (result.failed())
-    {
-        if (latencyAsked)
-            prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency", result.getErrorMessage());
-        else
-            log ("Hardware latency not measured: " + result.getErrorMessage());
-    }
+    reportHardwareLatencyFailure (result);
 
     // The settings change held back meanwhile: a new thread with it.
     if (rebuild)
@@ -200,6 +191,17 @@ void MainContentComponent::finishHardwareLatency()
         recreateHardwareSource();
         setCurrentTabDrawing (current, true);
     }
+}
+
+void MainContentComponent::reportHardwareLatencyFailure (const juce::Result& result)
+{
+    // Shown only to a user who asked for the measurement; at switch-on it is logged.
+    if (! result.failed())
+        return;
+    if (latencyAsked)
+        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency", result.getErrorMessage());
+    else
+        log ("Hardware latency not measured: " + result.getErrorMessage());
 }
 
 void MainContentComponent::cancelHardwareLatency()
