@@ -471,7 +471,7 @@ void MainContentComponent::timerCallback()
     std::array<std::pair<const AudioThread*, juce::int64>, 3> passes {};
     const AudioThread* threads[] = { audioThread1.get(), audioThread2.get(), hardwareThread.get() };
     for (size_t i = 0; i < passes.size(); ++i)
-        passes[i] = { threads[i], threads[i] != nullptr ? (juce::int64) threads[i]->passesRun.load() : 0 };
+        passes[i] = { threads[i], threads[i] != nullptr ? (juce::int64) threads[i]->getPassesRun() : 0 };
     if (passes == passesAtLastRepaint)
         return;
     passesAtLastRepaint = passes;
@@ -551,8 +551,8 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
 {
     if (source == audioThread1.get())
     {
-        const bool attackRelease = audioThread1->analysisKind == AnalysisKind::dynamicsTest
-                                   && audioThread1->analysisSubMode == AnalysisSubMode::attackRelease;
+        const bool attackRelease = audioThread1->getAnalysisKind() == AnalysisKind::dynamicsTest
+                                   && audioThread1->getAnalysisSubMode() == AnalysisSubMode::attackRelease;
         startTimer (attackRelease ? 1000 : 100);
     }
     else if (source == settingsComponent.get())
@@ -607,12 +607,18 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware, 
         return;
     auto& member = hardware ? hardwareThread : slotMembers (slot).thread;
 
+    // The settings' test signal, and the ramp range and steps as this screen's Dynamics
+    // tab holds them (typed or from the settings).
+    auto startValues = AnalysisStartValues::fromSettings (userSettings(), analysisSampleRate, analysisLength);
+    startValues.rampRange = dynamicsTab->getRampRange();
+    startValues.attackRelease = dynamicsTab->getAttackReleaseSettings();
+
     // No kernel tick may work on a source while its thread is replaced.
     hammersteinTab->stopTimer();
     {
         const juce::ScopedLock swap (threadSwapLock);
         std::unique_ptr<AudioThread> old (member.release());
-        member = std::make_unique<AudioThread> (processor, analysisSampleRate, analysisLength);
+        member = std::make_unique<AudioThread> (processor, analysisSampleRate, analysisLength, startValues);
         attachThreadToTabs (member.get());
         // Only now does no tab hold the old thread any more.
         // The caller has stopped it already.
@@ -638,14 +644,7 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
     if (thread == nullptr)
         return;
 
-    // The ramp range and the attack and release steps as this screen's Dynamics tab
-    // holds them (typed or from the settings), and the speed.
-    const auto range = dynamicsTab->getRampRange();
-    thread->setDynamicResponseRange (range.minDb, range.maxDb, range.stepDb);
-    float t1, t2, t3, dB1, dB2, dB3;
-    dynamicsTab->getAttackReleaseSettings (t1, t2, t3, dB1, dB2, dB3);
-    thread->setAttackRelease (t1, t2, t3, dB1, dB2, dB3);
-    thread->analysisSpeed = currentSpeed();
+    thread->setAnalysisSpeed (currentSpeed());
 
     for (int i = 0; i < numTabs; ++i)
     {

@@ -61,7 +61,7 @@ void MainContentComponent::applySettingsChange()
     // background would throw away a sweep's or a ramp's progress.
     bool speedDiffers = false;
     for (auto* thread : { audioThread1.get(), audioThread2.get(), hardwareThread.get() })
-        speedDiffers = speedDiffers || (thread != nullptr && thread->analysisSpeed != speed);
+        speedDiffers = speedDiffers || (thread != nullptr && thread->getAnalysisSpeed() != speed);
     const bool analysisChanged = rate != analysisSampleRate || length != analysisLength || speedDiffers;
 
     if (analysisChanged)

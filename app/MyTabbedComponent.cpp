@@ -31,8 +31,10 @@ void MyTabbedComponent::currentTabChanged (int newCurrentTabIndex, const juce::S
 
     if (newCurrentTabName == "Hammerstein")
         if (auto* hardware = cur->getHardwareThread())
-            hardware->setSweepParameters (hardware->sweepDurationSeconds, hardware->sweepStartHz,
-                                          hardware->sweepEndHz);
+        {
+            const auto sweep = hardware->getSweepParameters();
+            hardware->setSweepParameters (sweep.durationSeconds, sweep.startHz, sweep.endHz);
+        }
 
     cur->sendAnalysisModeToThreads();
     cur->updateControlsFromThread();

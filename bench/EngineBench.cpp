@@ -1,6 +1,7 @@
 // What the analysis engine adds around the processor, and what its spectrum costs
 // against FFTW on its own.
 #include "engine/AudioThread.h"
+#include "engine/SourceReadLock.h"
 #include "support/ProcessorDefaults.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +40,7 @@ void enginePass (benchmark::State& state, int kind, int subMode)
     NullProcessor processor;
     processor.prepareToPlay (44100.0, n);
     AudioThread thread (&processor, 44100.0f, n);
-    thread.analysisSpeed = AnalysisSpeed::ultra;
+    thread.setAnalysisSpeed (AnalysisSpeed::ultra);
     thread.setAnalysisKind (kind);
     thread.setAnalysisSubMode (subMode);
     thread.beginRun();
@@ -92,8 +93,8 @@ void BM_GetSpectrum (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const juce::ScopedLock sl (thread.resultLock);
-        benchmark::DoNotOptimize (thread.getSpectrum (0));
+        const SourceReadLock read (thread);
+        benchmark::DoNotOptimize (read.spectrum (0).data());
     }
 }
 

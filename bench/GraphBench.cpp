@@ -36,7 +36,7 @@ public:
 
     int getNumPoints (AudioThread* source) override
     {
-        return source == nullptr ? 0 : magnitude ? source->analysisLength / 2 - 1 : source->analysisLength;
+        return source == nullptr ? 0 : magnitude ? source->getAnalysisLength() / 2 - 1 : source->getAnalysisLength();
     }
 
     int buildSourceCurves (AudioThread& source) override
@@ -46,7 +46,7 @@ public:
         const int n = getNumPoints (&source);
         prepareCurveCache (channels, n);
         const SourceReadLock read (source);
-        const int length = source.analysisLength;
+        const int length = source.getAnalysisLength();
 
         for (int c = 0; c < channels; ++c)
         {
@@ -54,12 +54,12 @@ public:
             if (magnitude)
             {
                 LinearCurveMaths::fillBinPositions (positions, length);
-                LinearCurveMaths::fillMagnitudeCurve (points, source.getSpectrum (c), positions, length, 1.0,
+                LinearCurveMaths::fillMagnitudeCurve (points, read.spectrum (c).data(), positions, length, 1.0,
                                                       LinearCurveMaths::magnitudeRange (false, 10.0f));
             }
             else
             {
-                LinearCurveMaths::fillImpulseCurve (points, read.output (c), length);
+                LinearCurveMaths::fillImpulseCurve (points, read.output (c).data(), length);
             }
         }
         buildSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -87,10 +87,10 @@ struct Sources
         for (auto& s : sources)
         {
             s = std::make_unique<viewtest::TestSource> (2, 44100.0f, benchLength);
-            auto* thread = s->get();
+            AudioThreadTestPeer writer (*s->get());
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < benchLength; ++i)
-                    thread->outputCapture[c][(size_t) i] = std::sin (0.001 * i * (c + 1));
+                    writer.output (c)[i] = std::sin (0.001 * i * (c + 1));
         }
     }
     std::unique_ptr<viewtest::TestSource> sources[3];
@@ -186,13 +186,12 @@ void fillOutput (Sources& s, Output output)
     juce::Random random (29);
     for (auto& source : s.sources)
     {
-        auto* thread = source->get();
-        const juce::ScopedLock sl (thread->resultLock);
+        AudioThreadTestPeer writer (*source->get());
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < benchLength; ++i)
-                thread->outputCapture[c][(size_t) i] = output == Output::band
-                                                           ? 0.5 * std::sin (0.05 * i * (c + 1)) + 0.1 * (random.nextDouble() - 0.5)
-                                                           : std::sin (0.001 * i * (c + 1));
+                writer.output (c)[i] = output == Output::band
+                                           ? 0.5 * std::sin (0.05 * i * (c + 1)) + 0.1 * (random.nextDouble() - 0.5)
+                                           : std::sin (0.001 * i * (c + 1));
     }
 }
 
@@ -265,7 +264,7 @@ void prepareView (const BenchView& view, ParentTabComponent& tab, Sources& s)
     {
         for (auto& source : s.sources)
         {
-            source->get()->analysisSpeed = AnalysisSpeed::ultra;
+            source->get()->setAnalysisSpeed (AnalysisSpeed::ultra);
             source->get()->startThread();
         }
         for (int waited = 0; waited < 60000; waited += 20)

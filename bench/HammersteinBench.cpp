@@ -29,8 +29,8 @@ struct SweptSources
             processors[i]->recordCalls = false;
             processors[i]->prepareToPlay (rate, 16384);
             threads[i] = std::make_unique<AudioThread> (processors[i].get(), rate, 16384);
-            threads[i]->analysisSpeed = AnalysisSpeed::ultra;
-            threads[i]->sineAmplitude = 0.5;
+            threads[i]->setAnalysisSpeed (AnalysisSpeed::ultra);
+            threads[i]->setSineAmplitude (0.5);
         }
         tab.getOrderCombo().setSelectedId (highestOrder, juce::dontSendNotification);
         tab.setAudioThread1 (threads[0].get());

@@ -25,20 +25,25 @@ struct ToneSources
         {
             s = std::make_unique<viewtest::TestSource> (2, 44100.0f, benchLength);
             auto& t = *s->get();
-            for (int c = 0; c < 2; ++c)
             {
-                auto* in = t.inputCopy.getWritePointer (c);
-                for (int i = 0; i < benchLength; ++i)
+                AudioThreadTestPeer writer (t, AudioThreadTestPeer::generatorAndResults);
+                for (int c = 0; c < 2; ++c)
                 {
-                    in[i] = std::sin (twoPi * 1489.0 * i / benchLength);
-                    t.outputCapture[c][(size_t) i] = std::tanh (in[i]);
+                    auto* in = writer.input().getWritePointer (c);
+                    for (int i = 0; i < benchLength; ++i)
+                    {
+                        in[i] = std::sin (twoPi * 1489.0 * i / benchLength);
+                        writer.output (c)[i] = std::tanh (in[i]);
+                    }
                 }
             }
-            t.setAttackRelease (1.0f, 2.0f, 1.0f, -20.0f, 0.0f, -20.0f);
-            for (int c = 0; c < t.attRelRecording.getNumChannels(); ++c)
+            t.setAttackRelease ({ { 1.0f, 2.0f, 1.0f }, { -20.0f, 0.0f, -20.0f } });
+            AudioThreadTestPeer writer (t);
+            auto& recording = writer.recording();
+            for (int c = 0; c < recording.getNumChannels(); ++c)
             {
-                auto* r = t.attRelRecording.getWritePointer (c);
-                for (int i = 0; i < t.attRelRecording.getNumSamples(); ++i)
+                auto* r = recording.getWritePointer (c);
+                for (int i = 0; i < recording.getNumSamples(); ++i)
                     r[i] = 0.5 * std::sin (twoPi * 1000.0 * i / 44100.0);
             }
         }
@@ -84,8 +89,11 @@ void oscilloscopeCurves (benchmark::State& state)
             state.PauseTiming();
             nudge = nudge == 0.0 ? 1e-9 : 0.0;
             for (auto& source : s.sources)
+            {
+                AudioThreadTestPeer writer (*source->get(), AudioThreadTestPeer::generatorAndResults);
                 for (int c = 0; c < 2; ++c)
-                    source->get()->inputCopy.setSample (c, 7, std::sin (twoPi * 1489.0 * 7 / benchLength) + nudge);
+                    writer.input().setSample (c, 7, std::sin (twoPi * 1489.0 * 7 / benchLength) + nudge);
+            }
             state.ResumeTiming();
         }
         s.buildAll (tab);

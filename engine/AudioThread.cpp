@@ -1,12 +1,12 @@
 #include "engine/AudioThread.h"
 
 #include "dsp/SpectrumFigures.h"
-#include "engine/ProcessWide.h"
 #include "engine/SettingLimits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -29,7 +29,7 @@ int channelCountOf (juce::AudioProcessor& p)
 } // namespace
 
 //==============================================================================
-AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
+AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length, const AnalysisStartValues& start)
     : juce::Thread ("Xelb Audio Thread " + p->getName()),
       processor (p),
       hardware (dynamic_cast<HardwareCallbackProcessor*> (p)),
@@ -38,18 +38,11 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
       samplePeriod (1.0 / (double) rate),
       fft (MultiLengthFft::indexForLength (length))
 {
-    const int n = analysisLength;
-
     processor->enableAllBuses();
     const int numChannels = channelCountOf (*processor);
     allocatePassBuffers (numChannels);
 
-    // Read as stored: storeRampRange judges the three together.
-    auto rangeValue = [] (const char* key) {
-        return (float) dynamicResponseSettings.getDoubleValue (key, SettingLimits::defaultOf (key));
-    };
-    storeRampRange (rangeValue ("dynamicResponseMin"), rangeValue ("dynamicResponseMax"),
-                    rangeValue ("dynamicResponseStep"));
+    storeRampRange (start.rampRange.minDb, start.rampRange.maxDb, start.rampRange.stepDb);
     for (auto& levels : rampOutputDb)
     {
         levels.resize ((size_t) numRampSteps.load());
@@ -57,30 +50,17 @@ AudioThread::AudioThread (juce::AudioProcessor* p, float rate, int length)
             levels[i] = rampMinDb.load() + (float) i * rampStepDb.load();
     }
 
-    // Without a settings store every read gives its default.
-    auto* settings = appProperties != nullptr ? appProperties->getUserSettings() : nullptr;
-    const char* timeKeys[3] = { "att_rel_t1", "att_rel_t2", "att_rel_t3" };
-    const char* levelKeys[3] = { "att_rel_dB1", "att_rel_dB2", "att_rel_dB3" };
-    for (int s = 0; s < 3; ++s)
+    const auto steps = start.attackRelease.sanitised();
+    for (size_t s = 0; s < 3; ++s)
     {
-        attRelTimes[s] = (float) SettingLimits::read (settings, timeKeys[s]);
-        attRelLevels[s] = (float) SettingLimits::read (settings, levelKeys[s]);
+        attRelTimes[s] = steps.seconds[s];
+        attRelLevels[s] = steps.levelsDb[s];
     }
-    const float harmonicDb = (float) SettingLimits::read (settings, "harm_sig_amp");
-    sineAmplitude = std::pow (10.0, harmonicDb * 0.05);
-    linearAmplitude = std::pow (10.0, SettingLimits::read (settings, "lin_sig_amp") * 0.05);
-    if (settings != nullptr)
-    {
-        const int defaultPeriods = (int) ((double) (n * 1000) / (double) sampleRate);
-        numSinePeriods = SettingLimits::sanitiseSinePeriods (settings->getIntValue ("numofsineperiods", defaultPeriods),
-                                                             (double) sampleRate, n);
-    }
-    else
-    {
-        numSinePeriods = clampedSinePeriods ((int) ((float) n * 1000.0f / sampleRate));
-    }
+    sineAmplitude = start.sineAmplitude;
+    linearAmplitude = start.linearAmplitude;
+    const int oneKilohertz = (int) ((float) analysisLength * 1000.0f / sampleRate);
+    numSinePeriods = clampedSinePeriods (start.numSinePeriods > 0 ? start.numSinePeriods : oneKilohertz);
 
-    // The owner sets the real length through setAttackRelease before the first start.
     attRelRecording.setSize (numChannels, attRelPeriodSamples());
     attRelRecording.clear();
 
@@ -195,24 +175,26 @@ void AudioThread::setAnalysisSubMode (int subMode)
         return;
     whileStopped ([this, subMode] {
         analysisSubMode = subMode;
-        if (subMode == AnalysisSubMode::frequencySweep)
-            rebuildSweepTables();
-        else if (subMode == AnalysisSubMode::levelRamp)
-            rampPassCounter = 0;
+        if (auto enter = analysisOfSubMode (subMode).enter)
+            (this->*enter)();
         sendChangeMessage();
     });
 }
 
-void AudioThread::setAttackRelease (float t1, float t2, float t3, float dB1, float dB2, float dB3)
+void AudioThread::restartRamp()
 {
-    whileStopped ([=] {
-        // Kept to lengths whose recording fits in memory and levels that are numbers.
-        attRelTimes[0] = SettingLimits::sanitise ("att_rel_t1", t1);
-        attRelTimes[1] = SettingLimits::sanitise ("att_rel_t2", t2);
-        attRelTimes[2] = SettingLimits::sanitise ("att_rel_t3", t3);
-        attRelLevels[0] = SettingLimits::sanitise ("att_rel_dB1", dB1);
-        attRelLevels[1] = SettingLimits::sanitise ("att_rel_dB2", dB2);
-        attRelLevels[2] = SettingLimits::sanitise ("att_rel_dB3", dB3);
+    rampPassCounter = 0;
+}
+
+void AudioThread::setAttackRelease (const AttackReleaseSteps& steps)
+{
+    const auto kept = steps.sanitised();
+    whileStopped ([this, kept] {
+        for (size_t s = 0; s < 3; ++s)
+        {
+            attRelTimes[s] = kept.seconds[s];
+            attRelLevels[s] = kept.levelsDb[s];
+        }
         {
             const juce::ScopedLock sl (resultLock);
             attRelRecording.setSize (getNumChannels(), attRelPeriodSamples());
@@ -222,6 +204,17 @@ void AudioThread::setAttackRelease (float t1, float t2, float t3, float dB1, flo
         sampleCounter = 0;
         generatorTime = 0.0;
     });
+}
+
+AttackReleaseSteps AudioThread::getAttackRelease() const noexcept
+{
+    AttackReleaseSteps steps;
+    for (size_t s = 0; s < 3; ++s)
+    {
+        steps.seconds[s] = attRelTimes[s];
+        steps.levelsDb[s] = attRelLevels[s];
+    }
+    return steps;
 }
 
 void AudioThread::setDynamicResponseRange (float minDb, float maxDb, float stepDb)
@@ -314,6 +307,19 @@ int AudioThread::getNumInputChannels() const
     return 0;
 }
 
+int AudioThread::getLatencySamples() const
+{
+    return processor != nullptr ? processor->getLatencySamples() : 0;
+}
+
+AudioThread::ProcessingTimes AudioThread::getProcessingTimesMs() const
+{
+    ProcessingTimes times;
+    const juce::ScopedLock sl (resultLock);
+    std::copy (std::begin (processingTimesMs), std::end (processingTimesMs), times.begin());
+    return times;
+}
+
 void AudioThread::getImdBins (int& low, int& high) const
 {
     const juce::ScopedLock sl (resultLock);
@@ -363,7 +369,7 @@ void AudioThread::run()
     {
         const double passStart = juce::Time::getMillisecondCounterHiRes();
         runPass();
-        if (analysisKind == AnalysisKind::performanceTest)
+        if (analysisOf (analysisKind, analysisSubMode).timesCalls)
             juce::Thread::sleep (1);
         else
             pace (passStart);
@@ -417,19 +423,57 @@ void AudioThread::endRun()
         hardware->detachFromDevice();
 }
 
+const AudioThread::Analysis& AudioThread::analysisOfSubMode (int subMode) noexcept
+{
+    using namespace AnalysisKind;
+    static const Analysis none { -1, nullptr, nullptr, nullptr, false };
+    // Indexed by sub-mode; each belongs to one kind.
+    static const Analysis bySubMode[] = {
+        { linearResponse, &AudioThread::generateImpulse, nullptr, nullptr, false },
+        { linearResponse, &AudioThread::generateNoise, nullptr, nullptr, false },
+        { sineTone, &AudioThread::generateSingleTone, nullptr, nullptr, false },
+        { sineTone, &AudioThread::generateTwoTone, nullptr, nullptr, false },
+        { sineTone, &AudioThread::generateSweepTone, &AudioThread::frequencySweepStep, &AudioThread::rebuildSweepTables,
+          false },
+        { dynamicsTest, &AudioThread::generateRampTone, &AudioThread::levelRampStep, &AudioThread::restartRamp, false },
+        { dynamicsTest, &AudioThread::generateAttackRelease, &AudioThread::recordAttackRelease, nullptr, false },
+    };
+    static_assert (std::size (bySubMode) == AnalysisSubMode::attackRelease + 1);
+    return juce::isPositiveAndBelow (subMode, (int) std::size (bySubMode)) ? bySubMode[subMode] : none;
+}
+
+const AudioThread::Analysis& AudioThread::analysisOf (int kind, int subMode) noexcept
+{
+    // The Hammerstein sweep and the performance test have no sub-modes of their own.
+    static const Analysis none { -1, nullptr, nullptr, nullptr, false };
+    static const Analysis sweep { AnalysisKind::hammersteinSweep, &AudioThread::generateSweep,
+                                  &AudioThread::captureSweep, nullptr, false };
+    static const Analysis performance { AnalysisKind::performanceTest, nullptr, nullptr, nullptr, true };
+    if (kind == AnalysisKind::hammersteinSweep)
+        return sweep;
+    if (kind == AnalysisKind::performanceTest)
+        return performance;
+    const auto& analysis = analysisOfSubMode (subMode);
+    return analysis.kind == kind ? analysis : none;
+}
+
 void AudioThread::runPass()
 {
     const int numMain = juce::jlimit (0, getNumChannels(), getNumInputChannels());
-
-    if (analysisKind == AnalysisKind::performanceTest)
-    {
+    if (analysisOf (analysisKind, analysisSubMode).timesCalls)
         runPerformanceTest (numMain);
-        passEnded();
-        return;
-    }
+    else
+        runSignalPass (numMain);
+    passEnded();
+}
+
+void AudioThread::runSignalPass (int numMain)
+{
+    const auto& analysis = analysisOf (analysisKind, analysisSubMode);
 
     signalBuffer.clear();
-    generate (numMain);
+    if (analysis.generate != nullptr)
+        (this->*analysis.generate) (numMain);
 
     {
         const juce::ScopedLock sl (generatorLock);
@@ -447,18 +491,10 @@ void AudioThread::runPass()
             std::copy_n (signalBuffer.getReadPointer (1), analysisLength, outputCapture[1].get());
     }
 
-    if (analysisKind == AnalysisKind::sineTone && analysisSubMode == AnalysisSubMode::frequencySweep)
-        frequencySweepStep();
-    else if (analysisKind == AnalysisKind::dynamicsTest && analysisSubMode == AnalysisSubMode::levelRamp)
-        levelRampStep (numMain);
-    else if (analysisKind == AnalysisKind::dynamicsTest && analysisSubMode == AnalysisSubMode::attackRelease)
-        recordAttackRelease();
-
-    if (analysisKind == AnalysisKind::hammersteinSweep)
-        captureSweep();
+    if (analysis.keep != nullptr)
+        (this->*analysis.keep) (numMain);
 
     filterNotched (numMain);
-    passEnded();
 }
 
 void AudioThread::passEnded()
@@ -487,7 +523,7 @@ void AudioThread::pace (double passStartMs)
 {
     // The real-time length of one pass.
     const float budget = (float) analysisLength / sampleRate * 1000.0f;
-    const int ms = pauseMs (analysisSpeed, juce::Time::getMillisecondCounterHiRes() - passStartMs, budget);
+    const int ms = pauseMs (analysisSpeed.load(), juce::Time::getMillisecondCounterHiRes() - passStartMs, budget);
     // A real-time pause at a low rate and a long length outlasts the stop limit
     // (5944 ms at 11025 Hz, N = 65536); stopThread's notify ends the wait at once.
     if (ms >= 0)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "dsp/MultiLengthFft.h"
+#include "engine/AnalysisStartValues.h"
+#include "engine/AttackReleaseSteps.h"
 #include "engine/HardwareCallbackProcessor.h"
+#include "engine/RampRange.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -53,12 +57,14 @@ enum : int
 
 // The analysis thread of one source: drives the source's processor with the test
 // signal of the current kind, keeps what comes out and evaluates it on request.
-// The views read its public fields under the locks named beside them.
+// Its results are read through a SourceReadLock, which holds them still; the figures
+// and snapshots below take the thread's locks themselves.
 class AudioThread : public juce::Thread,
                     public juce::ChangeBroadcaster
 {
 public:
-    AudioThread (juce::AudioProcessor* processor, float sampleRate, int analysisLength);
+    AudioThread (juce::AudioProcessor* processor, float sampleRate, int analysisLength,
+                 const AnalysisStartValues& start = {});
     ~AudioThread() override;
 
     void run() override;
@@ -68,17 +74,72 @@ public:
     void setAnalysisKind (int kind);
     void setAnalysisSubMode (int subMode);
     // Stop, store, restart; no change message.
-    void setAttackRelease (float t1, float t2, float t3, float dB1, float dB2, float dB3);
+    void setAttackRelease (const AttackReleaseSteps& steps);
     void setDynamicResponseRange (float minDb, float maxDb, float stepDb);
     // Refused (false, the previous sweep kept) unless the period is at least one sample
     // long and both frequencies are positive and finite.
     bool setSweepParameters (double durationSeconds, double startHz, double endHz);
-    // Runs on, under resultLock. Clamped to 1 ... N/2 - 1.
+    // Runs on, under the result lock. Clamped to 1 ... N/2 - 1.
     void setNumSinePeriods (int periods);
+    // Linear gains, played from the next pass on; the thread runs on.
+    void setSineAmplitude (double gain) noexcept { sineAmplitude = gain; }
+    void setLinearAmplitude (double gain) noexcept { linearAmplitude = gain; }
+    // The pause between passes (AnalysisSpeed), from the next pause on.
+    void setAnalysisSpeed (int speed) noexcept { analysisSpeed = speed; }
+
+    // Fixed after construction.
+    juce::AudioProcessor* getProcessor() const noexcept { return processor; }
+    // The processor when it is the hardware one, else null.
+    HardwareCallbackProcessor* getHardware() const noexcept { return hardware; }
+    int getAnalysisLength() const noexcept { return analysisLength; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    // The processor is called with blocks of this many samples.
+    static constexpr int getBlockSize() noexcept { return blockSize; }
+    // The silence before the attack and release test's first segment.
+    static constexpr float getAttRelLeadInSeconds() noexcept { return attRelLeadInSeconds; }
 
     // Main input bus channel count M; 0 without an input bus, -1 without a processor.
     int getNumInputChannels() const;
+    // The processor's latency in samples; 0 without a processor.
+    int getLatencySamples() const;
     void getImdBins (int& low, int& high) const;
+
+    // What the thread plays; read on any thread.
+    int getAnalysisKind() const noexcept { return analysisKind; }
+    int getAnalysisSubMode() const noexcept { return analysisSubMode; }
+    int getAnalysisSpeed() const noexcept { return analysisSpeed; }
+    double getSineAmplitude() const noexcept { return sineAmplitude; }
+    double getLinearAmplitude() const noexcept { return linearAmplitude; }
+    int getNumSinePeriods() const noexcept { return numSinePeriods; }
+    RampRange getRampRange() const noexcept { return { rampMinDb, rampMaxDb, rampStepDb }; }
+    int getNumRampSteps() const noexcept { return numRampSteps; }
+    // The ramp level played now (the step's, also while the steps below 0 are silent).
+    float getRampLevelDb() const noexcept { return rampLevelDb; }
+    AttackReleaseSteps getAttackRelease() const noexcept;
+    struct SweepParameters
+    {
+        double durationSeconds, startHz, endHz;
+    };
+    // Message thread, like setSweepParameters.
+    SweepParameters getSweepParameters() const noexcept { return { sweepDurationSeconds, sweepStartHz, sweepEndHz }; }
+
+    // Passes run to their end since the thread was made; read anywhere.
+    int getPassesRun() const noexcept { return passesRun; }
+    // The kind and sub-mode of the last pass run to its end, -1 before the first: what
+    // the published results come from.
+    int getResultsKind() const noexcept { return resultsKind; }
+    int getResultsSubMode() const noexcept { return resultsSubMode; }
+    // Sweep captures published since the thread was made.
+    int getSweepPublications() const noexcept { return sweepPublications; }
+    // Set while the message thread rebuilds the frequency sweep's tables.
+    bool isSweepTableBusy() const noexcept { return sweepTableBusy; }
+
+    // A copy of the performance test's times, taken under the result lock: entry i is
+    // the time one call with (i + 1) x floor (N / 200) samples took, in ms.
+    static constexpr int numProcessingTimes = 200;
+    using ProcessingTimes = std::array<double, numProcessingTimes>;
+    ProcessingTimes getProcessingTimesMs() const;
+
     // Channel 1 of the last published sweep capture; null when the thread is not running.
     // The capture step may write into it again two publications later: a reader that
     // takes longer holds it with a SweepCaptureLease instead.
@@ -103,10 +164,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE (SweepCaptureLease)
     };
 
-    // Evaluations, each under resultLock. The returned arrays belong to the thread and
-    // are overwritten by the next call: read them while holding resultLock.
-    const double* getSpectrum (int channel);
-    const double* getResidualSpectrum (int channel);
+    // Figures, each under the result lock, which they take themselves.
     double getFundamentalGainDb (int channel);
     double getThdDb();
     double getThdPlusNoiseDb();
@@ -123,13 +181,87 @@ public:
     // -1 for none.
     static int pauseMs (int speed, double elapsedMs, float budgetMs);
 
+private:
+    friend class SourceReadLock;
+    // The tests' and benchmarks' way in (tests/support), for results they make up.
+    friend class AudioThreadTestPeer;
+
+    // Zeroed by calloc rather than by hand: pages the system hands over fresh are zero
+    // already and stay untouched until the analysis thread writes them, instead of being
+    // faulted in by the message thread that makes a new source.
+    struct FreeDoubles
+    {
+        void operator() (double* p) const noexcept { std::free (p); }
+    };
+    using ZeroedDoubles = std::unique_ptr<double[], FreeDoubles>;
+    static ZeroedDoubles zeroedDoubles (size_t n);
+
+    // What a pass of one kind and sub-mode does: the test signal it plays, what it keeps
+    // of the processed output besides the captures, and what a switch to its sub-mode
+    // starts again. Null for nothing.
+    using PassStep = void (AudioThread::*) (int numMainChannels);
+    struct Analysis
+    {
+        int kind;
+        PassStep generate, keep;
+        void (AudioThread::*enter)();
+        // The performance test times calls of its own instead of a signal pass, unpaced.
+        bool timesCalls;
+    };
+    // The analysis a pass of kind and subMode runs.
+    static const Analysis& analysisOf (int kind, int subMode) noexcept;
+    // The analysis a sub-mode belongs to; what a switch to it starts again.
+    static const Analysis& analysisOfSubMode (int subMode) noexcept;
+
+    int getNumChannels() const noexcept { return signalBuffer.getNumChannels(); }
+    int toneBin() const;
+    int clampedSinePeriods (int periods) const noexcept;
+    int sweepPeriodSamples() const noexcept;
+    int attRelPeriodSamples() const noexcept;
+    void storeRampRange (float minDb, float maxDb, float stepDb);
+    void rebuildSweepTables();
+    void restartRamp();
+    // Runs change with the thread stopped, restarting it when it was running.
+    void whileStopped (const std::function<void()>& change);
+
+    void allocatePassBuffers (int numChannels);
+    // The evaluations behind SourceReadLock: the arrays belong to the thread and are
+    // overwritten by the next call, so they are read under the result lock.
+    const double* getSpectrum (int channel);
+    const double* getResidualSpectrum (int channel);
+    const double* transformWhenChanged (const double* capture, double* transform, double* transformedCapture, bool& known);
+    void runSignalPass (int numMainChannels);
+    void generateImpulse (int numMainChannels);
+    void generateNoise (int numMainChannels);
+    void generateSingleTone (int numMainChannels);
+    void generateSweepTone (int numMainChannels);
+    void generateRampTone (int numMainChannels);
+    void generateTwoTone (int numMainChannels);
+    void writeTone (int bin, double gain, int numMainChannels);
+    void generateAttackRelease (int numMainChannels);
+    void generateSweep (int numMainChannels);
+    void process (int numMainChannels);
+    void runPerformanceTest (int numMainChannels);
+    void frequencySweepStep (int numMainChannels);
+    void levelRampStep (int numMainChannels);
+    void recordAttackRelease (int numMainChannels);
+    void captureSweep (int numMainChannels);
+    void publishSweepCapture();
+    void filterNotched (int numMainChannels);
+    void pace (double passStartMs);
+    void passEnded();
+    bool exitRequested() const;
+
+    const double* toneTable (int bin);
+
     //==========================================================================
+    static constexpr int blockSize = 1024;
+    static constexpr float attRelLeadInSeconds = 2.0f;
+
     // Fixed after construction.
-    juce::AudioProcessor* processor;
-    // The processor when it is the hardware one, else null.
+    juce::AudioProcessor* const processor;
     HardwareCallbackProcessor* const hardware;
     const int analysisLength;
-    const int blockSize = 1024;
     const float sampleRate;
 
     std::atomic<double> sineAmplitude { 1.0 };
@@ -150,14 +282,14 @@ public:
     std::atomic<float> rampMinDb { -100.0f }, rampMaxDb { 0.0f }, rampStepDb { 1.0f };
     std::atomic<int> numRampSteps { 101 };
 
-    juce::CriticalSection resultLock;
+    // Taken in this order, each also alone; readers take them through SourceReadLock.
     juce::CriticalSection generatorLock;
+    juce::CriticalSection resultLock;
 
     juce::AudioBuffer<double> signalBuffer;   // C x N; after a pass the notch-filtered output
     juce::AudioBuffer<double> inputCopy;      // generatorLock
     juce::AudioBuffer<float> floatBuffer;
     juce::AudioBuffer<double> attRelRecording; // resultLock; one generator period
-    float attRelLeadInSeconds = 2.0f;
 
     // resultLock, and not while sweepTableBusy is set.
     juce::Array<float> sweepFrequencies;
@@ -167,16 +299,6 @@ public:
 
     int attRelWritePos = 0;
     juce::MidiBuffer emptyMidi;
-
-    // Zeroed by calloc rather than by hand: pages the system hands over fresh are zero
-    // already and stay untouched until the analysis thread writes them, instead of being
-    // faulted in by the message thread that makes a new source.
-    struct FreeDoubles
-    {
-        void operator() (double* p) const noexcept { std::free (p); }
-    };
-    using ZeroedDoubles = std::unique_ptr<double[], FreeDoubles>;
-    static ZeroedDoubles zeroedDoubles (size_t n);
 
     // N doubles each, two channels whatever the processor has; resultLock.
     ZeroedDoubles spectrum[2];
@@ -191,8 +313,7 @@ public:
     bool residualKnown[2] = { false, false };
 
     std::vector<float> rampOutputDb[2];       // resultLock
-    std::vector<float> rampSnapshot[2];       // the Dynamics tab's copies
-    double processingTimesMs[200] = {};       // resultLock
+    double processingTimesMs[numProcessingTimes] = {}; // resultLock
 
     double generatorTime = 0.0;
     double samplePeriod;
@@ -220,47 +341,11 @@ public:
 
     juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<double>, juce::dsp::IIR::Coefficients<double>> notchFilter;
 
-    int analysisSpeed = AnalysisSpeed::ultra;
+    std::atomic<int> analysisSpeed { AnalysisSpeed::ultra };
 
-    // Passes run to their end since the thread was made; read anywhere.
     std::atomic<int> passesRun { 0 };
-    // The kind and sub-mode of the last pass run to its end, -1 before the first: what
-    // the published results come from.
     std::atomic<int> resultsKind { -1 };
     std::atomic<int> resultsSubMode { -1 };
-
-private:
-    int getNumChannels() const noexcept { return signalBuffer.getNumChannels(); }
-    int toneBin() const;
-    int clampedSinePeriods (int periods) const noexcept;
-    int sweepPeriodSamples() const noexcept;
-    int attRelPeriodSamples() const noexcept;
-    void storeRampRange (float minDb, float maxDb, float stepDb);
-    void rebuildSweepTables();
-    // Runs change with the thread stopped, restarting it when it was running.
-    void whileStopped (const std::function<void()>& change);
-
-    void allocatePassBuffers (int numChannels);
-    const double* transformWhenChanged (const double* capture, double* transform, double* transformedCapture, bool& known);
-    void generate (int numMainChannels);
-    void generateLinear (int numMainChannels);
-    void generateTwoTone (int numMainChannels);
-    void writeTone (int bin, double gain, int numMainChannels);
-    void generateAttackRelease (int numMainChannels);
-    void generateSweep (int numMainChannels);
-    void process (int numMainChannels);
-    void runPerformanceTest (int numMainChannels);
-    void frequencySweepStep();
-    void levelRampStep (int numMainChannels);
-    void recordAttackRelease();
-    void captureSweep();
-    void publishSweepCapture();
-    void filterNotched (int numMainChannels);
-    void pace (double passStartMs);
-    void passEnded();
-    bool exitRequested() const;
-
-    const double* toneTable (int bin);
 
     MultiLengthFft fft;
     int notchChannels = 0;

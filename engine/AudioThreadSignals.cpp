@@ -11,59 +11,36 @@ namespace
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 } // namespace
 
-void AudioThread::generate (int numMain)
-{
-    switch (analysisKind)
-    {
-        case AnalysisKind::linearResponse:
-            generateLinear (numMain);
-            break;
-
-        case AnalysisKind::sineTone:
-            if (analysisSubMode == AnalysisSubMode::singleTone)
-                writeTone (numSinePeriods, sineAmplitude, numMain);
-            else if (analysisSubMode == AnalysisSubMode::imdTwoTone)
-                generateTwoTone (numMain);
-            else if (analysisSubMode == AnalysisSubMode::frequencySweep)
-                writeTone (toneBin(), sineAmplitude, numMain);
-            break;
-
-        case AnalysisKind::dynamicsTest:
-            if (analysisSubMode == AnalysisSubMode::levelRamp)
-            {
-                const float gain = rampStepIndex >= 0 ? std::pow (10.0f, rampLevelDb.load() * 0.05f) : 0.0f;
-                writeTone (numSinePeriods, gain, numMain);
-            }
-            else if (analysisSubMode == AnalysisSubMode::attackRelease)
-            {
-                generateAttackRelease (numMain);
-            }
-            break;
-
-        case AnalysisKind::hammersteinSweep:
-            generateSweep (numMain);
-            break;
-
-        default:
-            break;
-    }
-}
-
-void AudioThread::generateLinear (int numMain)
+void AudioThread::generateImpulse (int numMain)
 {
     auto out = signalBuffer.getArrayOfWritePointers();
-    if (analysisSubMode == AnalysisSubMode::impulse)
-    {
-        for (int c = 0; c < numMain; ++c)
-            out[c][0] = linearAmplitude;
-    }
-    else if (analysisSubMode == AnalysisSubMode::noise)
-    {
-        juce::Random random (juce::Time::currentTimeMillis());
-        for (int c = 0; c < numMain; ++c)
-            for (int i = 0; i < analysisLength; ++i)
-                out[c][i] = 2.0 * random.nextDouble() - 1.0;
-    }
+    for (int c = 0; c < numMain; ++c)
+        out[c][0] = linearAmplitude;
+}
+
+void AudioThread::generateNoise (int numMain)
+{
+    auto out = signalBuffer.getArrayOfWritePointers();
+    juce::Random random (juce::Time::currentTimeMillis());
+    for (int c = 0; c < numMain; ++c)
+        for (int i = 0; i < analysisLength; ++i)
+            out[c][i] = 2.0 * random.nextDouble() - 1.0;
+}
+
+void AudioThread::generateSingleTone (int numMain)
+{
+    writeTone (numSinePeriods, sineAmplitude, numMain);
+}
+
+void AudioThread::generateSweepTone (int numMain)
+{
+    writeTone (toneBin(), sineAmplitude, numMain);
+}
+
+void AudioThread::generateRampTone (int numMain)
+{
+    const float gain = rampStepIndex >= 0 ? std::pow (10.0f, rampLevelDb.load() * 0.05f) : 0.0f;
+    writeTone (numSinePeriods, gain, numMain);
 }
 
 void AudioThread::generateTwoTone (int numMain)

@@ -72,7 +72,7 @@ void AudioThread::runPerformanceTest (int numMain)
     }
 }
 
-void AudioThread::frequencySweepStep()
+void AudioThread::frequencySweepStep (int)
 {
     ++sweepPassCounter;
     const int passesPerStep = (int) (sampleRate / 44100.0f) * 10;
@@ -141,7 +141,7 @@ void AudioThread::levelRampStep (int numMain)
     rampLevelDb = rampMinDb + (float) rampStepIndex * rampStepDb;
 }
 
-void AudioThread::recordAttackRelease()
+void AudioThread::recordAttackRelease (int)
 {
     const juce::ScopedLock sl (resultLock);
     const int length = attRelRecording.getNumSamples();
@@ -170,7 +170,7 @@ void AudioThread::publishSweepCapture()
     while (sweepCaptureIndex == sweepLeasedIndex);
 }
 
-void AudioThread::captureSweep()
+void AudioThread::captureSweep (int)
 {
     const int period = sweepPeriodSamples();
     if (period < 1 || sweepCaptureBuffers[0][0] == nullptr)

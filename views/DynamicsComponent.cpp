@@ -3,6 +3,7 @@
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "engine/SettingLimits.h"
+#include "engine/SourceReadLock.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
@@ -83,24 +84,12 @@ void DynamicsComponent::readSettings()
     rampMaxLabel.setText (Maths::rampLabelText (range.maxDb), juce::dontSendNotification);
     rampStepLabel.setText (Maths::rampLabelText (range.stepDb), juce::dontSendNotification);
 
-    for (int i = 0; i < 3; ++i)
+    attRelSteps = AttackReleaseSteps::fromSettings (settings);
+    for (size_t s = 0; s < 3; ++s)
     {
-        attRelTimes[i] = read (Maths::segmentTimeKey (i));
-        attRelLevels[i] = read (Maths::segmentLevelKey (i));
-        attRelTimeLabels[(size_t) i].setText (Maths::timeLabelText (attRelTimes[i]), juce::dontSendNotification);
-        attRelLevelLabels[(size_t) i].setText (Maths::levelLabelText (attRelLevels[i]), juce::dontSendNotification);
+        attRelTimeLabels[s].setText (Maths::timeLabelText (attRelSteps.seconds[s]), juce::dontSendNotification);
+        attRelLevelLabels[s].setText (Maths::levelLabelText (attRelSteps.levelsDb[s]), juce::dontSendNotification);
     }
-}
-
-void DynamicsComponent::getAttackReleaseSettings (float& t1, float& t2, float& t3, float& dB1, float& dB2,
-                                                  float& dB3) const
-{
-    t1 = attRelTimes[0];
-    t2 = attRelTimes[1];
-    t3 = attRelTimes[2];
-    dB1 = attRelLevels[0];
-    dB2 = attRelLevels[1];
-    dB3 = attRelLevels[2];
 }
 
 bool DynamicsComponent::isAttackReleaseView() const noexcept
@@ -110,7 +99,7 @@ bool DynamicsComponent::isAttackReleaseView() const noexcept
 
 DynamicsComponent::RampRange DynamicsComponent::rangeOf (const AudioThread& source) const noexcept
 {
-    return { source.rampMinDb.load(), source.rampMaxDb.load(), source.rampStepDb.load() };
+    return source.getRampRange();
 }
 
 //==============================================================================
@@ -120,14 +109,6 @@ void DynamicsComponent::updateControlsFromThread()
         showSineFrequency (frequencySlider, *source);
 }
 
-namespace
-{
-float totalSeconds (const AudioThread& source) noexcept
-{
-    return source.attRelTimes[0].load() + source.attRelTimes[1].load() + source.attRelTimes[2].load();
-}
-} // namespace
-
 int DynamicsComponent::getNumPoints (AudioThread* source)
 {
     if (source == nullptr)
@@ -135,13 +116,13 @@ int DynamicsComponent::getNumPoints (AudioThread* source)
 
     const int subMode = analysisSubMode.load();
     if (subMode == AnalysisSubMode::levelRamp)
-        return source->numRampSteps.load();
+        return source->getNumRampSteps();
     if (subMode != AnalysisSubMode::attackRelease)
         return 0;
 
-    const juce::ScopedLock sl (source->resultLock);
-    return Maths::attRelNumPoints (source->attRelRecording.getNumSamples(), totalSeconds (*source),
-                                   source->attRelLeadInSeconds);
+    const SourceReadLock read (*source);
+    return Maths::attRelNumPoints (read.recordingLength(), source->getAttackRelease().totalSeconds(),
+                                   AudioThread::getAttRelLeadInSeconds());
 }
 
 void DynamicsComponent::mapToAxes (float& x, float& y)
@@ -152,8 +133,9 @@ void DynamicsComponent::mapToAxes (float& x, float& y)
 
     if (isAttackReleaseView())
     {
-        x = (x + 1.0f) * 0.5f * totalSeconds (*source);
-        y = y * Maths::attRelAxisAmplitude (source->attRelLevels[1].load());
+        const auto steps = source->getAttackRelease();
+        x = (x + 1.0f) * 0.5f * steps.totalSeconds();
+        y = y * Maths::attRelAxisAmplitude (steps.levelsDb[1]);
         return;
     }
 
@@ -171,17 +153,16 @@ int DynamicsComponent::buildSourceCurves (AudioThread& source)
 
     if (subMode == AnalysisSubMode::attackRelease)
     {
-        const juce::ScopedLock sl (source.resultLock);
-        const auto& recording = source.attRelRecording;
-        const int length = recording.getNumSamples();
-        const int count = Maths::attRelNumPoints (length, totalSeconds (source), source.attRelLeadInSeconds);
-        const int latency = source.processor != nullptr ? source.processor->getLatencySamples() : 0;
-        const int start = Maths::attRelStart (source.sampleRate, source.attRelLeadInSeconds, latency, length);
-        const int recorded = juce::jmin (channels, recording.getNumChannels());
+        const float leadIn = AudioThread::getAttRelLeadInSeconds();
+        const SourceReadLock read (source);
+        const int length = read.recordingLength();
+        const int count = Maths::attRelNumPoints (length, source.getAttackRelease().totalSeconds(), leadIn);
+        const int start = Maths::attRelStart (source.getSampleRate(), leadIn, source.getLatencySamples(), length);
+        const int recorded = juce::jmin (channels, read.recordingChannels());
 
         prepareCurveCache (recorded, count);
         for (int c = 0; c < recorded; ++c)
-            Maths::fillAttRelCurve (curveCache[(size_t) c].data(), recording.getReadPointer (c), length, start, count,
+            Maths::fillAttRelCurve (curveCache[(size_t) c].data(), read.recording (c).data(), length, start, count,
                                     yLow, yHigh);
         return recorded;
     }
@@ -189,20 +170,21 @@ int DynamicsComponent::buildSourceCurves (AudioThread& source)
     if (subMode != AnalysisSubMode::levelRamp)
         return 0;
 
-    int steps = source.numRampSteps.load();
+    int steps = source.getNumRampSteps();
     {
-        const juce::ScopedLock sl (source.resultLock);
+        const SourceReadLock read (source);
         for (int c = 0; c < channels; ++c)
         {
-            source.rampSnapshot[c] = source.rampOutputDb[c];
-            steps = juce::jmin (steps, (int) source.rampSnapshot[c].size());
+            const auto levels = read.rampOutputDb (c);
+            rampSnapshot[c].assign (levels.begin(), levels.end());
+            steps = juce::jmin (steps, (int) rampSnapshot[c].size());
         }
     }
 
     prepareCurveCache (channels, steps);
     const auto range = rangeOf (source);
     for (int c = 0; c < channels; ++c)
-        Maths::fillRampCurve (curveCache[(size_t) c].data(), source.rampSnapshot[c].data(), steps, range, xLow, xHigh,
+        Maths::fillRampCurve (curveCache[(size_t) c].data(), rampSnapshot[c].data(), steps, range, xLow, xHigh,
                               yLow, yHigh);
     return channels;
 }
@@ -288,22 +270,21 @@ void DynamicsComponent::takeSegmentEntry (juce::Label& label)
         const double typed = label.getText().getDoubleValue();
         if (&label == &attRelTimeLabels[(size_t) i])
         {
-            attRelTimes[i] = Maths::takeSegmentTime (i, typed);
-            label.setText (Maths::timeLabelText (attRelTimes[i]), juce::dontSendNotification);
+            attRelSteps.seconds[(size_t) i] = Maths::takeSegmentTime (i, typed);
+            label.setText (Maths::timeLabelText (attRelSteps.seconds[(size_t) i]), juce::dontSendNotification);
         }
         else if (&label == &attRelLevelLabels[(size_t) i])
         {
-            attRelLevels[i] = Maths::takeSegmentLevel (i, typed);
-            label.setText (Maths::levelLabelText (attRelLevels[i]), juce::dontSendNotification);
+            attRelSteps.levelsDb[(size_t) i] = Maths::takeSegmentLevel (i, typed);
+            label.setText (Maths::levelLabelText (attRelSteps.levelsDb[(size_t) i]), juce::dontSendNotification);
         }
         else
         {
             continue;
         }
 
-        float t1, t2, t3, dB1, dB2, dB3;
-        getAttackReleaseSettings (t1, t2, t3, dB1, dB2, dB3);
-        applyToSources ([=] (AudioThread& t) { t.setAttackRelease (t1, t2, t3, dB1, dB2, dB3); });
+        const auto steps = attRelSteps;
+        applyToSources ([steps] (AudioThread& t) { t.setAttackRelease (steps); });
         return;
     }
 }
@@ -412,7 +393,7 @@ void DynamicsComponent::paintRampMarkers (juce::Graphics& g)
     {
         if (auto* source = getSource (i))
         {
-            const float level = source->rampLevelDb.load();
+            const float level = source->getRampLevelDb();
             const auto centre = toPixel (level, level);
             const juce::Rectangle<float> box (centre.x - 3.0f, centre.y - 3.0f, 6.0f, 6.0f);
             g.drawEllipse (box, 1.0f);

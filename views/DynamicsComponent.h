@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AttackReleaseSteps.h"
 #include "views/DynamicsCurveMaths.h"
 #include "views/ParentTabComponent.h"
 
@@ -23,7 +24,7 @@ public:
     ~DynamicsComponent() override;
 
     // The tab's segments, which the screen copies into every new thread.
-    void getAttackReleaseSettings (float& t1, float& t2, float& t3, float& dB1, float& dB2, float& dB3) const;
+    AttackReleaseSteps getAttackReleaseSettings() const noexcept { return attRelSteps; }
     // The ramp range last taken (from the settings or typed), which the screen hands to
     // every new thread: several screens in one host each keep their own.
     DynamicsCurveMaths::RampRange getRampRange() const noexcept { return rampRange; }
@@ -72,10 +73,12 @@ private:
     RampRange rampRange;
     std::array<juce::Label, 3> attRelTimeLabels;
     std::array<juce::Label, 3> attRelLevelLabels;
-    float attRelTimes[3] = { 1.0f, 2.0f, 1.0f };
-    float attRelLevels[3] = { -20.0f, 0.0f, -20.0f };
+    AttackReleaseSteps attRelSteps;
     juce::TextButton storeButton;
     juce::Slider frequencySlider;
+
+    // The ramp levels a curve builder copied from its source; graphLock.
+    std::vector<float> rampSnapshot[2];
 
     std::vector<StoredGraphSet> savedSets;
     int storedView = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RampRange.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // The Dynamics tab's mappings: the static level curve of the level ramp (output level
@@ -9,10 +11,7 @@
 class DynamicsCurveMaths
 {
 public:
-    struct RampRange
-    {
-        float minDb = -100.0f, maxDb = 0.0f, stepDb = 1.0f;
-    };
+    using RampRange = ::RampRange;
 
     // What became of a typed ramp range.
     enum class RampEntry

@@ -96,7 +96,7 @@ void HammersteinAnalysisComponent::timerCallback()
         // The expensive deconvolution only for a capture not measured yet, and at most
         // once a second per source once it shows curves; a new order needs it at once.
         const auto& kept = kernels[(size_t) i];
-        const int publication = source->sweepPublications.load();
+        const int publication = source->getSweepPublications();
         const bool shown = kept.thread == source && ! kept.orders.empty();
         if (! orderChanged && shown && (publication == kept.publication || now - kept.measuredAtMs < remeasureIntervalMs))
             continue;
@@ -125,10 +125,11 @@ void HammersteinAnalysisComponent::timerCallback()
 
 bool HammersteinAnalysisComponent::measureKernels (AudioThread& source, int K, SourceKernels& into)
 {
-    const double duration = source.sweepDurationSeconds;
-    const double startHz = source.sweepStartHz;
-    const double endHz = source.sweepEndHz;
-    const double rate = (double) source.sampleRate;
+    const auto sweep = source.getSweepParameters();
+    const double duration = sweep.durationSeconds;
+    const double startHz = sweep.startHz;
+    const double endHz = sweep.endHz;
+    const double rate = (double) source.getSampleRate();
     const int length = (int) (rate * duration);
     // The transforms need a power of two, and the windows must fit into the response.
     if (! juce::isPowerOfTwo (length) || length < hammersteinWindowLength)
@@ -140,7 +141,7 @@ bool HammersteinAnalysisComponent::measureKernels (AudioThread& source, int K, S
         return false;
 
     into.thread = &source;
-    into.orders = kernelsOfSweepCapture (capture.data(), source.sineAmplitude.load(), duration, startHz, endHz, rate, K);
+    into.orders = kernelsOfSweepCapture (capture.data(), source.getSineAmplitude(), duration, startHz, endHz, rate, K);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "views/HarmonicAnalysisComponent.h"
 
 #include "engine/AudioThread.h"
+#include "engine/SourceReadLock.h"
 #include "engine/ProcessWide.h"
 #include "views/LinearCurveMaths.h"
 #include "views/PlotFramePainter.h"
@@ -76,7 +77,7 @@ void HarmonicAnalysisComponent::updateControlsFromThread()
     if (source == nullptr)
         return;
 
-    showAmplitude (amplitudeSlider, source->sineAmplitude.load());
+    showAmplitude (amplitudeSlider, source->getSineAmplitude());
     showSineFrequency (frequencySlider, *source);
 }
 
@@ -86,11 +87,11 @@ int HarmonicAnalysisComponent::getNumPoints (AudioThread* source)
         return 0;
     if (isSweep())
     {
-        const juce::ScopedLock sl (source->resultLock);
-        return source->sweepFrequencies.size();
+        const SourceReadLock read (*source);
+        return read.sweepFrequencies().size();
     }
     // The source's own length, so that a curve never reads past the source's arrays.
-    return Maths::numBins (source->analysisLength);
+    return Maths::numBins (source->getAnalysisLength());
 }
 
 void HarmonicAnalysisComponent::mapToAxes (float& x, float& y)
@@ -112,14 +113,14 @@ int HarmonicAnalysisComponent::buildSourceCurves (AudioThread& source)
         return buildSweepCurves (source, range);
 
     const int channels = getCapturedChannels (source);
-    const int n = source.analysisLength;
-    Maths::fillBinPositions (binPositions, n, source.sampleRate);
+    const int n = source.getAnalysisLength();
+    Maths::fillBinPositions (binPositions, n, source.getSampleRate());
     prepareCurveCache (channels, Maths::numBins (n));
 
     for (int c = 0; c < channels; ++c)
     {
         const SourceReadLock read (source);
-        Maths::fillSpectrumCurve (curveCache[(size_t) c].data(), source.getSpectrum (c), binPositions, n, range,
+        Maths::fillSpectrumCurve (curveCache[(size_t) c].data(), read.spectrum (c).data(), binPositions, n, range,
                                   c == 0 ? 1e-10f : 1e-15f);
     }
     return channels;
@@ -131,20 +132,21 @@ int HarmonicAnalysisComponent::buildSweepCurves (AudioThread& source, Maths::DbR
     const int channels = gain ? getCapturedChannels (source) : 1;
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
-    while (source.sweepTableBusy.load())
+    while (source.isSweepTableBusy())
         juce::Thread::sleep (1);
 
     // Sizes and values under one lock: a point the tables lack is left out.
     const SourceReadLock read (source);
-    int n = source.sweepFrequencies.size();
+    const auto frequencies = read.sweepFrequencies();
+    int n = frequencies.size();
     for (int c = 0; c < channels; ++c)
-        n = juce::jmin (n, gain ? source.sweepGainDb[c].size() : source.sweepThdDb.size());
+        n = juce::jmin (n, gain ? read.sweepGainDb (c).size() : read.sweepThdDb().size());
     prepareCurveCache (channels, n);
 
     for (int c = 0; c < channels; ++c)
     {
-        const auto& values = gain ? source.sweepGainDb[c] : source.sweepThdDb;
-        Maths::fillSweepCurve (curveCache[(size_t) c].data(), source.sweepFrequencies.begin(), values.begin(), n, xmin,
+        const auto values = gain ? read.sweepGainDb (c) : read.sweepThdDb();
+        Maths::fillSweepCurve (curveCache[(size_t) c].data(), frequencies.data(), values.data(), n, xmin,
                                xmax, range);
     }
     return channels;
@@ -159,7 +161,7 @@ void HarmonicAnalysisComponent::sliderValueChanged (juce::Slider* slider)
         return;
     }
     if (slider == &amplitudeSlider)
-        applyAmplitude (amplitudeSlider, &AudioThread::sineAmplitude, "harm_sig_amp");
+        applyAmplitude (amplitudeSlider, &AudioThread::setSineAmplitude, "harm_sig_amp");
 }
 
 void HarmonicAnalysisComponent::buttonClicked (juce::Button* button)
@@ -252,20 +254,20 @@ juce::StringArray HarmonicAnalysisComponent::readoutTexts (int sourceIndex)
         return {};
 
     const juce::String tag = sourceTags[sourceIndex];
-    const int n = source->analysisLength;
+    const int n = source->getAnalysisLength();
     const bool stereo = source->getNumInputChannels() >= 2;
-    const juce::ScopedLock sl (source->resultLock);
+    const SourceReadLock read (*source);
 
     if (subMode == AnalysisSubMode::imdTwoTone)
     {
         int lo = 0, hi = 0;
         source->getImdBins (lo, hi);
-        const double* x1 = source->getSpectrum (0);
-        const double* x2 = stereo ? source->getSpectrum (1) : nullptr;
+        const double* x1 = read.spectrum (0).data();
+        const double* x2 = stereo ? read.spectrum (1).data() : nullptr;
         return { Maths::imdText (tag, Maths::imdPercent (x1, x2, n, lo, hi)) };
     }
 
-    const bool tone = Maths::hasTone (source->getSpectrum (0), n, source->numSinePeriods.load());
+    const bool tone = Maths::hasTone (read.spectrum (0).data(), n, source->getNumSinePeriods());
     return { Maths::thdText (tag, source->getThdDb(), tone),
              Maths::thdPlusNoiseText (tag, source->getThdPlusNoiseDb(), tone) };
 }
@@ -413,25 +415,25 @@ juce::Rectangle<int> HarmonicAnalysisComponent::readoutBox (int sourceIndex) con
 
 void HarmonicAnalysisComponent::paintSweepImage (juce::Graphics& g, AudioThread& source)
 {
-    const int n = source.analysisLength;
+    const int n = source.getAnalysisLength();
     const int rows = Maths::sweepImageRows;
     {
-        if (source.sweepTableBusy.load())
+        if (source.isSweepTableBusy())
             return;
         const SourceReadLock read (source);
-        const auto& spectra = source.sweepSpectra;
-        imageRows.resize (spectra.size());
-        imageColumns.resize (spectra.size());
+        const auto spectra = read.sweepSpectra();
+        imageRows.resize ((size_t) spectra.size());
+        imageColumns.resize ((size_t) spectra.size());
         // Only the columns whose spectrum changed since the last paint are worked out again.
-        for (size_t j = 0; j < spectra.size(); ++j)
+        for (size_t j = 0; j < (size_t) spectra.size(); ++j)
         {
-            if (imageRows[j] == spectra[j] && (int) imageColumns[j].size() == rows)
+            if (imageRows[j] == spectra[(int) j] && (int) imageColumns[j].size() == rows)
                 continue;
-            imageRows[j] = spectra[j];
+            imageRows[j] = spectra[(int) j];
             imageColumns[j].assign ((size_t) rows, 0);
             if ((int) imageRows[j].size() >= Maths::numBins (n))
-                Maths::sweepImageColumn (imageRows[j].data(), source.sampleRate, n, splineWork, imageColumns[j].data(),
-                                         rows);
+                Maths::sweepImageColumn (imageRows[j].data(), source.getSampleRate(), n, splineWork,
+                                         imageColumns[j].data(), rows);
         }
     }
 

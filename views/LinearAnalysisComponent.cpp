@@ -1,6 +1,7 @@
 #include "views/LinearAnalysisComponent.h"
 
 #include "engine/AudioThread.h"
+#include "engine/SourceReadLock.h"
 #include "engine/ProcessWide.h"
 #include "engine/SettingLimits.h"
 #include "views/LinearCurveMaths.h"
@@ -73,7 +74,7 @@ bool LinearAnalysisComponent::isNoiseMode() const noexcept
 void LinearAnalysisComponent::updateControlsFromThread()
 {
     if (auto* source = getFirstSource())
-        showAmplitude (amplitudeSlider, source->linearAmplitude.load());
+        showAmplitude (amplitudeSlider, source->getLinearAmplitude());
 }
 
 int LinearAnalysisComponent::getNumPoints (AudioThread* source)
@@ -81,25 +82,25 @@ int LinearAnalysisComponent::getNumPoints (AudioThread* source)
     if (source == nullptr)
         return 0;
     // The source's own length, so that a curve never reads past the source's arrays.
-    return linearView == impulseView ? source->analysisLength : Maths::numBins (source->analysisLength);
+    return linearView == impulseView ? source->getAnalysisLength() : Maths::numBins (source->getAnalysisLength());
 }
 
 int LinearAnalysisComponent::buildSourceCurves (AudioThread& source)
 {
     const int channels = getCapturedChannels (source);
-    const int n = source.analysisLength;
+    const int n = source.getAnalysisLength();
     prepareCurveCache (channels, getNumPoints (&source));
 
     if (linearView == impulseView)
     {
         const SourceReadLock read (source);
         for (int c = 0; c < channels; ++c)
-            Maths::fillImpulseCurve (curveCache[(size_t) c].data(), read.output (c), n);
+            Maths::fillImpulseCurve (curveCache[(size_t) c].data(), read.output (c).data(), n);
         return channels;
     }
 
     Maths::fillBinPositions (binPositions, n);
-    const int latency = source.processor != nullptr ? source.processor->getLatencySamples() : 0;
+    const int latency = source.getLatencySamples();
     const bool noise = isNoiseMode();
     const auto range = Maths::magnitudeRange (noise, linearRange);
     const double gain = noise ? 1.0 / n : 1.0;
@@ -107,7 +108,7 @@ int LinearAnalysisComponent::buildSourceCurves (AudioThread& source)
     for (int c = 0; c < channels; ++c)
     {
         const SourceReadLock read (source);
-        const double* spectrum = source.getSpectrum (c);
+        const double* spectrum = read.spectrum (c).data();
         auto* curve = curveCache[(size_t) c].data();
 
         if (linearView == phaseView)
@@ -138,7 +139,7 @@ void LinearAnalysisComponent::mapToAxes (float& x, float& y)
 void LinearAnalysisComponent::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == &amplitudeSlider)
-        applyAmplitude (amplitudeSlider, &AudioThread::linearAmplitude, "lin_sig_amp");
+        applyAmplitude (amplitudeSlider, &AudioThread::setLinearAmplitude, "lin_sig_amp");
 }
 
 void LinearAnalysisComponent::buttonClicked (juce::Button* button)

@@ -50,8 +50,8 @@ OpenGLGraph::FrameInputs OpenGLGraph::readFrameInputs() const
     for (const auto* source : { owner->audioThread1, owner->audioThread2, owner->hardwareThread })
     {
         inputs[i++] = (juce::int64) (juce::pointer_sized_int) source;
-        inputs[i++] = source != nullptr ? source->passesRun.load() : -1;
-        inputs[i++] = source != nullptr ? source->resultsKind.load() * 65536 + source->resultsSubMode.load() : -1;
+        inputs[i++] = source != nullptr ? source->getPassesRun() : -1;
+        inputs[i++] = source != nullptr ? source->getResultsKind() * 65536 + source->getResultsSubMode() : -1;
     }
     inputs[i++] = (juce::int64) curveRevision.load();
     inputs[i++] = owner->analysisKind.load() * 65536 + owner->analysisSubMode.load();
@@ -365,8 +365,8 @@ void OpenGLGraph::addSource (int sourceIndex, AudioThread* source, AudioThread* 
 
     auto& v = sourceVertices[sourceIndex];
     // Read before the curves are built: results that arrive meanwhile make the next frame build again.
-    const int passes = source->passesRun.load();
-    const int secondPasses = subtracted != nullptr ? subtracted->passesRun.load() : -1;
+    const int passes = source->getPassesRun();
+    const int secondPasses = subtracted != nullptr ? subtracted->getPassesRun() : -1;
     const auto revision = curveRevision.load();
     const bool parametric = owner->curvesAreParametric();
 

@@ -1,6 +1,7 @@
 #include "views/OscilloscopeComponent.h"
 
 #include "engine/AudioThread.h"
+#include "engine/SourceReadLock.h"
 #include "engine/ProcessWide.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
@@ -65,7 +66,7 @@ void OscilloscopeComponent::setHardwareThread (AudioThread* thread)
 
 int OscilloscopeComponent::latencyOf (const AudioThread& thread)
 {
-    return thread.processor != nullptr ? thread.processor->getLatencySamples() : 0;
+    return thread.getLatencySamples();
 }
 
 void OscilloscopeComponent::setOffsetFromThread (AudioThread* thread)
@@ -73,7 +74,7 @@ void OscilloscopeComponent::setOffsetFromThread (AudioThread* thread)
     if (thread == nullptr)
         return;
 
-    const int n = thread->analysisLength;
+    const int n = thread->getAnalysisLength();
     offsetLatency = latencyOf (*thread);
     offsetSlider.setRange (0.0, (double) n, 0.0);
     offsetSlider.setNumDecimalPlacesToDisplay (0);
@@ -92,13 +93,13 @@ void OscilloscopeComponent::updateControlsFromThread()
     if (offsetSource != nullptr && latencyOf (*offsetSource) != offsetLatency)
         setOffsetFromThread (offsetSource);
 
-    showAmplitude (amplitudeSlider, source->sineAmplitude.load());
+    showAmplitude (amplitudeSlider, source->getSineAmplitude());
     showSineFrequency (frequencySlider, *source);
 }
 
 int OscilloscopeComponent::getNumPoints (AudioThread* source)
 {
-    return source != nullptr ? source->analysisLength : 0;
+    return source != nullptr ? source->getAnalysisLength() : 0;
 }
 
 void OscilloscopeComponent::mapToAxes (float& x, float&)
@@ -112,7 +113,7 @@ int OscilloscopeComponent::buildSourceCurves (AudioThread& source)
 {
     // The engine fills the second capture only for a two-channel input.
     const int channels = getCapturedChannels (source);
-    const int count = source.analysisLength;
+    const int count = source.getAnalysisLength();
     prepareCurveCache (channels, count);
 
     if (isWaveshaperView())
@@ -123,9 +124,9 @@ int OscilloscopeComponent::buildSourceCurves (AudioThread& source)
         const SourceReadLock read (source, SourceReadLock::inputAndOutput);
         for (int c = 0; c < channels; ++c)
         {
-            const int* order = inputOrders.update (firstSlot + c, read.input (c), count);
+            const int* order = inputOrders.update (firstSlot + c, read.input (c).data(), count);
             Maths::fillTransferCurve (curveCache[(size_t) c].data(), order, inputOrders.sortedValues (firstSlot + c),
-                                      read.output (c), count, offset, shiftedOutput.data());
+                                      read.output (c).data(), count, offset, shiftedOutput.data());
         }
         return channels;
     }
@@ -134,7 +135,8 @@ int OscilloscopeComponent::buildSourceCurves (AudioThread& source)
     const auto xHigh = Maths::xToMilliseconds (1.0f, sampleRate, analysisLength);
     const SourceReadLock read (source);
     for (int c = 0; c < channels; ++c)
-        Maths::fillTimeCurve (curveCache[(size_t) c].data(), read.output (c), count, source.sampleRate, xLow, xHigh);
+        Maths::fillTimeCurve (curveCache[(size_t) c].data(), read.output (c).data(), count, source.getSampleRate(), xLow,
+                              xHigh);
     return channels;
 }
 
@@ -163,7 +165,7 @@ void OscilloscopeComponent::sliderValueChanged (juce::Slider* slider)
     }
     else if (slider == &amplitudeSlider)
     {
-        applyAmplitude (amplitudeSlider, &AudioThread::sineAmplitude, "harm_sig_amp");
+        applyAmplitude (amplitudeSlider, &AudioThread::setSineAmplitude, "harm_sig_amp");
     }
     else if (slider == &frequencySlider)
     {

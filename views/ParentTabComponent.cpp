@@ -68,8 +68,8 @@ void ParentTabComponent::attach (AudioThread*& field, AudioThread* thread)
     field = thread;
     if (thread != nullptr)
     {
-        analysisLength = thread->analysisLength;
-        sampleRate = thread->sampleRate;
+        analysisLength = thread->getAnalysisLength();
+        sampleRate = thread->getSampleRate();
     }
     graph->setDrawingEnabled (wasDrawing);
 
@@ -96,7 +96,7 @@ void ParentTabComponent::setHardwareThread (AudioThread* thread) { attach (hardw
 
 bool ParentTabComponent::hasResultsOfItsAnalysis (const AudioThread& source) const noexcept
 {
-    return source.resultsKind.load() == analysisKind.load() && source.resultsSubMode.load() == analysisSubMode.load();
+    return source.getResultsKind() == analysisKind.load() && source.getResultsSubMode() == analysisSubMode.load();
 }
 
 void ParentTabComponent::sendAnalysisModeToThreads()
@@ -208,10 +208,10 @@ juce::Path ParentTabComponent::getPlotBracketPath() const
 //==============================================================================
 int ParentTabComponent::getMainOutputChannels (AudioThread* source)
 {
-    if (source == nullptr || source->processor == nullptr)
+    if (source == nullptr || source->getProcessor() == nullptr)
         return 0;
 
-    auto* bus = source->processor->getBus (false, 0);
+    auto* bus = source->getProcessor()->getBus (false, 0);
     return bus != nullptr ? juce::jmin (2, bus->getNumberOfChannels()) : 0;
 }
 
@@ -261,32 +261,6 @@ void ParentTabComponent::callAsyncWhileAlive (std::function<void()> fn)
         if (self != nullptr)
             fn();
     });
-}
-
-ParentTabComponent::SourceReadLock::SourceReadLock (AudioThread& s, Reads reads)
-    : source (s), withInput (reads == inputAndOutput)
-{
-    if (withInput)
-        source.generatorLock.enter();
-    source.resultLock.enter();
-}
-
-ParentTabComponent::SourceReadLock::~SourceReadLock()
-{
-    source.resultLock.exit();
-    if (withInput)
-        source.generatorLock.exit();
-}
-
-const double* ParentTabComponent::SourceReadLock::output (int channel) const
-{
-    return source.outputCapture[channel == 0 ? 0 : 1].get();
-}
-
-const double* ParentTabComponent::SourceReadLock::input (int channel) const
-{
-    jassert (withInput);
-    return source.inputCopy.getReadPointer (juce::jmin (channel, source.inputCopy.getNumChannels() - 1));
 }
 
 void ParentTabComponent::styleSlider (juce::Slider& slider, const juce::String& suffix)
@@ -463,16 +437,16 @@ void ParentTabComponent::applySineFrequency (juce::Slider& slider)
 
 void ParentTabComponent::showSineFrequency (juce::Slider& slider, const AudioThread& source) const
 {
-    slider.setValue (frequencyOfSinePeriods (source.numSinePeriods.load(), sampleRate, analysisLength),
+    slider.setValue (frequencyOfSinePeriods (source.getNumSinePeriods(), sampleRate, analysisLength),
                      juce::dontSendNotification);
 }
 
-void ParentTabComponent::applyAmplitude (const juce::Slider& slider, std::atomic<double> AudioThread::*amplitude,
+void ParentTabComponent::applyAmplitude (const juce::Slider& slider, void (AudioThread::*setAmplitude) (double),
                                          const char* key)
 {
     const double db = slider.getValue();
     const double value = std::pow (10.0, db * 0.05);
-    forEachSource ([amplitude, value] (AudioThread& t) { (t.*amplitude) = value; });
+    forEachSource ([setAmplitude, value] (AudioThread& t) { (t.*setAmplitude) (value); });
 
     if (appProperties != nullptr)
         appProperties->getUserSettings()->setValue (key, db);

@@ -37,7 +37,7 @@ class AudioThread;
 // Threads: buildCurves, getNumPoints and mapToAxes run on the graph's render thread as
 // well as on the message thread (store, export, paint); everything else on the message
 // thread. Lock order: graphLock, then a tab's own lock (paintLock or a results lock),
-// then the source's locks through SourceReadLock (generatorLock before resultLock).
+// then the source's locks through the engine's SourceReadLock.
 // Source pointers change only while the screen has painting and drawing switched off.
 class ParentTabComponent : public juce::Component
 {
@@ -233,31 +233,6 @@ protected:
     // Runs fn on the message thread later, only if this tab still exists then.
     void callAsyncWhileAlive (std::function<void()> fn);
 
-    // Holds a source's captures still while a curve builder reads them: the result lock,
-    // and first the generator lock when the input copy is read too (the engine's order).
-    class SourceReadLock
-    {
-    public:
-        enum Reads
-        {
-            outputOnly,
-            inputAndOutput
-        };
-
-        explicit SourceReadLock (AudioThread& source, Reads reads = outputOnly);
-        ~SourceReadLock();
-
-        // N samples of the captured output / input copy of channel 0 or 1.
-        const double* output (int channel) const;
-        const double* input (int channel) const; // inputAndOutput only
-
-    private:
-        AudioThread& source;
-        const bool withInput;
-
-        JUCE_DECLARE_NON_COPYABLE (SourceReadLock)
-    };
-
     // The test tone's frequency control shared by the tabs that play sines: the whole
     // number of periods in N samples for hz (1 ... N/2 - 1, as the engine plays it), and
     // the frequency those periods give.
@@ -268,9 +243,9 @@ protected:
     void applySineFrequency (juce::Slider& slider);
     // Shows the source's test-tone frequency on the slider, without notification.
     void showSineFrequency (juce::Slider& slider, const AudioThread& source) const;
-    // Sets the member amplitude of every present source from the slider (dB) and keeps
-    // the dB under key.
-    void applyAmplitude (const juce::Slider& slider, std::atomic<double> AudioThread::*amplitude, const char* key);
+    // Sets an amplitude of every present source from the slider (dB) through the setter
+    // and keeps the dB under key.
+    void applyAmplitude (const juce::Slider& slider, void (AudioThread::*setAmplitude) (double), const char* key);
     // Shows an amplitude in dB on the slider, without notification.
     static void showAmplitude (juce::Slider& slider, double amplitude);
     // A tab's slider: linear, editable text box on the right (40 x 15 until the layout

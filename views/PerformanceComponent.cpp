@@ -31,11 +31,11 @@ int PerformanceComponent::buildSourceCurves (AudioThread& source)
 {
     prepareCurveCache (1, Maths::numPoints);
 
-    const SourceReadLock read (source);
+    const auto times = source.getProcessingTimesMs();
     Maths::TimeRange range;
     if (cachedMinTimeMs.load() < 0.0)
     {
-        Maths::include (range, source.processingTimesMs);
+        Maths::include (range, times.data());
         range = Maths::finished (range);
     }
     else
@@ -44,7 +44,7 @@ int PerformanceComponent::buildSourceCurves (AudioThread& source)
         range.max = cachedMaxTimeMs.load();
     }
 
-    Maths::fillCurve (curveCache[0].data(), source.processingTimesMs, range);
+    Maths::fillCurve (curveCache[0].data(), times.data(), range);
     return 1;
 }
 
@@ -58,14 +58,11 @@ void PerformanceComponent::mapToAxes (float& x, float& y)
     for (auto* source : { audioThread1, audioThread2 })
     {
         if (source != nullptr)
-        {
-            const juce::ScopedLock rl (source->resultLock);
-            Maths::include (range, source->processingTimesMs);
-        }
+            Maths::include (range, source->getProcessingTimesMs().data());
     }
     range = Maths::finished (range);
 
-    x = Maths::xToBufferSize (x, reference->analysisLength);
+    x = Maths::xToBufferSize (x, reference->getAnalysisLength());
     y = Maths::yToMilliseconds (y, range);
 
     // The curves are drawn on this range: a new one needs them built again.

@@ -3,6 +3,7 @@
 #include "ScriptedPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/HardwareCallbackProcessor.h"
+#include "engine/SourceReadLock.h"
 #include "support/FixturePlugins.h"
 #include "support/LoopbackDevice.h"
 #include "support/MessageLoop.h"
@@ -119,7 +120,7 @@ TEST_F (Hardware, UseHardwareOnAndOff)
         ASSERT_NE (s.hardwareProcessor, nullptr);
         EXPECT_TRUE (s.useHardwareButton.getToggleState());
         EXPECT_TRUE (s.hardwareThread->isThreadRunning());
-        EXPECT_EQ (s.hardwareThread->processor, s.hardwareProcessor.get());
+        EXPECT_EQ (s.hardwareThread->getProcessor(), s.hardwareProcessor.get());
         EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
         EXPECT_TRUE (s.adjustLatencyButton.isVisible());
         // Measured as it is switched on.
@@ -263,7 +264,7 @@ TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
     waitForLatency();
     ASSERT_NE (s.hardwareThread, nullptr);
     EXPECT_NE (s.hardwareThread.get(), before);
-    EXPECT_EQ (s.hardwareThread->sampleRate, 48000.0f);
+    EXPECT_EQ (s.hardwareThread->getSampleRate(), 48000.0f);
     EXPECT_TRUE (s.hardwareThread->isThreadRunning());
     EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
     EXPECT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
@@ -364,10 +365,10 @@ struct Figures
 
 void waitForPasses (AudioThread& thread, int passes)
 {
-    const int from = thread.passesRun.load();
-    for (int i = 0; i < 400 && thread.passesRun.load() < from + passes; ++i)
+    const int from = thread.getPassesRun();
+    for (int i = 0; i < 400 && thread.getPassesRun() < from + passes; ++i)
         runMessages (25);
-    ASSERT_GE (thread.passesRun.load(), from + passes);
+    ASSERT_GE (thread.getPassesRun(), from + passes);
 }
 
 Figures hardwareFigures (MainContentComponent& s)
@@ -377,7 +378,7 @@ Figures hardwareFigures (MainContentComponent& s)
     runMessages (50);
     auto& thread = *s.hardwareThread;
     waitForPasses (thread, 3);
-    const int n = thread.analysisLength;
+    const int n = thread.getAnalysisLength();
     const auto range = LinearCurveMaths::magnitudeRange (false, 10.0f);
     std::vector<float> positions;
     LinearCurveMaths::fillBinPositions (positions, n);
@@ -386,8 +387,8 @@ Figures hardwareFigures (MainContentComponent& s)
     for (int c = 0; c < 2; ++c)
     {
         {
-            const juce::ScopedLock sl (thread.resultLock);
-            LinearCurveMaths::fillMagnitudeCurve (curve.data(), thread.getSpectrum (c), positions, n, 1.0, range);
+            const SourceReadLock read (thread);
+            LinearCurveMaths::fillMagnitudeCurve (curve.data(), read.spectrum (c).data(), positions, n, 1.0, range);
         }
         for (int j = 0; j < bins; ++j)
             f.magnitudeDb[c].push_back (LinearCurveMaths::yToDb (curve[(size_t) (2 * j + 1)], range));
@@ -396,7 +397,8 @@ Figures hardwareFigures (MainContentComponent& s)
     s.tabs.setCurrentTabIndex (1);
     runMessages (50);
     waitForPasses (*s.hardwareThread, 3);
-    const juce::ScopedLock sl (s.hardwareThread->resultLock);
+    // Both figures from one capture.
+    const SourceReadLock read (*s.hardwareThread);
     f.thdDb = s.hardwareThread->getThdDb();
     f.thdPlusNoiseDb = s.hardwareThread->getThdPlusNoiseDb();
     return f;
@@ -423,7 +425,7 @@ TEST_F (Hardware, TheFiguresAsSwitchedOnEqualThoseWithTheLatencyMeasured)
         runMessages (100);
         click (s.useHardwareButton);
         ASSERT_NE (s.hardwareThread, nullptr);
-        ASSERT_EQ (s.hardwareThread->analysisSpeed, speed);
+        ASSERT_EQ (s.hardwareThread->getAnalysisSpeed(), speed);
         const auto asSwitchedOn = hardwareFigures (s);
 
         click (s.adjustLatencyButton);
@@ -501,9 +503,9 @@ TEST_F (Hardware, SettingsChangesWhileMeasuringLetTheMeasurementEnd)
         ASSERT_NE (s.hardwareThread, nullptr);
         EXPECT_TRUE (s.hardwareThread->isThreadRunning());
         EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
-        EXPECT_EQ (s.hardwareThread->analysisLength, AppSettings::analysisLengthForQuality (quality));
-        EXPECT_EQ (s.hardwareThread->analysisSpeed, speed);
-        EXPECT_EQ (s.hardwareThread->sampleRate, c.rateFirst ? 48000.0f : 44100.0f);
+        EXPECT_EQ (s.hardwareThread->getAnalysisLength(), AppSettings::analysisLengthForQuality (quality));
+        EXPECT_EQ (s.hardwareThread->getAnalysisSpeed(), speed);
+        EXPECT_EQ (s.hardwareThread->getSampleRate(), c.rateFirst ? 48000.0f : 44100.0f);
         waitForPasses (*s.hardwareThread, 2);
         EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
         window.reset();

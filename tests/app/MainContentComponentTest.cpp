@@ -2,6 +2,7 @@
 #include "ScriptedPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SourceReadLock.h"
 #include "support/FixturePlugins.h"
 #include "support/ProcessorDefaults.h"
 #include "views/DynamicsComponent.h"
@@ -272,10 +273,10 @@ TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
     ASSERT_NE (s.audioThread1, nullptr);
     auto* first = s.audioThread1.get();
     EXPECT_TRUE (first->isThreadRunning());
-    EXPECT_EQ (first->processor, s.pluginInstance1.get());
-    EXPECT_EQ (first->sampleRate, s.analysisSampleRate);
-    EXPECT_EQ (first->analysisLength, s.analysisLength);
-    EXPECT_EQ (first->analysisSpeed, 4);
+    EXPECT_EQ (first->getProcessor(), s.pluginInstance1.get());
+    EXPECT_EQ (first->getSampleRate(), s.analysisSampleRate);
+    EXPECT_EQ (first->getAnalysisLength(), s.analysisLength);
+    EXPECT_EQ (first->getAnalysisSpeed(), 4);
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ (s.getTab (i)->getAudioThread1(), first);
@@ -310,8 +311,8 @@ TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
     for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
     {
         ASSERT_NE (thread, nullptr);
-        EXPECT_EQ (thread->sampleRate, 48000.0f);
-        EXPECT_EQ (thread->analysisLength, 32768);
+        EXPECT_EQ (thread->getSampleRate(), 48000.0f);
+        EXPECT_EQ (thread->getAnalysisLength(), 32768);
         EXPECT_TRUE (thread->isThreadRunning());
     }
     EXPECT_EQ (s.getTab (3)->getAudioThread1(), s.audioThread1.get());
@@ -380,8 +381,8 @@ TEST_F (Screen, NewThreadsTakeTheDynamicsTabsSegmentsAndTheScopeItsLatency)
 
     load (1, "FixtureDelay");
     ASSERT_NE (s.audioThread1, nullptr);
-    EXPECT_FLOAT_EQ (s.audioThread1->attRelTimes[0].load(), 1.5f);
-    EXPECT_FLOAT_EQ (s.audioThread1->attRelLevels[1].load(), -3.0f);
+    EXPECT_FLOAT_EQ (s.audioThread1->getAttackRelease().seconds[0], 1.5f);
+    EXPECT_FLOAT_EQ (s.audioThread1->getAttackRelease().levelsDb[1], -3.0f);
     // The delay reports its latency once prepared, after it was attached.
     s.tabs.setCurrentTabIndex (3);
     auto* scope = dynamic_cast<OscilloscopeComponent*> (s.getTab (3));
@@ -433,7 +434,7 @@ TEST_F (Screen, SwitchingTabsCarriesShowFlagsAndSendsTheKind)
     auto& s = start();
     load (1, "FixtureGain");
     load (2, "FixtureTanh");
-    EXPECT_EQ (s.audioThread1->analysisKind, AnalysisKind::linearResponse);
+    EXPECT_EQ (s.audioThread1->getAnalysisKind(), AnalysisKind::linearResponse);
 
     s.hideButton2.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -454,8 +455,8 @@ TEST_F (Screen, SwitchingTabsCarriesShowFlagsAndSendsTheKind)
         EXPECT_TRUE (s.getTab (step.tab)->showHardwareThread.load());
         for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
         {
-            EXPECT_EQ (thread->analysisKind, step.kind);
-            EXPECT_EQ (thread->analysisSubMode, step.subMode);
+            EXPECT_EQ (thread->getAnalysisKind(), step.kind);
+            EXPECT_EQ (thread->getAnalysisSubMode(), step.subMode);
         }
     }
 }
@@ -625,17 +626,17 @@ TEST_F (Screen, StoredValuesReachEveryNewThread)
         double defaultValue;
     };
     const Key keys[] = {
-        { "att_rel_t1", [] (AudioThread& t) { return (double) t.attRelTimes[0]; }, 1.0 },
-        { "att_rel_t2", [] (AudioThread& t) { return (double) t.attRelTimes[1]; }, 2.0 },
-        { "att_rel_t3", [] (AudioThread& t) { return (double) t.attRelTimes[2]; }, 1.0 },
-        { "att_rel_dB1", [] (AudioThread& t) { return (double) t.attRelLevels[0]; }, -20.0 },
-        { "att_rel_dB2", [] (AudioThread& t) { return (double) t.attRelLevels[1]; }, 0.0 },
-        { "att_rel_dB3", [] (AudioThread& t) { return (double) t.attRelLevels[2]; }, -20.0 },
-        { "harm_sig_amp", [] (AudioThread& t) { return 20.0 * std::log10 (t.sineAmplitude.load()); }, 0.0 },
-        { "lin_sig_amp", [] (AudioThread& t) { return 20.0 * std::log10 (t.linearAmplitude.load()); }, 0.0 },
-        { "numofsineperiods", [] (AudioThread& t) { return (double) t.numSinePeriods; }, 371.0 },
-        { "speed", [] (AudioThread& t) { return (double) t.analysisSpeed; }, 4.0 },
-        { "dynamicResponseMin", [] (AudioThread& t) { return (double) t.rampMinDb; }, -100.0 },
+        { "att_rel_t1", [] (AudioThread& t) { return (double) t.getAttackRelease().seconds[0]; }, 1.0 },
+        { "att_rel_t2", [] (AudioThread& t) { return (double) t.getAttackRelease().seconds[1]; }, 2.0 },
+        { "att_rel_t3", [] (AudioThread& t) { return (double) t.getAttackRelease().seconds[2]; }, 1.0 },
+        { "att_rel_dB1", [] (AudioThread& t) { return (double) t.getAttackRelease().levelsDb[0]; }, -20.0 },
+        { "att_rel_dB2", [] (AudioThread& t) { return (double) t.getAttackRelease().levelsDb[1]; }, 0.0 },
+        { "att_rel_dB3", [] (AudioThread& t) { return (double) t.getAttackRelease().levelsDb[2]; }, -20.0 },
+        { "harm_sig_amp", [] (AudioThread& t) { return 20.0 * std::log10 (t.getSineAmplitude()); }, 0.0 },
+        { "lin_sig_amp", [] (AudioThread& t) { return 20.0 * std::log10 (t.getLinearAmplitude()); }, 0.0 },
+        { "numofsineperiods", [] (AudioThread& t) { return (double) t.getNumSinePeriods(); }, 371.0 },
+        { "speed", [] (AudioThread& t) { return (double) t.getAnalysisSpeed(); }, 4.0 },
+        { "dynamicResponseMin", [] (AudioThread& t) { return (double) t.getRampRange().minDb; }, -100.0 },
     };
     struct Case
     {
@@ -678,8 +679,9 @@ TEST_F (Screen, StoredValuesReachEveryNewThread)
         }
 
         // The recording the attack-and-release steps were applied with spans their period.
-        const double period = t.attRelTimes[0] + 2.0 + t.attRelTimes[1] + t.attRelTimes[2];
-        EXPECT_NEAR (t.attRelRecording.getNumSamples(), period * t.sampleRate, 1.0);
+        const auto steps = t.getAttackRelease();
+        const double period = steps.seconds[0] + 2.0 + steps.seconds[1] + steps.seconds[2];
+        EXPECT_NEAR (SourceReadLock (t).recordingLength(), period * t.getSampleRate(), 1.0);
         screen.reset();
     }
 }

@@ -148,9 +148,9 @@ TEST_F (ScreenSettings, AChangeRecreatesEverySourceInOrderAtTheNewRateAndLength)
         {
             ASSERT_NE (thread, nullptr);
             EXPECT_TRUE (thread->isThreadRunning());
-            EXPECT_EQ (thread->sampleRate, c.rate);
-            EXPECT_EQ (thread->analysisLength, c.length);
-            EXPECT_EQ (thread->analysisSpeed, c.speed);
+            EXPECT_EQ (thread->getSampleRate(), c.rate);
+            EXPECT_EQ (thread->getAnalysisLength(), c.length);
+            EXPECT_EQ (thread->getAnalysisSpeed(), c.speed);
         }
         for (int i = 0; i < MainContentComponent::numTabs; ++i)
         {
@@ -197,7 +197,7 @@ TEST_F (ScreenSettings, TheTestToneKeepsItsFrequencyAcrossRateAndLengthChanges)
         if (c.toneBefore > 0.0)
             slider.setValue (c.toneBefore, juce::sendNotificationSync);
         const double stepBefore = (double) s.analysisSampleRate / s.analysisLength;
-        const double before = s.audioThread1->numSinePeriods.load() * stepBefore;
+        const double before = s.audioThread1->getNumSinePeriods() * stepBefore;
 
         (s.settingsComponent.get()->*c.box).setSelectedId (c.id);
         runMessages (100);
@@ -212,7 +212,7 @@ TEST_F (ScreenSettings, TheTestToneKeepsItsFrequencyAcrossRateAndLengthChanges)
         for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
         {
             ASSERT_NE (thread, nullptr);
-            const int periods = thread->numSinePeriods.load();
+            const int periods = thread->getNumSinePeriods();
             EXPECT_GE (periods, 1);
             EXPECT_LE (periods, n / 2 - 1);
             const double after = periods * (double) rate / n;
@@ -222,7 +222,7 @@ TEST_F (ScreenSettings, TheTestToneKeepsItsFrequencyAcrossRateAndLengthChanges)
                 EXPECT_NEAR (after, before, halfStep);
             }
         }
-        EXPECT_EQ (appProperties->getUserSettings()->getIntValue ("numofsineperiods"), s.audioThread1->numSinePeriods.load());
+        EXPECT_EQ (appProperties->getUserSettings()->getIntValue ("numofsineperiods"), s.audioThread1->getNumSinePeriods());
         s.harmonicTab->updateControlsFromThread();
         EXPECT_NEAR (slider.getValue(), c.toneAfter, tolerance);
     }

@@ -1,6 +1,8 @@
 // The figures the engine measures on closed-form processors.
 #include "EngineRig.h"
 #include "ReferenceSpectrum.h"
+#include "engine/SourceReadLock.h"
+#include "support/AudioThreadTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +55,8 @@ TEST_P (LayoutTest, PerChannelGainsReadTheirOwnDecibelsAtEveryDrive)
         o.channelEffect = [gains] (int c, double x) { return gains[c & 1] * x; };
         EngineRig rig (o);
         auto& t = *rig.thread;
-        ASSERT_EQ (t.numSinePeriods, periods371);
-        t.sineAmplitude = drive;
+        ASSERT_EQ (t.getNumSinePeriods(), periods371);
+        t.setSineAmplitude (drive);
 
         rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
         for (int c = 0; c < channels; ++c)
@@ -62,12 +64,12 @@ TEST_P (LayoutTest, PerChannelGainsReadTheirOwnDecibelsAtEveryDrive)
 
         // At 44100 Hz the sweep measures its first frequency on the tenth pass.
         rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::frequencySweep, 10);
-        ASSERT_EQ (t.sweepIndex, 1);
+        ASSERT_EQ (AudioThreadTestPeer (t).sweepIndex(), 1);
         for (int c = 0; c < channels; ++c)
-            EXPECT_NEAR (t.sweepGainDb[c][0], 20.0 * std::log10 (gains[c]), tolDb) << "channel " << c;
+            EXPECT_NEAR (SourceReadLock (t).sweepGainDb (c)[0], 20.0 * std::log10 (gains[c]), tolDb) << "channel " << c;
         // The spectrum row is the peak amplitude averaged over the captured channels.
         const double meanGain = channels > 1 ? (gains[0] + gains[1]) * 0.5 : gains[0];
-        EXPECT_NEAR (t.sweepSpectra[0][1], drive * meanGain, 1e-6 * drive);
+        EXPECT_NEAR (SourceReadLock (t).sweepSpectra()[0][1], drive * meanGain, 1e-6 * drive);
     }
 }
 
@@ -134,7 +136,7 @@ TEST_P (LayoutTest, SquareTermGivesItsClosedFormThdWhereverTheToneAndWhateverIts
                 o.channelEffect = squareTermThen (d.a, tail.delay);
                 EngineRig rig (o);
                 rig.thread->setNumSinePeriods (periods);
-                rig.thread->sineAmplitude = d.amplitude;
+                rig.thread->setSineAmplitude (d.amplitude);
                 // The delay line and the notch settle in the first pass.
                 rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 2);
 
@@ -174,7 +176,7 @@ TEST_P (LayoutTest, SaturatorsMatchADirectDft)
         }
 
         EngineRig rig (optionsFor (GetParam(), c.kind));
-        rig.thread->sineAmplitude = c.amplitude;
+        rig.thread->setSineAmplitude (c.amplitude);
         // The notch settles in the first pass; THD+N is read from the second.
         rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 2);
 
@@ -186,28 +188,28 @@ TEST_P (LayoutTest, SaturatorsMatchADirectDft)
 TEST_P (LayoutTest, DelayGivesAnExactImpulseResponse)
 {
     EngineRig rig (optionsFor (GetParam(), fixture::Kind::delay));
-    rig.thread->linearAmplitude = 0.75; // exact in float too
+    rig.thread->setLinearAmplitude (0.75); // exact in float too
     rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::impulse, 1);
 
-    const juce::ScopedLock sl (rig.thread->resultLock);
+    const SourceReadLock read (*rig.thread);
     for (int c = 0; c < GetParam().channels; ++c)
-        for (int i = 0; i < rig.thread->analysisLength; ++i)
-            ASSERT_EQ (rig.thread->outputCapture[c][(size_t) i], i == fixture::delaySamples ? 0.75 : 0.0) << "channel " << c << " sample " << i;
+        for (int i = 0; i < rig.thread->getAnalysisLength(); ++i)
+            ASSERT_EQ (read.output (c)[i], i == fixture::delaySamples ? 0.75 : 0.0) << "channel " << c << " sample " << i;
 }
 
 TEST_P (LayoutTest, RampOfHalfGainIsTheLevelMinusSixDecibels)
 {
     EngineRig rig (optionsFor (GetParam(), fixture::Kind::gain));
     rig.thread->setDynamicResponseRange (-40.0f, 0.0f, 10.0f);
-    ASSERT_EQ (rig.thread->numRampSteps, 5);
+    ASSERT_EQ (rig.thread->getNumRampSteps(), 5);
 
     // Each of the five levels is held five passes at 44100 Hz and measured on the last.
     rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 25);
 
-    const juce::ScopedLock sl (rig.thread->resultLock);
+    const SourceReadLock read (*rig.thread);
     for (int c = 0; c < GetParam().channels; ++c)
         for (int i = 0; i < 5; ++i)
-            EXPECT_NEAR (rig.thread->rampOutputDb[c][(size_t) i], -40.0 + 10.0 * i - 6.0206, tolDb) << "channel " << c << " step " << i;
+            EXPECT_NEAR (read.rampOutputDb (c)[i], -40.0 + 10.0 * i - 6.0206, tolDb) << "channel " << c << " step " << i;
 }
 
 TEST (AudioThreadMeasurement, RampInTenthsOfADecibelMeasuresEveryLevelOnce)
@@ -216,18 +218,18 @@ TEST (AudioThreadMeasurement, RampInTenthsOfADecibelMeasuresEveryLevelOnce)
     // then, and the truncated index then writes one step twice and skips the next.
     EngineRig rig (optionsFor (allLayouts[0], fixture::Kind::gain));
     rig.thread->setDynamicResponseRange (-10.0f, 0.0f, 0.1f);
-    ASSERT_EQ (rig.thread->numRampSteps, 101);
+    ASSERT_EQ (rig.thread->getNumRampSteps(), 101);
     rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 101 * 5);
 
     {
-        const juce::ScopedLock sl (rig.thread->resultLock);
+        const SourceReadLock read (*rig.thread);
         for (int i = 0; i < 101; ++i)
-            ASSERT_NEAR (rig.thread->rampOutputDb[0][(size_t) i], -10.0 + 0.1 * i - 6.0206, tolDb) << "step " << i;
+            ASSERT_NEAR (read.rampOutputDb (0)[i], -10.0 + 0.1 * i - 6.0206, tolDb) << "step " << i;
     }
     // Five silent steps, then the ramp again from its bottom.
-    EXPECT_LT (rig.thread->rampLevelDb.load(), -10.0f);
+    EXPECT_LT (rig.thread->getRampLevelDb(), -10.0f);
     rig.morePasses (5 * 5);
-    EXPECT_FLOAT_EQ (rig.thread->rampLevelDb.load(), -10.0f);
+    EXPECT_FLOAT_EQ (rig.thread->getRampLevelDb(), -10.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, LayoutTest, ::testing::ValuesIn (allLayouts),
@@ -266,10 +268,10 @@ TEST (AudioThreadMeasurement, TwoToneBinsAndLevels)
     EXPECT_EQ (low, 22);
     EXPECT_EQ (high, 2600);
 
-    const juce::ScopedLock sl (rig.thread->resultLock);
-    const double* x = rig.thread->getSpectrum (0);
-    const int half = rig.thread->analysisLength / 2;
-    auto amplitude = [&] (int k) { return 2.0 / rig.thread->analysisLength * std::hypot (x[k], x[half + k]); };
+    const SourceReadLock read (*rig.thread);
+    const double* x = read.spectrum (0).data();
+    const int half = rig.thread->getAnalysisLength() / 2;
+    auto amplitude = [&] (int k) { return 2.0 / rig.thread->getAnalysisLength() * std::hypot (x[k], x[half + k]); };
     EXPECT_NEAR (amplitude (22), 1.0, 1e-9);
     EXPECT_NEAR (amplitude (2600), std::pow (10.0, -0.6), 1e-9);
 }
@@ -290,21 +292,21 @@ TEST (AudioThreadMeasurement, SweepTablesPerLength)
         rig.thread->setAnalysisSubMode (AnalysisSubMode::frequencySweep);
 
         auto& t = *rig.thread;
-        ASSERT_EQ (t.sweepFrequencies.size(), c.count);
-        EXPECT_EQ (t.sweepThdDb.size(), c.count);
-        EXPECT_EQ (t.sweepGainDb[0].size(), c.count);
-        EXPECT_EQ (t.sweepGainDb[1].size(), c.count);
-        EXPECT_EQ ((int) t.sweepSpectra.size(), c.count);
-        EXPECT_EQ ((int) t.sweepSpectra[0].size(), c.length / 2);
-        EXPECT_NEAR (t.sweepFrequencies[0], 2 * 44100.0 / c.length, 1e-3);
+        ASSERT_EQ (SourceReadLock (t).sweepFrequencies().size(), c.count);
+        EXPECT_EQ (SourceReadLock (t).sweepThdDb().size(), c.count);
+        EXPECT_EQ (SourceReadLock (t).sweepGainDb (0).size(), c.count);
+        EXPECT_EQ (SourceReadLock (t).sweepGainDb (1).size(), c.count);
+        EXPECT_EQ ((int) SourceReadLock (t).sweepSpectra().size(), c.count);
+        EXPECT_EQ ((int) SourceReadLock (t).sweepSpectra()[0].size(), c.length / 2);
+        EXPECT_NEAR (SourceReadLock (t).sweepFrequencies()[0], 2 * 44100.0 / c.length, 1e-3);
         if (c.lastHz > 0)
         {
-            EXPECT_NEAR (t.sweepFrequencies.getLast(), c.lastHz, 0.01);
+            EXPECT_NEAR (SourceReadLock (t).sweepFrequencies()[c.count - 1], c.lastHz, 0.01);
         }
         for (int i = 0; i < c.count; ++i)
         {
-            EXPECT_EQ (t.sweepThdDb[i], -500.0f);
-            const double bins = t.sweepFrequencies[i] * c.length / 44100.0;
+            EXPECT_EQ (SourceReadLock (t).sweepThdDb()[i], -500.0f);
+            const double bins = SourceReadLock (t).sweepFrequencies()[i] * c.length / 44100.0;
             EXPECT_NEAR (bins, std::round (bins), 1e-6 * bins) << "every frequency is a whole number of periods (to float precision)";
         }
     }
@@ -326,23 +328,23 @@ TEST (AudioThreadMeasurement, FrequencySweepStepsEveryTenPassesAt44100AndEveryPa
         EngineRig rig (o);
         auto& t = *rig.thread;
         rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::frequencySweep, c.passesPerStep - 1);
-        EXPECT_EQ (t.sweepGainDb[0][0], -500.0f);
+        EXPECT_EQ (SourceReadLock (t).sweepGainDb (0)[0], -500.0f);
 
         rig.morePasses (1);
-        EXPECT_EQ (t.sweepIndex, 1);
-        EXPECT_NEAR (t.sweepGainDb[0][0], -6.0206, tolDb);
-        EXPECT_NEAR (t.sweepGainDb[1][0], -6.0206, tolDb);
-        EXPECT_LT (t.sweepThdDb[0], -200.0f);
-        EXPECT_EQ (t.sweepGainDb[0][1], -500.0f);
+        EXPECT_EQ (AudioThreadTestPeer (t).sweepIndex(), 1);
+        EXPECT_NEAR (SourceReadLock (t).sweepGainDb (0)[0], -6.0206, tolDb);
+        EXPECT_NEAR (SourceReadLock (t).sweepGainDb (1)[0], -6.0206, tolDb);
+        EXPECT_LT (SourceReadLock (t).sweepThdDb()[0], -200.0f);
+        EXPECT_EQ (SourceReadLock (t).sweepGainDb (0)[1], -500.0f);
 
         // Row 0 holds the peak amplitude of each bin: half the tone at bin 2.
-        EXPECT_NEAR (t.sweepSpectra[0][1], 0.5, 1e-9);
-        EXPECT_NEAR (t.sweepSpectra[0][5], 0.0, 1e-9);
+        EXPECT_NEAR (SourceReadLock (t).sweepSpectra()[0][1], 0.5, 1e-9);
+        EXPECT_NEAR (SourceReadLock (t).sweepSpectra()[0][5], 0.0, 1e-9);
 
         // The next frequency's tone is what the pass now generates and evaluates.
         rig.morePasses (c.passesPerStep);
-        EXPECT_NEAR (t.sweepGainDb[0][1], -6.0206, tolDb);
-        EXPECT_NEAR (t.sweepSpectra[1][2], 0.5, 1e-9);
+        EXPECT_NEAR (SourceReadLock (t).sweepGainDb (0)[1], -6.0206, tolDb);
+        EXPECT_NEAR (SourceReadLock (t).sweepSpectra()[1][2], 0.5, 1e-9);
     }
 }
 
@@ -355,33 +357,34 @@ TEST (AudioThreadMeasurement, SweepPointsWithoutAHarmonicBelowNyquistAreNotMeasu
     EngineRig rig (o);
     rig.thread->setAnalysisSubMode (AnalysisSubMode::frequencySweep);
     auto& t = *rig.thread;
-    const int count = t.sweepFrequencies.size();
+    const int count = SourceReadLock (t).sweepFrequencies().size();
     rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::frequencySweep, count);
 
     int notMeasured = 0;
     for (int i = 0; i < count; ++i)
     {
-        const int k0 = (int) ((float) t.analysisLength * t.sweepFrequencies[i] / t.sampleRate);
-        SCOPED_TRACE (t.sweepFrequencies[i]);
-        if (2 * k0 >= t.analysisLength / 2)
+        const float hz = SourceReadLock (t).sweepFrequencies()[i];
+        const int k0 = (int) ((float) t.getAnalysisLength() * hz / t.getSampleRate());
+        SCOPED_TRACE (hz);
+        if (2 * k0 >= t.getAnalysisLength() / 2)
         {
-            EXPECT_EQ (t.sweepThdDb[i], -500.0f);
+            EXPECT_EQ (SourceReadLock (t).sweepThdDb()[i], -500.0f);
             ++notMeasured;
         }
-        else if (3 * k0 < t.analysisLength / 2)
+        else if (3 * k0 < t.getAnalysisLength() / 2)
         {
-            EXPECT_GT (t.sweepThdDb[i], -200.0f);
+            EXPECT_GT (SourceReadLock (t).sweepThdDb()[i], -200.0f);
         }
         // The fundamental is measured wherever the tone lies.
-        EXPECT_GT (t.sweepGainDb[0][i], -10.0f);
+        EXPECT_GT (SourceReadLock (t).sweepGainDb (0)[i], -10.0f);
     }
     EXPECT_GT (notMeasured, 0);
 
     // A single tone above fs/4 reads "not measured" as well, below it a figure.
-    t.setNumSinePeriods (t.analysisLength / 4);
+    t.setNumSinePeriods (t.getAnalysisLength() / 4);
     rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
     EXPECT_EQ (t.getThdDb(), -500.0);
-    t.setNumSinePeriods (t.analysisLength / 4 - 1);
+    t.setNumSinePeriods (t.getAnalysisLength() / 4 - 1);
     rig.morePasses (1);
     EXPECT_LT (t.getThdDb(), -200.0); // only even harmonics below N/2: tanh has none
 }

@@ -2,6 +2,8 @@
 // passes hold: attack-and-release recording, sweep capture, processing times.
 #include "EngineRig.h"
 #include "dsp/SweepAnalysis.h"
+#include "engine/SourceReadLock.h"
+#include "support/AudioThreadTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -116,8 +118,7 @@ TEST (AudioThreadPass, PerformanceTestTimes200GrowingSizesOverAllChannels)
             EXPECT_EQ (calls[(size_t) i].numSamples, c.step * (i + 1));
             EXPECT_EQ (calls[(size_t) i].numChannels, c.outputs);
         }
-        const juce::ScopedLock sl (rig.thread->resultLock);
-        for (double ms : rig.thread->processingTimesMs)
+        for (double ms : rig.thread->getProcessingTimesMs())
             EXPECT_GE (ms, 0.0);
     }
 }
@@ -157,18 +158,18 @@ TEST (AudioThreadPass, AttackReleaseRecordingHoldsExactlyOneGeneratorPeriod)
         EngineRig rig ({});
         auto& t = *rig.thread;
         const float dB[3] = { -20.0f, 0.0f, -6.0f };
-        t.setAttackRelease (c.t1, c.t2, c.t3, dB[0], dB[1], dB[2]);
+        t.setAttackRelease ({ { c.t1, c.t2, c.t3 }, { dB[0], dB[1], dB[2] } });
 
         const int period = generatorPeriod (44100.0f, c.t1, c.t2, c.t3);
         ASSERT_EQ (period, c.boundaries[2]);
-        ASSERT_EQ (t.attRelRecording.getNumSamples(), period);
+        ASSERT_EQ (SourceReadLock (t).recordingLength(), period);
 
         const int passes = 20; // several periods, so a slide would show
         rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::attackRelease, passes);
 
-        const int n = t.analysisLength;
+        const int n = t.getAnalysisLength();
         const long long total = (long long) passes * n;
-        EXPECT_EQ (t.attRelWritePos, (int) (total % period));
+        EXPECT_EQ (AudioThreadTestPeer (t).attRelWritePos(), (int) (total % period));
 
         auto expected = [&] (int r) {
             // The newest sample written at r, and its place within its pass.
@@ -177,13 +178,13 @@ TEST (AudioThreadPass, AttackReleaseRecordingHoldsExactlyOneGeneratorPeriod)
             const int segment = r < c.firstToneSample ? -1 : r < c.boundaries[0] ? 0 : r < c.boundaries[1] ? 1 : 2;
             if (segment < 0)
                 return 0.0;
-            return std::pow (10.0, dB[segment] * 0.05) * std::sin (t.numSinePeriods * 2.0 * M_PI * i / n);
+            return std::pow (10.0, dB[segment] * 0.05) * std::sin (t.getNumSinePeriods() * 2.0 * M_PI * i / n);
         };
 
-        const juce::ScopedLock sl (t.resultLock);
+        const SourceReadLock read (t);
         for (int ch = 0; ch < 2; ++ch)
         {
-            const double* rec = t.attRelRecording.getReadPointer (ch);
+            const auto rec = read.recording (ch);
             for (int r = 0; r < period; ++r)
                 ASSERT_NEAR (rec[r], expected (r), 1e-9) << "channel " << ch << " position " << r;
         }
@@ -193,9 +194,10 @@ TEST (AudioThreadPass, AttackReleaseRecordingHoldsExactlyOneGeneratorPeriod)
 TEST (AudioThreadPass, AttackReleaseDefaultsAt44100)
 {
     EngineRig rig ({});
-    rig.thread->setAttackRelease (1, 2, 1, -20, 0, -20);
-    EXPECT_EQ (rig.thread->attRelRecording.getNumSamples(), 264600);
-    EXPECT_EQ (rig.thread->attRelRecording.getNumChannels(), 2);
+    rig.thread->setAttackRelease ({ { 1, 2, 1 }, { -20, 0, -20 } });
+    const SourceReadLock read (*rig.thread);
+    EXPECT_EQ (read.recordingLength(), 264600);
+    EXPECT_EQ (read.recordingChannels(), 2);
 }
 
 TEST (AudioThreadPass, AttackReleaseRecordingShorterThanAPassWraps)
@@ -204,14 +206,15 @@ TEST (AudioThreadPass, AttackReleaseRecordingShorterThanAPassWraps)
     EngineRig::Options o;
     o.sampleRate = 1000.0f;
     EngineRig rig (o);
-    rig.thread->setAttackRelease (0.005f, 0.0025f, 0.0025f, 0, 0, 0);
+    rig.thread->setAttackRelease ({ { 0.005f, 0.0025f, 0.0025f }, { 0, 0, 0 } });
     rig.thread->setNumSinePeriods (100);
     const int period = generatorPeriod (1000.0f, 0.005f, 0.0025f, 0.0025f);
-    ASSERT_EQ (rig.thread->attRelRecording.getNumSamples(), period);
+    ASSERT_EQ (SourceReadLock (*rig.thread).recordingLength(), period);
 
     rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::attackRelease, 3);
-    EXPECT_EQ (rig.thread->attRelWritePos, (3 * 16384) % period);
-    const double* rec = rig.thread->attRelRecording.getReadPointer (0);
+    EXPECT_EQ (AudioThreadTestPeer (*rig.thread).attRelWritePos(), (3 * 16384) % period);
+    const SourceReadLock read (*rig.thread);
+    const auto rec = read.recording (0);
     for (int r = 0; r < 2000; ++r)
         ASSERT_EQ (rec[r], 0.0) << r;
     double tone = 0;
@@ -232,25 +235,25 @@ TEST (AudioThreadPass, SweepCaptureStartsAtSweepPositionZeroDespiteLatency)
         auto& t = *rig.thread;
         const double duration = 65536.0 / 48000.0; // four passes a sweep
         t.setSweepParameters (duration, 20.0, 20000.0);
-        t.sineAmplitude = 0.5;
+        t.setSineAmplitude (0.5);
         const int period = (int) (48000.0 * duration);
         ASSERT_EQ (period, 65536);
 
         rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
         // With latency the last positions of the period complete at once, but the rest
         // of that period was not written in this run: nothing is published.
-        EXPECT_EQ (t.latestSweepResponse[0].load(), nullptr);
+        EXPECT_EQ (AudioThreadTestPeer (t).latestSweepResponse (0), nullptr);
 
         // Wraps after passes 4 and 8; the capture completing after the second is published.
         rig.morePasses (withLatency ? 8 : 7);
-        const double* capture = t.latestSweepResponse[0];
+        const double* capture = AudioThreadTestPeer (t).latestSweepResponse (0);
         ASSERT_NE (capture, nullptr);
-        EXPECT_EQ (capture, t.sweepCaptureBuffers[0][0].get());
+        EXPECT_EQ (capture, AudioThreadTestPeer (t).sweepCaptureBuffer (0, 0));
         for (int w = 0; w < period; ++w)
         {
             const double v = sweepSample (0.5, w * (1.0 / 48000.0), 20.0, 20000.0, duration);
             ASSERT_EQ (capture[w], v) << "position " << w;
-            ASSERT_EQ (t.latestSweepResponse[1].load()[w], v) << "position " << w;
+            ASSERT_EQ (AudioThreadTestPeer (t).latestSweepResponse (1)[w], v) << "position " << w;
         }
     }
 }
@@ -261,7 +264,7 @@ TEST (AudioThreadPass, SweepResponseIsNullWhenStopped)
     auto& t = *rig.thread;
     t.setSweepParameters (65536.0 / 44100.0, 20.0, 20000.0);
     rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 8);
-    EXPECT_NE (t.latestSweepResponse[0].load(), nullptr);
+    EXPECT_NE (AudioThreadTestPeer (t).latestSweepResponse (0), nullptr);
     EXPECT_EQ (t.getSweepResponse(), nullptr);
     const AudioThread::SweepCaptureLease lease (t);
     EXPECT_EQ (lease.data(), nullptr);
@@ -278,16 +281,16 @@ TEST (AudioThreadPass, FirstCaptureOfARunHoldsOnlyThatRun)
     const double duration = 65536.0 / 44100.0;
     t.setSweepParameters (duration, 20.0, 20000.0);
     rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 9);
-    ASSERT_NE (t.latestSweepResponse[0].load(), nullptr);
+    ASSERT_NE (AudioThreadTestPeer (t).latestSweepResponse (0), nullptr);
 
-    t.sineAmplitude = 0.25;
+    t.setSineAmplitude (0.25);
     for (int passes = 1; passes <= 9; ++passes)
     {
         if (passes == 1)
             rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 1);
         else
             rig.morePasses (1);
-        const double* capture = t.latestSweepResponse[0];
+        const double* capture = AudioThreadTestPeer (t).latestSweepResponse (0);
         if (passes < 9)
         {
             ASSERT_EQ (capture, nullptr) << "after " << passes << " passes";
@@ -307,14 +310,14 @@ TEST (AudioThreadPass, LeasedCaptureIsNotRewritten)
     auto& t = *rig.thread;
     const double duration = 65536.0 / 44100.0;
     t.setSweepParameters (duration, 20.0, 20000.0);
-    t.analysisSpeed = AnalysisSpeed::ultra;
+    t.setAnalysisSpeed (AnalysisSpeed::ultra);
     t.setAnalysisKind (AnalysisKind::hammersteinSweep);
     ASSERT_TRUE (t.startThread());
 
     auto publishedAtLeast = [&t] (int count) {
-        for (int i = 0; i < 20000 && t.sweepPublications < count; ++i)
+        for (int i = 0; i < 20000 && t.getSweepPublications() < count; ++i)
             juce::Thread::sleep (1);
-        return t.sweepPublications >= count;
+        return t.getSweepPublications() >= count;
     };
     ASSERT_TRUE (publishedAtLeast (1));
 
@@ -325,14 +328,14 @@ TEST (AudioThreadPass, LeasedCaptureIsNotRewritten)
         EXPECT_EQ (held[30000], sweepSample (1.0, 30000 * (1.0 / 44100.0), 20.0, 20000.0, duration));
 
         // Every later capture is played at a quarter of the level.
-        t.sineAmplitude = 0.25;
-        ASSERT_TRUE (publishedAtLeast (t.sweepPublications + 5));
+        t.setSineAmplitude (0.25);
+        ASSERT_TRUE (publishedAtLeast (t.getSweepPublications() + 5));
         EXPECT_EQ (t.getSweepResponse()[30000], sweepSample (0.25, 30000 * (1.0 / 44100.0), 20.0, 20000.0, duration));
         EXPECT_TRUE (std::equal (held.begin(), held.end(), lease.data()));
     }
 
     t.stopThread (5000);
-    EXPECT_EQ (t.sweepLeasedIndex, -1);
+    EXPECT_EQ (AudioThreadTestPeer (t).sweepLeasedIndex(), -1);
 }
 
 TEST (AudioThreadPass, PauseAfterAPassBySpeed)
@@ -371,12 +374,12 @@ TEST (AudioThreadPass, RealTimePacesARunningThreadAndUltraDoesNot)
         auto& t = *rig.thread;
         t.setAnalysisKind (AnalysisKind::sineTone);
         t.setAnalysisSubMode (AnalysisSubMode::singleTone);
-        t.analysisSpeed = c.speed;
+        t.setAnalysisSpeed (c.speed);
         ASSERT_TRUE (t.startThread());
         juce::Thread::sleep (1500);
         t.stopThread (5000);
 
-        const int passes = (int) rig.processor->takeCalls().size() / (t.analysisLength / t.blockSize);
+        const int passes = (int) rig.processor->takeCalls().size() / (t.getAnalysisLength() / t.getBlockSize());
         EXPECT_GE (passes, c.minPasses);
         EXPECT_LE (passes, c.maxPasses);
     }
@@ -391,12 +394,12 @@ TEST (AudioThreadPass, StopDuringTheLongestPauseReturnsAtOnce)
     o.analysisLength = 65536;
     EngineRig rig (o);
     auto& t = *rig.thread;
-    t.analysisSpeed = AnalysisSpeed::realtime;
-    ASSERT_GT (AudioThread::pauseMs (t.analysisSpeed, 0.0, 65536.0f / 11025.0f * 1000.0f), 5000);
+    t.setAnalysisSpeed (AnalysisSpeed::realtime);
+    ASSERT_GT (AudioThread::pauseMs (t.getAnalysisSpeed(), 0.0, 65536.0f / 11025.0f * 1000.0f), 5000);
     ASSERT_TRUE (t.startThread());
 
     // Stop once the first pass is done and the pause has begun.
-    const int callsPerPass = t.analysisLength / t.blockSize;
+    const int callsPerPass = t.getAnalysisLength() / t.getBlockSize();
     for (int i = 0; i < 5000 && rig.processor->numCalls() < callsPerPass; ++i)
         juce::Thread::sleep (1);
     ASSERT_EQ (rig.processor->numCalls(), callsPerPass);
@@ -415,17 +418,19 @@ TEST (AudioThreadPass, NoiseDiffersPerChannelAndPass)
     EngineRig rig ({});
     rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::noise, 1);
     auto& t = *rig.thread;
-    const std::vector<double> first (t.outputCapture[0].get(), t.outputCapture[0].get() + t.analysisLength);
+    const auto firstCapture = SourceReadLock (t).output (0);
+    const std::vector<double> first (firstCapture.begin(), firstCapture.end());
     juce::Thread::sleep (2); // the generator is seeded from the clock in milliseconds
     rig.morePasses (1);
 
     int sameAcrossChannels = 0, sameAcrossPasses = 0;
-    for (int i = 0; i < t.analysisLength; ++i)
+    const SourceReadLock read (t);
+    for (int i = 0; i < t.getAnalysisLength(); ++i)
     {
-        const double x = t.outputCapture[0][(size_t) i];
+        const double x = read.output (0)[i];
         ASSERT_GE (x, -1.0);
         ASSERT_LT (x, 1.0);
-        sameAcrossChannels += x == t.outputCapture[1][(size_t) i];
+        sameAcrossChannels += x == read.output (1)[i];
         sameAcrossPasses += x == first[(size_t) i];
     }
     EXPECT_LT (sameAcrossChannels, 10);
@@ -449,10 +454,7 @@ TEST (AudioThreadPass, RunningThreadMeasuresAndPublishes)
             juce::Thread::sleep (1);
         return condition();
     };
-    ASSERT_TRUE (waitFor ([&] {
-        const juce::ScopedLock sl (t.resultLock);
-        return t.outputCapture[1][0] != 0.0;
-    }));
+    ASSERT_TRUE (waitFor ([&] { return SourceReadLock (t).output (1)[0] != 0.0; }));
     EXPECT_NEAR (t.getFundamentalGainDb (0), 0.0, 0.01);
 
     // A kind change restarts the run, which publishes a capture of its own.

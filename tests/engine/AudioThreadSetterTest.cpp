@@ -2,6 +2,9 @@
 // and the guards on values that would break the pass.
 #include "EngineRig.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
+#include "engine/SourceReadLock.h"
+#include "support/AudioThreadTestPeer.h"
 #include "support/ScopedUserSettings.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +52,8 @@ TEST (AudioThreadSetters, StopRestartAndChangeMessages)
         { "sub-mode, running, new", true, [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::noise); }, true, 1 },
         { "sub-mode, stopped, same", false, [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::impulse); }, false, 1 },
         { "sub-mode, stopped, new", false, [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::noise); }, false, 1 },
-        { "attack-release, running", true, [] (AudioThread& t) { t.setAttackRelease (1, 2, 1, -20, 0, -20); }, true, 0 },
-        { "attack-release, stopped", false, [] (AudioThread& t) { t.setAttackRelease (1, 2, 1, -20, 0, -20); }, false, 0 },
+        { "attack-release, running", true, [] (AudioThread& t) { t.setAttackRelease ({ { 1, 2, 1 }, { -20, 0, -20 } }); }, true, 0 },
+        { "attack-release, stopped", false, [] (AudioThread& t) { t.setAttackRelease ({ { 1, 2, 1 }, { -20, 0, -20 } }); }, false, 0 },
         { "ramp range, running", true, [] (AudioThread& t) { t.setDynamicResponseRange (-60, 0, 2); }, true, 0 },
         { "ramp range, stopped", false, [] (AudioThread& t) { t.setDynamicResponseRange (-60, 0, 2); }, false, 0 },
         { "sweep, running", true, [] (AudioThread& t) { t.setSweepParameters (1.0, 20.0, 20000.0); }, true, 0 },
@@ -98,17 +101,17 @@ TEST (AudioThreadSetters, ValuesAreStoredWhetherRunningOrNot)
 
         t.setAnalysisKind (AnalysisKind::dynamicsTest);
         t.setAnalysisSubMode (AnalysisSubMode::attackRelease);
-        t.setAttackRelease (0.5f, 1.0f, 0.25f, -30.0f, -6.0f, -12.0f);
+        t.setAttackRelease ({ { 0.5f, 1.0f, 0.25f }, { -30.0f, -6.0f, -12.0f } });
         t.setDynamicResponseRange (-50.0f, 10.0f, 5.0f);
         t.setSweepParameters (2.0, 10.0, 10000.0);
 
-        EXPECT_EQ (t.analysisKind, AnalysisKind::dynamicsTest);
-        EXPECT_EQ (t.analysisSubMode, AnalysisSubMode::attackRelease);
-        EXPECT_EQ (t.attRelTimes[2], 0.25f);
-        EXPECT_EQ (t.attRelLevels[0], -30.0f);
-        EXPECT_EQ (t.numRampSteps, 13);
-        EXPECT_EQ (t.rampOutputDb[0].size(), 13u);
-        EXPECT_EQ (t.sweepDurationSeconds, 2.0);
+        EXPECT_EQ (t.getAnalysisKind(), AnalysisKind::dynamicsTest);
+        EXPECT_EQ (t.getAnalysisSubMode(), AnalysisSubMode::attackRelease);
+        EXPECT_EQ (t.getAttackRelease().seconds[2], 0.25f);
+        EXPECT_EQ (t.getAttackRelease().levelsDb[0], -30.0f);
+        EXPECT_EQ (t.getNumRampSteps(), 13);
+        EXPECT_EQ (SourceReadLock (t).rampOutputDb (0).size(), 13);
+        EXPECT_EQ (t.getSweepParameters().durationSeconds, 2.0);
         EXPECT_EQ (t.isThreadRunning(), running);
         EXPECT_EQ (t.getSweepResponse() == nullptr, true) << "no capture published yet, or stopped";
     }
@@ -121,7 +124,7 @@ TEST (AudioThreadSetters, SweepWithoutSamplesOrFrequenciesIsRefused)
     EngineRig rig ({});
     auto& t = *rig.thread;
     ASSERT_TRUE (t.setSweepParameters (2.0, 10.0, 10000.0));
-    const double* buffer = t.sweepCaptureBuffers[0][0].get();
+    const double* buffer = AudioThreadTestPeer (t).sweepCaptureBuffer (0, 0);
 
     struct Case { double duration, startHz, endHz; };
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -132,16 +135,16 @@ TEST (AudioThreadSetters, SweepWithoutSamplesOrFrequenciesIsRefused)
     {
         SCOPED_TRACE (testing::Message() << c.duration << " s, " << c.startHz << " ... " << c.endHz << " Hz");
         EXPECT_FALSE (t.setSweepParameters (c.duration, c.startHz, c.endHz));
-        EXPECT_EQ (t.sweepDurationSeconds, 2.0);
-        EXPECT_EQ (t.sweepStartHz, 10.0);
-        EXPECT_EQ (t.sweepEndHz, 10000.0);
-        EXPECT_EQ (t.sweepCaptureBuffers[0][0].get(), buffer);
+        EXPECT_EQ (t.getSweepParameters().durationSeconds, 2.0);
+        EXPECT_EQ (t.getSweepParameters().startHz, 10.0);
+        EXPECT_EQ (t.getSweepParameters().endHz, 10000.0);
+        EXPECT_EQ (AudioThreadTestPeer (t).sweepCaptureBuffer (0, 0), buffer);
     }
 
     // A few samples are a sweep still.
     EXPECT_TRUE (t.setSweepParameters (4.0 / 44100.0, 20.0, 20000.0));
     rig.runPasses (AnalysisKind::hammersteinSweep, AnalysisSubMode::impulse, 2);
-    EXPECT_NE (t.latestSweepResponse[0].load(), nullptr);
+    EXPECT_NE (AudioThreadTestPeer (t).latestSweepResponse (0), nullptr);
 }
 
 TEST (AudioThreadSetters, DefaultsWithoutSettings)
@@ -151,31 +154,32 @@ TEST (AudioThreadSetters, DefaultsWithoutSettings)
     auto& t = *rig.thread;
 
     EXPECT_EQ (t.getThreadName(), "Xelb Audio Thread TestProcessor");
-    EXPECT_EQ (t.numSinePeriods, 371);
-    EXPECT_NEAR (t.numSinePeriods * 44100.0 / 16384, 998.60, 0.005);
-    EXPECT_EQ (t.sineAmplitude, 1.0);
-    EXPECT_EQ (t.linearAmplitude, 1.0);
-    EXPECT_EQ (t.attRelTimes[0], 1.0f);
-    EXPECT_EQ (t.attRelTimes[1], 2.0f);
-    EXPECT_EQ (t.attRelTimes[2], 1.0f);
-    EXPECT_EQ (t.attRelLevels[0], -20.0f);
-    EXPECT_EQ (t.attRelLevels[1], 0.0f);
-    EXPECT_EQ (t.attRelLevels[2], -20.0f);
-    EXPECT_EQ (t.analysisSpeed, AnalysisSpeed::ultra);
-    EXPECT_EQ (t.analysisKind, AnalysisKind::linearResponse);
-    EXPECT_EQ (t.analysisSubMode, AnalysisSubMode::impulse);
+    EXPECT_EQ (t.getNumSinePeriods(), 371);
+    EXPECT_NEAR (t.getNumSinePeriods() * 44100.0 / 16384, 998.60, 0.005);
+    EXPECT_EQ (t.getSineAmplitude(), 1.0);
+    EXPECT_EQ (t.getLinearAmplitude(), 1.0);
+    EXPECT_EQ (t.getAttackRelease().seconds[0], 1.0f);
+    EXPECT_EQ (t.getAttackRelease().seconds[1], 2.0f);
+    EXPECT_EQ (t.getAttackRelease().seconds[2], 1.0f);
+    EXPECT_EQ (t.getAttackRelease().levelsDb[0], -20.0f);
+    EXPECT_EQ (t.getAttackRelease().levelsDb[1], 0.0f);
+    EXPECT_EQ (t.getAttackRelease().levelsDb[2], -20.0f);
+    EXPECT_EQ (t.getAnalysisSpeed(), AnalysisSpeed::ultra);
+    EXPECT_EQ (t.getAnalysisKind(), AnalysisKind::linearResponse);
+    EXPECT_EQ (t.getAnalysisSubMode(), AnalysisSubMode::impulse);
 
     // The ramp curve starts out as the unity line.
-    ASSERT_EQ (t.numRampSteps, 101);
+    ASSERT_EQ (t.getNumRampSteps(), 101);
+    const SourceReadLock read (t);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 101; ++i)
-            ASSERT_EQ (t.rampOutputDb[c][(size_t) i], -100.0f + (float) i);
+            ASSERT_EQ (read.rampOutputDb (c)[i], -100.0f + (float) i);
 
     // A sweep of 2^19 samples from 1 Hz to half the rate, nothing published yet.
-    EXPECT_EQ ((int) (t.sweepDurationSeconds * 44100.0), 1 << 19);
-    EXPECT_EQ (t.sweepStartHz, 1.0);
-    EXPECT_EQ (t.sweepEndHz, 22050.0);
-    EXPECT_EQ (t.latestSweepResponse[0].load(), nullptr);
+    EXPECT_EQ ((int) (t.getSweepParameters().durationSeconds * 44100.0), 1 << 19);
+    EXPECT_EQ (t.getSweepParameters().startHz, 1.0);
+    EXPECT_EQ (t.getSweepParameters().endHz, 22050.0);
+    EXPECT_EQ (AudioThreadTestPeer (t).latestSweepResponse (0), nullptr);
 
     int low = -1, high = -1;
     t.getImdBins (low, high);
@@ -192,23 +196,25 @@ TEST (AudioThreadSetters, StartValuesFromUserSettingsAndRampRange)
     user.settings().setValue ("att_rel_t2", 0.5);
     user.settings().setValue ("att_rel_dB3", -40.0);
     user.settings().setValue ("numofsineperiods", 1000);
-    dynamicResponseSettings.setValue ("dynamicResponseMin", -30.0);
-    dynamicResponseSettings.setValue ("dynamicResponseStep", 3.0);
     {
-        EngineRig rig ({});
+        // The ramp range comes from the screen's Dynamics tab.
+        EngineRig::Options o;
+        o.start = AnalysisStartValues::fromSettings (&user.settings(), o.sampleRate, o.analysisLength);
+        o.start->rampRange.minDb = -30.0f;
+        o.start->rampRange.stepDb = 3.0f;
+        EngineRig rig (o);
         auto& t = *rig.thread;
-        EXPECT_NEAR (t.sineAmplitude, std::pow (10.0, -0.3), 1e-6);
-        EXPECT_NEAR (t.linearAmplitude, 0.1, 1e-12);
-        EXPECT_EQ (t.attRelTimes[1], 0.5f);
-        EXPECT_EQ (t.attRelLevels[2], -40.0f);
-        EXPECT_EQ (t.attRelTimes[0], 1.0f);
-        EXPECT_EQ (t.numSinePeriods, 1000);
-        EXPECT_EQ (t.rampMinDb, -30.0f);
-        EXPECT_EQ (t.rampMaxDb, 0.0f);
-        EXPECT_EQ (t.numRampSteps, 11);
-        EXPECT_EQ (t.rampOutputDb[1][10], 0.0f);
+        EXPECT_NEAR (t.getSineAmplitude(), std::pow (10.0, -0.3), 1e-6);
+        EXPECT_NEAR (t.getLinearAmplitude(), 0.1, 1e-12);
+        EXPECT_EQ (t.getAttackRelease().seconds[1], 0.5f);
+        EXPECT_EQ (t.getAttackRelease().levelsDb[2], -40.0f);
+        EXPECT_EQ (t.getAttackRelease().seconds[0], 1.0f);
+        EXPECT_EQ (t.getNumSinePeriods(), 1000);
+        EXPECT_EQ (t.getRampRange().minDb, -30.0f);
+        EXPECT_EQ (t.getRampRange().maxDb, 0.0f);
+        EXPECT_EQ (t.getNumRampSteps(), 11);
+        EXPECT_EQ (SourceReadLock (t).rampOutputDb (1)[10], 0.0f);
     }
-    dynamicResponseSettings.clear();
 }
 
 TEST (AudioThreadSetters, SinePeriodsStayInsideTheSpectrum)
@@ -232,7 +238,7 @@ TEST (AudioThreadSetters, SinePeriodsStayInsideTheSpectrum)
         EngineRig::Options o;
         o.sampleRate = c.rate;
         EngineRig stored (o);
-        EXPECT_EQ (stored.thread->numSinePeriods, c.kept);
+        EXPECT_EQ (stored.thread->getNumSinePeriods(), c.kept);
     }
 
     EngineRig rig ({});
@@ -246,7 +252,7 @@ TEST (AudioThreadSetters, SinePeriodsStayInsideTheSpectrum)
     {
         SCOPED_TRACE (c.requested);
         t.setNumSinePeriods (c.requested);
-        EXPECT_EQ (t.numSinePeriods, c.stored);
+        EXPECT_EQ (t.getNumSinePeriods(), c.stored);
         rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
         EXPECT_TRUE (std::isfinite (t.getThdPlusNoiseDb()));
         EXPECT_LT (t.getThdDb(), -200.0);
@@ -275,18 +281,17 @@ TEST (AudioThreadSetters, RampRangeFallsBackToDefaultsWhenItHasNoSteps)
         SCOPED_TRACE (testing::Message() << c.minDb << " " << c.maxDb << " " << c.stepDb);
         EngineRig rig ({});
         rig.thread->setDynamicResponseRange (c.minDb, c.maxDb, c.stepDb);
-        EXPECT_EQ (rig.thread->numRampSteps, c.steps);
-        EXPECT_EQ (rig.thread->rampMinDb, c.expectedMin);
-        EXPECT_EQ (rig.thread->rampStepDb, c.expectedStep);
-        EXPECT_EQ (rig.thread->rampOutputDb[0].size(), (size_t) c.steps);
+        EXPECT_EQ (rig.thread->getNumRampSteps(), c.steps);
+        EXPECT_EQ (rig.thread->getRampRange().minDb, c.expectedMin);
+        EXPECT_EQ (rig.thread->getRampRange().stepDb, c.expectedStep);
+        EXPECT_EQ (SourceReadLock (*rig.thread).rampOutputDb (0).size(), c.steps);
 
-        // The same guard holds for the range a new thread reads.
-        dynamicResponseSettings.setValue ("dynamicResponseMin", c.minDb);
-        dynamicResponseSettings.setValue ("dynamicResponseMax", c.maxDb);
-        dynamicResponseSettings.setValue ("dynamicResponseStep", c.stepDb);
-        EngineRig fresh ({});
-        EXPECT_EQ (fresh.thread->numRampSteps, c.steps);
-        dynamicResponseSettings.clear();
+        // The same guard holds for the range a new thread starts with.
+        EngineRig::Options o;
+        o.start = AnalysisStartValues();
+        o.start->rampRange = { c.minDb, c.maxDb, c.stepDb };
+        EngineRig fresh (o);
+        EXPECT_EQ (fresh.thread->getNumRampSteps(), c.steps);
     }
 }
 
@@ -294,14 +299,15 @@ TEST (AudioThreadSetters, RampRangeNotAWholeNumberOfStepsStoresOnlyTheTable)
 {
     EngineRig rig ({});
     rig.thread->setDynamicResponseRange (-40.0f, 0.0f, 15.0f); // levels -40, -25, -10; 5 generated but not stored
-    ASSERT_EQ (rig.thread->numRampSteps, 3);
+    ASSERT_EQ (rig.thread->getNumRampSteps(), 3);
     rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 5 * 4);
+    const SourceReadLock read (*rig.thread);
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR (rig.thread->rampOutputDb[0][(size_t) i], -40.0f + 15.0f * i, 0.01f);
-    EXPECT_EQ (rig.thread->rampOutputDb[0].size(), 3u);
+        EXPECT_NEAR (read.rampOutputDb (0)[i], -40.0f + 15.0f * i, 0.01f);
+    EXPECT_EQ (read.rampOutputDb (0).size(), 3);
 }
 
-// Curve builders read these tables under resultLock; a resize must wait for them.
+// Curve builders read these tables under the result lock; a resize must wait for them.
 TEST (AudioThreadSetters, ResizesWaitForResultLock)
 {
     struct Case
@@ -312,13 +318,13 @@ TEST (AudioThreadSetters, ResizesWaitForResultLock)
     };
     const Case cases[] = {
         { "ramp range", [] (AudioThread& t) { t.setDynamicResponseRange (-50, 0, 1); },
-          [] (AudioThread& t) { return (std::uintptr_t) t.rampOutputDb[0].size(); } },
-        { "attack-release", [] (AudioThread& t) { t.setAttackRelease (0.5f, 0.5f, 0.5f, 0, 0, 0); },
-          [] (AudioThread& t) { return (std::uintptr_t) t.attRelRecording.getNumSamples(); } },
+          [] (AudioThread& t) { return (std::uintptr_t) AudioThreadTestPeer (t).rampOutputDb (0).size(); } },
+        { "attack-release", [] (AudioThread& t) { t.setAttackRelease ({ { 0.5f, 0.5f, 0.5f }, { 0, 0, 0 } }); },
+          [] (AudioThread& t) { return (std::uintptr_t) AudioThreadTestPeer (t).recording().getNumSamples(); } },
         { "sweep", [] (AudioThread& t) { t.setSweepParameters (1.0, 20.0, 20000.0); },
-          [] (AudioThread& t) { return (std::uintptr_t) t.sweepCaptureBuffers[0][0].get(); } },
+          [] (AudioThread& t) { return (std::uintptr_t) AudioThreadTestPeer (t).sweepCaptureBuffer (0, 0); } },
         { "sweep tables", [] (AudioThread& t) { t.setAnalysisSubMode (AnalysisSubMode::frequencySweep); },
-          [] (AudioThread& t) { return (std::uintptr_t) t.sweepFrequencies.size(); } },
+          [] (AudioThread& t) { return (std::uintptr_t) AudioThreadTestPeer (t).sweepFrequencies().size(); } },
     };
 
     for (const auto& c : cases)
@@ -331,7 +337,7 @@ TEST (AudioThreadSetters, ResizesWaitForResultLock)
         std::uintptr_t seenWhileHeld = 0;
 
         std::thread reader ([&] {
-            const juce::ScopedLock sl (t.resultLock);
+            const SourceReadLock read (t);
             holding = true;
             juce::Thread::sleep (150);
             seenWhileHeld = c.observe (t);
@@ -357,26 +363,26 @@ void expectUsable (AudioThread& t)
 {
     for (int s = 0; s < 3; ++s)
     {
-        EXPECT_TRUE (std::isfinite (t.attRelTimes[s].load()));
-        EXPECT_GT (t.attRelTimes[s].load(), 0.0f);
-        EXPECT_LE (t.attRelTimes[s].load(), 10.0f);
-        EXPECT_TRUE (std::isfinite (t.attRelLevels[s].load()));
+        EXPECT_TRUE (std::isfinite (t.getAttackRelease().seconds[(size_t) s]));
+        EXPECT_GT (t.getAttackRelease().seconds[(size_t) s], 0.0f);
+        EXPECT_LE (t.getAttackRelease().seconds[(size_t) s], 10.0f);
+        EXPECT_TRUE (std::isfinite (t.getAttackRelease().levelsDb[(size_t) s]));
     }
     // Three segments of at most 10 s each and the 2 s lead-in.
-    EXPECT_LE (t.attRelRecording.getNumSamples(), (int) (32.0 * t.sampleRate) + 1);
-    for (auto amplitude : { t.linearAmplitude.load(), t.sineAmplitude.load() })
+    EXPECT_LE (SourceReadLock (t).recordingLength(), (int) (32.0 * t.getSampleRate()) + 1);
+    for (auto amplitude : { t.getLinearAmplitude(), t.getSineAmplitude() })
     {
         EXPECT_TRUE (std::isfinite (amplitude));
         EXPECT_GE (amplitude, std::pow (10.0, -50.0 / 20.0) - 1e-12);
         EXPECT_LE (amplitude, 10.0 + 1e-9);
     }
-    EXPECT_GE (t.numRampSteps.load(), 1);
-    EXPECT_LE (t.numRampSteps.load(), 3001);
-    EXPECT_EQ (t.rampOutputDb[0].size(), (size_t) t.numRampSteps.load());
-    for (auto v : { t.rampMinDb.load(), t.rampMaxDb.load(), t.rampStepDb.load() })
+    EXPECT_GE (t.getNumRampSteps(), 1);
+    EXPECT_LE (t.getNumRampSteps(), 3001);
+    EXPECT_EQ (SourceReadLock (t).rampOutputDb (0).size(), t.getNumRampSteps());
+    for (auto v : { t.getRampRange().minDb, t.getRampRange().maxDb, t.getRampRange().stepDb })
         EXPECT_TRUE (std::isfinite (v));
-    EXPECT_GE (t.numSinePeriods.load(), 1);
-    EXPECT_LT (t.numSinePeriods.load(), t.analysisLength / 2);
+    EXPECT_GE (t.getNumSinePeriods(), 1);
+    EXPECT_LT (t.getNumSinePeriods(), t.getAnalysisLength() / 2);
 }
 } // namespace
 
@@ -396,19 +402,26 @@ TEST (AudioThreadSetters, UnusableStoredValuesFallBackToTheirDefaultOrAreClamped
             expectUsable (*rig.thread);
             // The owner hands the same start values on before the first start.
             auto& t = *rig.thread;
-            t.setAttackRelease (t.attRelTimes[0], t.attRelTimes[1], t.attRelTimes[2], t.attRelLevels[0],
-                                t.attRelLevels[1], t.attRelLevels[2]);
+            t.setAttackRelease (t.getAttackRelease());
             expectUsable (t);
             rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::impulse, 1);
-            EXPECT_TRUE (std::isfinite (t.getSpectrum (0)[1]));
+            EXPECT_TRUE (std::isfinite (SourceReadLock (t).spectrum (0)[1]));
         }
         for (const char* key : rangeKeys)
         {
             SCOPED_TRACE (juce::String (key) + " = " + text);
-            dynamicResponseSettings.setValue (key, text);
-            EngineRig rig ({});
+            // Read as the Dynamics tab's property set reads it, handed to the new thread.
+            juce::PropertySet stored;
+            stored.setValue (key, text);
+            auto value = [&stored] (const char* k) {
+                return (float) stored.getDoubleValue (k, SettingLimits::defaultOf (k));
+            };
+            EngineRig::Options o;
+            o.start = AnalysisStartValues();
+            o.start->rampRange = { value ("dynamicResponseMin"), value ("dynamicResponseMax"),
+                                   value ("dynamicResponseStep") };
+            EngineRig rig (o);
             expectUsable (*rig.thread);
-            dynamicResponseSettings.clear();
         }
     }
 }
@@ -424,15 +437,15 @@ TEST (AudioThreadSetters, SettersKeepValuesThatWouldHangOrExhaustMemoryUsable)
     for (float time : { inf, -inf, nan, 1e30f, 1e5f, 1e4f, 0.0f, -1.0f })
     {
         SCOPED_TRACE (time);
-        t.setAttackRelease (time, time, time, nan, inf, -inf);
+        t.setAttackRelease ({ { time, time, time }, { nan, inf, -inf } });
         expectUsable (t);
     }
-    t.setAttackRelease (1e4f, 0.5f, 1.0f, -20.0f, 0.0f, -20.0f);
-    EXPECT_EQ (t.attRelTimes[0].load(), 10.0f); // clamped
-    EXPECT_EQ (t.attRelTimes[1].load(), 0.5f);
-    t.setAttackRelease (-3.0f, 2.0f, 1.0f, 500.0f, 0.0f, -20.0f);
-    EXPECT_EQ (t.attRelTimes[0].load(), 1.0f);   // no length at all: the default
-    EXPECT_EQ (t.attRelLevels[0].load(), 100.0f); // clamped
+    t.setAttackRelease ({ { 1e4f, 0.5f, 1.0f }, { -20.0f, 0.0f, -20.0f } });
+    EXPECT_EQ (t.getAttackRelease().seconds[0], 10.0f); // clamped
+    EXPECT_EQ (t.getAttackRelease().seconds[1], 0.5f);
+    t.setAttackRelease ({ { -3.0f, 2.0f, 1.0f }, { 500.0f, 0.0f, -20.0f } });
+    EXPECT_EQ (t.getAttackRelease().seconds[0], 1.0f);   // no length at all: the default
+    EXPECT_EQ (t.getAttackRelease().levelsDb[0], 100.0f); // clamped
 
     // Ranges whose step count overflowed, with a step too small to finish.
     struct Range
@@ -447,8 +460,8 @@ TEST (AudioThreadSetters, SettersKeepValuesThatWouldHangOrExhaustMemoryUsable)
         expectUsable (t);
     }
     t.setDynamicResponseRange (-100.0f, 0.0f, 1e-9f);
-    EXPECT_FLOAT_EQ (t.rampStepDb.load(), 0.1f);
-    EXPECT_EQ (t.numRampSteps.load(), 1001);
+    EXPECT_FLOAT_EQ (t.getRampRange().stepDb, 0.1f);
+    EXPECT_EQ (t.getNumRampSteps(), 1001);
     rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 2);
     rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::attackRelease, 2);
 }

@@ -3,8 +3,18 @@
 
 #include "TestProcessor.h"
 #include "engine/AudioThread.h"
+#include "engine/ProcessWide.h"
 
 #include <memory>
+#include <optional>
+
+// What a thread starts with from the settings store, as the screen reads it; the
+// defaults without a store.
+inline AnalysisStartValues storedStartValues (float sampleRate, int analysisLength)
+{
+    const auto* settings = appProperties != nullptr ? appProperties->getUserSettings() : nullptr;
+    return AnalysisStartValues::fromSettings (settings, sampleRate, analysisLength);
+}
 
 class EngineRig
 {
@@ -18,6 +28,8 @@ public:
         std::function<double (int channel, double x)> channelEffect = {}; // see TestProcessor
         float sampleRate = 44100.0f;
         int analysisLength = 16384;
+        // What the thread starts with; by default what the settings store holds.
+        std::optional<AnalysisStartValues> start = {};
     };
 
     explicit EngineRig (const Options& o)
@@ -25,7 +37,8 @@ public:
     {
         processor->channelEffect = o.channelEffect;
         processor->prepareToPlay (o.sampleRate, o.analysisLength);
-        thread = std::make_unique<AudioThread> (processor.get(), o.sampleRate, o.analysisLength);
+        thread = std::make_unique<AudioThread> (processor.get(), o.sampleRate, o.analysisLength,
+                                                o.start ? *o.start : storedStartValues (o.sampleRate, o.analysisLength));
     }
 
     ~EngineRig()

@@ -14,8 +14,8 @@ namespace
 Kernels measureThroughThread (EngineRig& rig, int highestOrder)
 {
     auto& thread = *rig.thread;
-    thread.analysisSpeed = AnalysisSpeed::ultra;
-    thread.sineAmplitude = 1.0;
+    thread.setAnalysisSpeed (AnalysisSpeed::ultra);
+    thread.setSineAmplitude (1.0);
     thread.setAnalysisKind (AnalysisKind::hammersteinSweep);
     thread.startThread();
 
@@ -29,11 +29,12 @@ Kernels measureThroughThread (EngineRig& rig, int highestOrder)
     if (capture == nullptr)
     {
         ADD_FAILURE() << "no sweep capture published";
-        return { thread.sampleRate, {} };
+        return { thread.getSampleRate(), {} };
     }
 
-    const SweepParameters p { thread.sineAmplitude, thread.sweepDurationSeconds, thread.sweepStartHz,
-                              thread.sweepEndHz, thread.sampleRate };
+    const auto sweep = thread.getSweepParameters();
+    const SweepParameters p { thread.getSineAmplitude(), sweep.durationSeconds, sweep.startHz, sweep.endHz,
+                              thread.getSampleRate() };
     return kernelsFromCapture (capture, p, highestOrder);
 }
 
@@ -84,7 +85,7 @@ TEST (HammersteinEndToEnd, LowPassGivesItsResponseAsTheLinearKernel)
     const auto kernels = measureThroughThread (rig, 5);
     ASSERT_EQ (kernels.orders.size(), 5u);
 
-    const double fs = rig.thread->sampleRate;
+    const double fs = rig.thread->getSampleRate();
     EXPECT_LT (kernels.worstDeviationDb (1, [fs] (double f) { return db (std::abs (fixture::lowPassResponse (fs, f))); }),
                0.01);
     for (int order = 2; order <= 5; ++order)

@@ -3,6 +3,7 @@
 #include "TestProcessor.h"
 #include "engine/AudioThread.h"
 #include "engine/HardwareCallbackProcessor.h"
+#include "engine/SourceReadLock.h"
 #include "support/LoopbackDevice.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,11 @@ struct LoopRig
         thread->endRun();
     }
 
-    const double* capture (int channel) const { return thread->outputCapture[channel].get(); }
+    const double* capture (int channel) const { return SourceReadLock (*thread).output (channel).data(); }
+    double sent (int sample) const
+    {
+        return SourceReadLock (*thread, SourceReadLock::inputAndOutput).input (0)[sample];
+    }
 
     // Index of the first largest |sample| of the capture, and whether it is the only non-zero one.
     int impulseAt (int channel, bool& alone) const
@@ -158,7 +163,7 @@ TEST (HardwareProcessor, ChannelTwoOfAOneInputDeviceIsSilent)
     for (int i = 0; i < n; ++i)
         nonZero += rig.capture (1)[i] != 0.0 ? 1 : 0;
     EXPECT_EQ (nonZero, 0);
-    EXPECT_EQ (rig.capture (0)[1000], (double) (float) rig.thread->inputCopy.getSample (0, 1000 - 512));
+    EXPECT_EQ (rig.capture (0)[1000], (double) (float) rig.sent (1000 - 512));
 }
 
 TEST (HardwareProcessor, OutputsThreeAndUpStaySilent)
@@ -186,7 +191,7 @@ TEST (HardwareProcessor, ATonePassesTheLoopWithoutABreak)
     double worst = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        const double sent = (double) (float) rig.thread->inputCopy.getSample (0, (i - delay + n) % n);
+        const double sent = (double) (float) rig.sent ((i - delay + n) % n);
         worst = std::max (worst, std::abs (rig.capture (0)[i] - sent));
     }
     EXPECT_EQ (worst, 0.0);
@@ -334,16 +339,16 @@ TEST (HardwareProcessor, IsRecognisedByItsTypeNotItsName)
     Impostor impostor;
     impostor.prepareToPlay (44100.0, n);
     AudioThread thread (&impostor, 44100.0f, n);
-    EXPECT_EQ (thread.hardware, nullptr);
+    EXPECT_EQ (thread.getHardware(), nullptr);
     thread.setAnalysisKind (AnalysisKind::linearResponse);
     thread.beginRun();
     thread.runPass();
     thread.endRun();
-    EXPECT_EQ (thread.outputCapture[0][0], 1.0);
+    EXPECT_EQ (SourceReadLock (thread).output (0)[0], 1.0);
 
     HardwareCallbackProcessor real (nullptr);
     real.prepareToPlay (44100.0, n);
-    EXPECT_EQ (AudioThread (&real, 44100.0f, n).hardware, &real);
+    EXPECT_EQ (AudioThread (&real, 44100.0f, n).getHardware(), &real);
 }
 
 TEST (HardwareProcessor, LeavesTheDeviceBeforeItIsDeleted)

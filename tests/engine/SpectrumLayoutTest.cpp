@@ -2,6 +2,8 @@
 // imaginary parts with the sign of the positive-exponent transform, unscaled.
 #include "EngineRig.h"
 #include "ReferenceSpectrum.h"
+#include "engine/SourceReadLock.h"
+#include "support/AudioThreadTestPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +18,11 @@ TEST (SpectrumLayout, EngineSpectraMatchADirectDftAtEveryLength)
         rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::noise, 1);
         auto& t = *rig.thread;
 
-        const juce::ScopedLock sl (t.resultLock);
-        const std::vector<double> captured (t.outputCapture[1].get(), t.outputCapture[1].get() + length);
+        const SourceReadLock read (t);
+        const auto capture = read.output (1);
+        const std::vector<double> captured (capture.begin(), capture.end());
         const int half = length / 2;
-        const double* f = t.getSpectrum (1);
+        const double* f = read.spectrum (1).data();
 
         // A direct DFT at a handful of bins, X[k] = sum x[n] e^(-2 pi i k n / N).
         for (int k : { 0, 1, 7, half / 3, half - 1, half })
@@ -40,12 +43,12 @@ TEST (SpectrumLayout, EngineSpectraMatchADirectDftAtEveryLength)
 TEST (SpectrumLayout, SineOnABinGivesAmplitudeTimesHalfN)
 {
     EngineRig rig ({});
-    rig.thread->sineAmplitude = 0.25;
+    rig.thread->setSineAmplitude (0.25);
     rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
 
-    const juce::ScopedLock sl (rig.thread->resultLock);
-    const double* f = rig.thread->getSpectrum (0);
-    const int k = rig.thread->numSinePeriods, half = rig.thread->analysisLength / 2;
+    const SourceReadLock read (*rig.thread);
+    const double* f = read.spectrum (0).data();
+    const int k = rig.thread->getNumSinePeriods(), half = rig.thread->getAnalysisLength() / 2;
     // sin = (e^(+i w) - e^(-i w)) / 2i: the positive-exponent sign gives +A N / 2.
     EXPECT_NEAR (f[half + k], 0.25 * half, 1e-8);
     EXPECT_NEAR (f[k], 0.0, 1e-8);
@@ -59,16 +62,20 @@ TEST (SpectrumLayout, ASpectrumAskedForAgainFollowsEveryChangeOfItsCapture)
     EngineRig rig (EngineRig::Options {});
     rig.runPasses (AnalysisKind::linearResponse, AnalysisSubMode::noise, 1);
     auto& t = *rig.thread;
-    const int n = t.analysisLength, half = n / 2;
-    const juce::ScopedLock sl (t.resultLock);
+    const int n = t.getAnalysisLength(), half = n / 2;
+    // The test writes the captures as a pass would, and reads the spectra.
+    AudioThreadTestPeer writer (t);
+    const SourceReadLock read (t);
 
     for (int channel : { 0, 1 })
     {
         SCOPED_TRACE (channel);
-        for (auto* capture : { t.outputCapture[channel].get(), t.notchedCapture[channel].get() })
+        for (auto* capture : { writer.output (channel), writer.notchedOutput (channel) })
         {
-            const bool residual = capture == t.notchedCapture[channel].get();
-            const auto spectrum = [&] { return residual ? t.getResidualSpectrum (channel) : t.getSpectrum (channel); };
+            const bool residual = capture == writer.notchedOutput (channel);
+            const auto spectrum = [&] {
+                return (residual ? read.residualSpectrum (channel) : read.spectrum (channel)).data();
+            };
             const std::vector<double> before (spectrum(), spectrum() + n);
             EXPECT_EQ (std::vector<double> (spectrum(), spectrum() + n), before);
 

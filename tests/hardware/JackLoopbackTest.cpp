@@ -2,6 +2,7 @@
 // device with its outputs wired back to its inputs: one period of digital delay.
 #include "engine/AudioThread.h"
 #include "engine/HardwareCallbackProcessor.h"
+#include "engine/SourceReadLock.h"
 #include "support/JackServer.h"
 #include "views/LinearCurveMaths.h"
 
@@ -106,8 +107,8 @@ TEST_F (JackLoopback, AWiresLinearResponseIsFlatAtZeroDbWithTheLatencyTakenOut)
     const int latency = measureAndRestart (AnalysisKind::linearResponse, AnalysisSubMode::impulse);
     ASSERT_EQ (latency, period);
     waitFor ([this, latency] {
-        const juce::ScopedLock sl (thread->resultLock);
-        return thread->outputCapture[0][(size_t) latency] == 1.0 && thread->outputCapture[1][(size_t) latency] == 1.0;
+        const SourceReadLock read (*thread);
+        return read.output (0)[latency] == 1.0 && read.output (1)[latency] == 1.0;
     });
 
     const auto range = LinearCurveMaths::magnitudeRange (false, 10.0f);
@@ -119,8 +120,8 @@ TEST_F (JackLoopback, AWiresLinearResponseIsFlatAtZeroDbWithTheLatencyTakenOut)
     {
         SCOPED_TRACE (channel);
         {
-            const juce::ScopedLock sl (thread->resultLock);
-            const double* spectrum = thread->getSpectrum (channel);
+            const SourceReadLock read (*thread);
+            const double* spectrum = read.spectrum (channel).data();
             LinearCurveMaths::fillMagnitudeCurve (magnitude.data(), spectrum, positions, n, 1.0, range);
             LinearCurveMaths::fillPhaseCurve (phase.data(), spectrum, positions, n, latency);
         }
@@ -141,7 +142,6 @@ TEST_F (JackLoopback, TheHarmonicDistortionOfAWireIsAtTheFloor)
     measureAndRestart (AnalysisKind::sineTone, AnalysisSubMode::singleTone);
     double thd = 0.0;
     waitFor ([this, &thd] {
-        const juce::ScopedLock sl (thread->resultLock);
         thd = thread->getThdDb();
         return thd < -130.0;
     });

@@ -263,7 +263,7 @@ TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
     const auto gain = vst2Copy ("FixtureGain", "Gain.so");
     screen->loadPlugin (&gain, 1);
     ASSERT_TRUE (settled());
-    const float settingsRate = screen->audioThread1->sampleRate;
+    const float settingsRate = screen->audioThread1->getSampleRate();
     EXPECT_EQ (settingsRate, 44100.0f);
 
     // The host prepares on a thread of its own; the message thread prepares the
@@ -275,7 +275,7 @@ TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
     ASSERT_TRUE (hostReturned);
     EXPECT_EQ (p.processingInstance1->getSampleRate(), 96000.0);
     EXPECT_EQ (p.processingInstance1->getBlockSize(), 256);
-    ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->sampleRate == 96000.0f; }));
+    ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->getSampleRate() == 96000.0f; }));
     EXPECT_EQ (screen->hostSampleRate, 96000.0f);
     EXPECT_EQ (screen->pluginInstance1->getSampleRate(), 96000.0);
 
@@ -306,7 +306,7 @@ TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
     EXPECT_EQ (p.processingInstance1->getSampleRate(), 384000.0);
     EXPECT_EQ (p.processingInstance1->getBlockSize(), 4096);
     p.prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->sampleRate == 192000.0f; }));
+    ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->getSampleRate() == 192000.0f; }));
     EXPECT_EQ (screen->analysisSampleRate, 192000.0f);
     EXPECT_EQ (p.processingInstance1->getSampleRate(), 192000.0);
     EXPECT_EQ (p.processingInstance1->getBlockSize(), 2048);
@@ -593,13 +593,13 @@ TEST_F (Edition, TwoScreensEachRampOverTheRangeTypedInTheirOwnDynamicsTab)
     const auto gain = vst3 ("FixtureGain");
     for (auto* on : { screen, otherScreen, third->getMainContent() })
         on->loadPlugin (&gain, 1);
-    EXPECT_FLOAT_EQ (screen->audioThread1->rampMinDb.load(), -60.0f);
+    EXPECT_FLOAT_EQ (screen->audioThread1->getRampRange().minDb, -60.0f);
     EXPECT_EQ (screen->dynamicsTab->getRampMinLabel().getText().getDoubleValue(), -60.0);
-    EXPECT_FLOAT_EQ (otherScreen->audioThread1->rampMinDb.load(), -30.0f);
-    EXPECT_FLOAT_EQ (third->getMainContent()->audioThread1->rampMinDb.load(), -100.0f);
+    EXPECT_FLOAT_EQ (otherScreen->audioThread1->getRampRange().minDb, -30.0f);
+    EXPECT_FLOAT_EQ (third->getMainContent()->audioThread1->getRampRange().minDb, -100.0f);
     EXPECT_EQ (third->getMainContent()->dynamicsTab->getRampMinLabel().getText().getDoubleValue(), -100.0);
     for (auto* on : { screen, otherScreen, third->getMainContent() })
-        EXPECT_FLOAT_EQ (on->audioThread1->rampMaxDb.load(), 0.0f);
+        EXPECT_FLOAT_EQ (on->audioThread1->getRampRange().maxDb, 0.0f);
 }
 
 TEST_F (Edition, ARestoreRefusesAnInstrumentBeforeUnloadingAndNamesAPluginFileThatIsGone)
@@ -948,7 +948,7 @@ TEST_F (Edition, StateRoundTripGivesTheSameDocumentTheSameCurvesAndTheSameAudioP
     EXPECT_EQ (restored->getLatencySamples(), p.getLatencySamples());
 
     // The analysis moved to the restored factor at once.
-    ASSERT_TRUE (pumpUntil ([again] { return again->audioThread2->sampleRate == 192000.0f; }));
+    ASSERT_TRUE (pumpUntil ([again] { return again->audioThread2->getSampleRate() == 192000.0f; }));
     for (const int slot : { 1, 2 })
     {
         SCOPED_TRACE (slot);

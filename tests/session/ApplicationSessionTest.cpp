@@ -132,7 +132,7 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
     // It measures: the fixture halves the impulse it is given.
     const auto curve = apptest::waitForCurve (*s.linearTab, &thread);
     ASSERT_FALSE (curve.empty());
-    const double expectedDb = db (0.5 * thread.linearAmplitude);
+    const double expectedDb = db (0.5 * thread.getLinearAmplitude());
     int checked = 0;
     for (const auto& p : curve)
     {
@@ -149,30 +149,30 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
     EXPECT_GE (s.analysisSampleRate, 10.0f);
     EXPECT_LE (s.analysisSampleRate, 1.0e6f);
     EXPECT_TRUE (s.analysisLength == 16384 || s.analysisLength == 32768 || s.analysisLength == 65536);
-    EXPECT_GE (thread.analysisSpeed, 1);
-    EXPECT_LE (thread.analysisSpeed, 4);
+    EXPECT_GE (thread.getAnalysisSpeed(), 1);
+    EXPECT_LE (thread.getAnalysisSpeed(), 4);
     EXPECT_GE (s.uiScale, 0.5f);
     EXPECT_LE (s.uiScale, 10.0f);
     EXPECT_TRUE (s.backgroundColour == juce::Colour (0xff32435f) || s.backgroundColour == juce::Colour (0xff000000)
                  || s.backgroundColour == juce::Colour (0xff555555));
-    for (auto amplitude : { thread.linearAmplitude.load(), thread.sineAmplitude.load() })
+    for (auto amplitude : { thread.getLinearAmplitude(), thread.getSineAmplitude() })
     {
         EXPECT_GE (db (amplitude), -50.0 - 1e-9);
         EXPECT_LE (db (amplitude), 20.0 + 1e-9);
     }
-    EXPECT_NEAR (s.linearTab->getAmplitudeSlider().getValue(), db (thread.linearAmplitude), 1e-6);
-    EXPECT_GE (thread.numSinePeriods.load(), 1);
-    EXPECT_LT (thread.numSinePeriods.load(), thread.analysisLength / 2);
+    EXPECT_NEAR (s.linearTab->getAmplitudeSlider().getValue(), db (thread.getLinearAmplitude()), 1e-6);
+    EXPECT_GE (thread.getNumSinePeriods(), 1);
+    EXPECT_LT (thread.getNumSinePeriods(), thread.getAnalysisLength() / 2);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_GT (thread.attRelTimes[i].load(), 0.0f);
-        EXPECT_LE (thread.attRelTimes[i].load(), 10.0f);
-        EXPECT_GE (thread.attRelLevels[i].load(), -200.0f);
-        EXPECT_LE (thread.attRelLevels[i].load(), 100.0f);
+        EXPECT_GT (thread.getAttackRelease().seconds[(size_t) i], 0.0f);
+        EXPECT_LE (thread.getAttackRelease().seconds[(size_t) i], 10.0f);
+        EXPECT_GE (thread.getAttackRelease().levelsDb[(size_t) i], -200.0f);
+        EXPECT_LE (thread.getAttackRelease().levelsDb[(size_t) i], 100.0f);
     }
-    EXPECT_LT (thread.rampMinDb.load(), thread.rampMaxDb.load());
-    EXPECT_GE (thread.numRampSteps.load(), 1);
-    EXPECT_LE (thread.numRampSteps.load(), 3001);
+    EXPECT_LT (thread.getRampRange().minDb, thread.getRampRange().maxDb);
+    EXPECT_GE (thread.getNumRampSteps(), 1);
+    EXPECT_LE (thread.getNumRampSteps(), 3001);
     EXPECT_GT (s.linearTab->getLinearRange(), 0.0f);
     EXPECT_LE (s.linearTab->getLinearRange(), 1000.0f);
 
@@ -181,19 +181,19 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
     {
         const std::map<juce::String, std::function<double()>> inUse {
             { "samplerate", [&] { return (double) s.analysisSampleRate; } },
-            { "speed", [&] { return (double) thread.analysisSpeed; } },
+            { "speed", [&] { return (double) thread.getAnalysisSpeed(); } },
             { "scale", [&] { return (double) s.uiScale; } },
-            { "lin_sig_amp", [&] { return db (thread.linearAmplitude); } },
-            { "harm_sig_amp", [&] { return db (thread.sineAmplitude); } },
-            { "att_rel_t1", [&] { return (double) thread.attRelTimes[0]; } },
-            { "att_rel_t2", [&] { return (double) thread.attRelTimes[1]; } },
-            { "att_rel_t3", [&] { return (double) thread.attRelTimes[2]; } },
-            { "att_rel_dB1", [&] { return (double) thread.attRelLevels[0]; } },
-            { "att_rel_dB2", [&] { return (double) thread.attRelLevels[1]; } },
-            { "att_rel_dB3", [&] { return (double) thread.attRelLevels[2]; } },
-            { "dynamicResponseMin", [&] { return (double) thread.rampMinDb; } },
-            { "dynamicResponseMax", [&] { return (double) thread.rampMaxDb; } },
-            { "dynamicResponseStep", [&] { return (double) thread.rampStepDb; } },
+            { "lin_sig_amp", [&] { return db (thread.getLinearAmplitude()); } },
+            { "harm_sig_amp", [&] { return db (thread.getSineAmplitude()); } },
+            { "att_rel_t1", [&] { return (double) thread.getAttackRelease().seconds[0]; } },
+            { "att_rel_t2", [&] { return (double) thread.getAttackRelease().seconds[1]; } },
+            { "att_rel_t3", [&] { return (double) thread.getAttackRelease().seconds[2]; } },
+            { "att_rel_dB1", [&] { return (double) thread.getAttackRelease().levelsDb[0]; } },
+            { "att_rel_dB2", [&] { return (double) thread.getAttackRelease().levelsDb[1]; } },
+            { "att_rel_dB3", [&] { return (double) thread.getAttackRelease().levelsDb[2]; } },
+            { "dynamicResponseMin", [&] { return (double) thread.getRampRange().minDb; } },
+            { "dynamicResponseMax", [&] { return (double) thread.getRampRange().maxDb; } },
+            { "dynamicResponseStep", [&] { return (double) thread.getRampRange().stepDb; } },
             { "linear_range", [&] { return (double) s.linearTab->getLinearRange(); } },
         };
         const auto found = inUse.find (key);

@@ -50,7 +50,7 @@ struct PassTally
 {
     void sample (const AudioThread* thread)
     {
-        const int passes = thread != nullptr ? thread->passesRun.load() : 0;
+        const int passes = thread != nullptr ? thread->getPassesRun() : 0;
         if (thread != current || passes < seen)
         {
             total += seen;
@@ -174,7 +174,7 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
                     id = speed;
                     applied = [&screen, speed] {
                         for (auto* t : { screen.audioThread1.get(), screen.audioThread2.get(), screen.hardwareThread.get() })
-                            if (t == nullptr || t->analysisSpeed != speed)
+                            if (t == nullptr || t->getAnalysisSpeed() != speed)
                                 return false;
                         return true;
                     };

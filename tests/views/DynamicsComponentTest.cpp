@@ -39,9 +39,9 @@ double db (double amplitude)
 }
 
 // The recording's length for the segments: whole generator periods of lead-in + T.
-int passesForOnePeriod (const AudioThread& t)
+int passesForOnePeriod (AudioThread& t)
 {
-    return t.attRelRecording.getNumSamples() / t.analysisLength + 2;
+    return SourceReadLock (t).recordingLength() / t.getAnalysisLength() + 2;
 }
 
 using DelayRig = viewtest::DelayedSourceTab<DynamicsComponent>;
@@ -87,7 +87,7 @@ TEST (DynamicsComponent, LevelRampFollowsEachFixturesStaticCurve)
         typeInto (r.tab.getRampMinLabel(), "-60");
         typeInto (r.tab.getRampStepLabel(), "2");
         auto& thread = *r.source.thread;
-        ASSERT_EQ (thread.numRampSteps.load(), 31);
+        ASSERT_EQ (thread.getNumRampSteps(), 31);
         // Each level is measured on the fifth pass it plays.
         r.source.runPasses (31 * 5);
 
@@ -114,7 +114,7 @@ TEST (DynamicsComponent, TanhRampReadsItsFiguresAtZeroMinusSixAndMinusTwenty)
     ASSERT_TRUE (r.source.ok()) << r.source.error;
     typeInto (r.tab.getRampMinLabel(), "-20");
     typeInto (r.tab.getRampStepLabel(), "2");
-    ASSERT_EQ (r.source.thread->numRampSteps.load(), 11);
+    ASSERT_EQ (r.source.thread->getNumRampSteps(), 11);
     r.source.runPasses (11 * 5);
 
     int channels = 0;
@@ -167,7 +167,7 @@ TEST (DynamicsComponent, CompressorAttackAndReleaseMatchItsTimeConstants)
 
     // The gain in dB per tone period (the output's peak over the input's level), with the
     // time at the period's middle.
-    const int period = (int) std::lround (16384.0 / r.source.thread->numSinePeriods.load());
+    const int period = (int) std::lround (16384.0 / r.source.thread->getNumSinePeriods());
     std::vector<std::pair<double, double>> gain;
     for (size_t start = 0; start + (size_t) period <= points.size(); start += (size_t) period)
     {
@@ -216,7 +216,7 @@ TEST (DynamicsComponent, LatencyPastTheRecordingIsTakenModuloItsLength)
 {
     DelayRig reported (fixture::delaySamples);
     showAttackRelease (reported.tab, true);
-    const int length = reported.thread.attRelRecording.getNumSamples();
+    const int length = SourceReadLock (reported.thread).recordingLength();
     ASSERT_GT (length, 0);
     DelayRig wrapped (fixture::delaySamples + length);
     showAttackRelease (wrapped.tab, true);
@@ -275,17 +275,19 @@ TEST (DynamicsComponent, RampEntriesShowAndApplyWhatWasTaken)
         EXPECT_EQ (tab.getRampMinLabel().getText(), c.shownMin);
         EXPECT_EQ (tab.getRampMaxLabel().getText(), c.shownMax);
         EXPECT_EQ (tab.getRampStepLabel().getText(), c.shownStep);
-        EXPECT_FLOAT_EQ (thread.rampMinDb.load(), c.minDb);
-        EXPECT_FLOAT_EQ (thread.rampMaxDb.load(), c.maxDb);
-        EXPECT_FLOAT_EQ (thread.rampStepDb.load(), c.stepDb);
-        EXPECT_EQ (thread.numRampSteps.load(), c.steps);
-        EXPECT_EQ ((int) thread.rampOutputDb[0].size(), c.steps);
+        EXPECT_FLOAT_EQ (thread.getRampRange().minDb, c.minDb);
+        EXPECT_FLOAT_EQ (thread.getRampRange().maxDb, c.maxDb);
+        EXPECT_FLOAT_EQ (thread.getRampRange().stepDb, c.stepDb);
+        EXPECT_EQ (thread.getNumRampSteps(), c.steps);
+        EXPECT_EQ (SourceReadLock (thread).rampOutputDb (0).size(), c.steps);
 
-        // A thread made afterwards starts with the same range.
-        viewtest::TestSource later (2);
-        EXPECT_FLOAT_EQ (later.get()->rampMinDb.load(), c.minDb);
-        EXPECT_FLOAT_EQ (later.get()->rampStepDb.load(), c.stepDb);
-        EXPECT_EQ (later.get()->numRampSteps.load(), c.steps);
+        // A thread made afterwards starts with the range the screen takes from the tab.
+        AnalysisStartValues start;
+        start.rampRange = tab.getRampRange();
+        viewtest::TestSource later (2, 44100.0f, 16384, 2, start);
+        EXPECT_FLOAT_EQ (later.get()->getRampRange().minDb, c.minDb);
+        EXPECT_FLOAT_EQ (later.get()->getRampRange().stepDb, c.stepDb);
+        EXPECT_EQ (later.get()->getNumRampSteps(), c.steps);
         tab.setAudioThread1 (nullptr);
     }
 
@@ -326,15 +328,15 @@ TEST (DynamicsComponent, SegmentEntriesShowAndApplyWhatWasTaken)
         auto& label = c.time ? tab.getTimeLabel (c.segment) : tab.getLevelLabel (c.segment);
         typeInto (label, c.typed);
         EXPECT_EQ (label.getText(), c.shown);
-        const float used = c.time ? thread.attRelTimes[c.segment].load() : thread.attRelLevels[c.segment].load();
+        const auto steps = thread.getAttackRelease();
+        const float used = c.time ? steps.seconds[(size_t) c.segment] : steps.levelsDb[(size_t) c.segment];
         EXPECT_FLOAT_EQ (used, c.taken);
     }
 
     // The recording covers lead-in + T; the x axis spans T.
-    float t[3], l[3];
-    tab.getAttackReleaseSettings (t[0], t[1], t[2], l[0], l[1], l[2]);
-    EXPECT_FLOAT_EQ (t[0] + t[1] + t[2], 2.5f + 2.0f + 0.001f);
-    EXPECT_NEAR (thread.attRelRecording.getNumSamples(), (2.0 + 4.501) * 44100.0, 2.0);
+    const auto steps = tab.getAttackReleaseSettings();
+    EXPECT_FLOAT_EQ (steps.seconds[0] + steps.seconds[1] + steps.seconds[2], 2.5f + 2.0f + 0.001f);
+    EXPECT_NEAR (SourceReadLock (thread).recordingLength(), (2.0 + 4.501) * 44100.0, 2.0);
     showAttackRelease (tab, true);
     float x = 1.0f, y = 1.0f;
     tab.mapToAxes (x, y);
@@ -415,16 +417,15 @@ TEST (DynamicsComponent, FrequencyAndSegmentsFromTheSettings)
     EXPECT_EQ (tab.getTimeLabel (1).getText(), "2.00 s");
     EXPECT_EQ (tab.getLevelLabel (2).getText(), "-200.00 dB");
     EXPECT_EQ (tab.getRampMaxLabel().getText(), "100.0");
-    float t[3], l[3];
-    tab.getAttackReleaseSettings (t[0], t[1], t[2], l[0], l[1], l[2]);
-    EXPECT_FLOAT_EQ (t[1], 2.0f);
-    EXPECT_FLOAT_EQ (l[2], -200.0f);
+    const auto steps = tab.getAttackReleaseSettings();
+    EXPECT_FLOAT_EQ (steps.seconds[1], 2.0f);
+    EXPECT_FLOAT_EQ (steps.levelsDb[2], -200.0f);
 
     viewtest::TestSource source (2, 44100.0f, 32768);
     tab.setAudioThread1 (source.get());
     tab.getFrequencySlider().setValue (500.0, juce::dontSendNotification);
     tab.getFrequencySlider().setValue (1000.0, juce::sendNotificationSync);
-    EXPECT_EQ (source.get()->numSinePeriods.load(), 743);
+    EXPECT_EQ (source.get()->getNumSinePeriods(), 743);
     EXPECT_EQ (settings.settings().getIntValue ("numofsineperiods"), 743);
     tab.setAudioThread1 (nullptr);
 }
@@ -437,7 +438,7 @@ TEST (DynamicsComponent, UnityLineSpansTheCurrentRange)
     tab.setAudioThread1 (source.get());
     typeInto (tab.getRampMinLabel(), "-40");
     typeInto (tab.getRampMaxLabel(), "20");
-    source.get()->rampLevelDb = -30.0f;
+    AudioThreadTestPeer (*source.get()).rampLevelDb() = -30.0f;
 
     juce::Image image (juce::Image::ARGB, 1000, 700, true);
     {

@@ -25,8 +25,8 @@ double db (double gain)
 
 void startSweeping (AudioThread& thread, double amplitude)
 {
-    thread.analysisSpeed = AnalysisSpeed::ultra;
-    thread.sineAmplitude = amplitude;
+    thread.setAnalysisSpeed (AnalysisSpeed::ultra);
+    thread.setSineAmplitude (amplitude);
     thread.setAnalysisKind (AnalysisKind::hammersteinSweep);
     thread.startThread();
 }

@@ -26,7 +26,7 @@ struct ShaperSource
 {
     ShaperSource (std::function<double (double)> shape, float rate = 44100.0f, int inputs = 2)
         : processor (fixture::Kind::unknown, inputs, 2, true, std::move (shape)),
-          thread (&processor, rate, length)
+          thread (&processor, rate, length, storedStartValues (rate, length))
     {
         processor.prepareToPlay (rate, length);
         processor.recordCalls = false;
@@ -210,7 +210,7 @@ TEST (HarmonicAnalysisComponent, ImdReadoutOfTheSquareLawAndOfLinearSources)
     tab.setHardwareThread (gain.get());
     tab.sendAnalysisModeToThreads();
     click (tab.getFirstSwitch());
-    EXPECT_EQ (square.thread.analysisSubMode, AnalysisSubMode::imdTwoTone);
+    EXPECT_EQ (square.thread.getAnalysisSubMode(), AnalysisSubMode::imdTwoTone);
     square.runPasses (1);
     wire.runPasses (1);
     gain.runPasses (1);
@@ -291,7 +291,7 @@ TEST (HarmonicAnalysisComponent, ThdAndGainOverTheSweepOfTanh)
     EXPECT_EQ (tab.getNumPoints (source.get()), 8191);
 
     click (tab.getSweepSwitch());
-    ASSERT_EQ (source.thread->analysisSubMode, AnalysisSubMode::frequencySweep);
+    ASSERT_EQ (source.thread->getAnalysisSubMode(), AnalysisSubMode::frequencySweep);
     ASSERT_EQ (tab.getNumPoints (source.get()), 83);
     // Ten passes per frequency at 44100 Hz: one whole sweep.
     source.runPasses (830);
@@ -303,7 +303,7 @@ TEST (HarmonicAnalysisComponent, ThdAndGainOverTheSweepOfTanh)
 
     click (tab.getFirstSwitch());
     ASSERT_EQ (tab.getCurrentView(), Tab::sweepGainView);
-    EXPECT_EQ (source.thread->analysisSubMode, AnalysisSubMode::frequencySweep);
+    EXPECT_EQ (source.thread->getAnalysisSubMode(), AnalysisSubMode::frequencySweep);
     const auto gain1 = curveInAxes (tab, source.get(), 0, channels);
     EXPECT_EQ (channels, 2);
     const auto gain2 = curveInAxes (tab, source.get(), 1, channels);
@@ -313,7 +313,7 @@ TEST (HarmonicAnalysisComponent, ThdAndGainOverTheSweepOfTanh)
     int measured = 0, notMeasured = 0;
     for (size_t i = 0; i < thd.size(); ++i)
     {
-        const float f = source.thread->sweepFrequencies[(int) i];
+        const float f = SourceReadLock (*source.thread).sweepFrequencies()[(int) i];
         const int k0 = (int) ((float) length * f / 44100.0f);
         EXPECT_NEAR (thd[i].x, f, f * 1e-4f);
         const double fundamental = peakDb (dftBin (shapedTone (tanhShape, 1.0, k0), k0));
@@ -355,13 +355,13 @@ TEST (HarmonicAnalysisComponent, SlidersSnapAndReachEverySource)
     tab.getFrequencySlider().setValue (1000.0, juce::sendNotificationSync);
     EXPECT_NEAR (tab.getFrequencySlider().getValue(), 998.6, 0.005);
     EXPECT_EQ (tab.getFrequencySlider().getTextFromValue (tab.getFrequencySlider().getValue()), "998.6Hz");
-    EXPECT_EQ (first.thread.numSinePeriods.load(), 371);
-    EXPECT_EQ (second.thread.numSinePeriods.load(), 371);
+    EXPECT_EQ (first.thread.getNumSinePeriods(), 371);
+    EXPECT_EQ (second.thread.getNumSinePeriods(), 371);
     EXPECT_EQ (settings.settings().getIntValue ("numofsineperiods"), 371);
 
     tab.getAmplitudeSlider().setValue (-12.5, juce::sendNotificationSync);
-    EXPECT_NEAR (first.thread.sineAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
-    EXPECT_NEAR (second.thread.sineAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
+    EXPECT_NEAR (first.thread.getSineAmplitude(), std::pow (10.0, -12.5 / 20.0), 1e-12);
+    EXPECT_NEAR (second.thread.getSineAmplitude(), std::pow (10.0, -12.5 / 20.0), 1e-12);
     EXPECT_DOUBLE_EQ (settings.settings().getDoubleValue ("harm_sig_amp", 99.0), -12.5);
 
     // A new tab shows the first source's values.
@@ -376,7 +376,7 @@ TEST (HarmonicAnalysisComponent, SlidersSnapAndReachEverySource)
     Tab slowTab;
     slowTab.setAudioThread1 (&slow.thread);
     slowTab.getFrequencySlider().setValue (20000.0, juce::sendNotificationSync);
-    EXPECT_EQ (slow.thread.numSinePeriods.load(), 8191);
+    EXPECT_EQ (slow.thread.getNumSinePeriods(), 8191);
     EXPECT_EQ (settings.settings().getIntValue ("numofsineperiods"), 8191);
     EXPECT_NEAR (slowTab.getFrequencySlider().getValue(), 8191.0 * 11025.0 / 16384.0, 1e-3);
 }
@@ -413,7 +413,7 @@ TEST (HarmonicAnalysisComponent, SwitchesLeadToTheirStateWhateverTheOrder)
             click (*k == 'f' ? tab.getFirstSwitch() : tab.getSweepSwitch());
 
         EXPECT_EQ (tab.analysisSubMode.load(), c.subMode);
-        EXPECT_EQ (source.thread.analysisSubMode, c.subMode);
+        EXPECT_EQ (source.thread.getAnalysisSubMode(), c.subMode);
         EXPECT_EQ (tab.getCurrentView(), c.view);
         EXPECT_EQ (tab.getFundamentalView(), tab.getFirstSwitch().getToggleState() ? 1 : 0);
         EXPECT_EQ (tab.getAmplitudeSlider().isVisible(), c.amplitude);
@@ -499,8 +499,7 @@ TEST (HarmonicAnalysisComponent, ExportOfBothSlotsHasNoInfinity)
     tanh.runPasses (20);
     gain.runPasses (20);
     {
-        const juce::ScopedLock sl (gain.thread->resultLock);
-        gain.thread->sweepThdDb.set (1, -std::numeric_limits<float>::infinity());
+        AudioThreadTestPeer (*gain.thread).sweepThdDb().set (1, -std::numeric_limits<float>::infinity());
     }
     text = exported();
     rows = lines (text);
@@ -528,8 +527,7 @@ TEST (HarmonicAnalysisComponent, SweepCurvesHoldOnlyThePointsTheTablesHave)
     click (tab.getSweepSwitch());
     {
         // A value table shorter than the frequencies: its missing points are left out.
-        const juce::ScopedLock sl (source.thread.resultLock);
-        source.thread.sweepThdDb.removeLast (3);
+        AudioThreadTestPeer (source.thread).sweepThdDb().removeLast (3);
     }
     const auto points = curveInAxes (tab, &source.thread, 0, channels);
     EXPECT_EQ (points.size(), 80u);

@@ -58,7 +58,7 @@ TEST (LinearAnalysisComponent, ImpulseModeGivesTheFlatLevelOfTheOutputSpectrum)
         tab.setAudioThread1 (source.get());
         tab.sendAnalysisModeToThreads();
         tab.getAmplitudeSlider().setValue (c.sliderDb, juce::sendNotificationSync);
-        EXPECT_NEAR (source.thread->linearAmplitude.load(), std::pow (10.0, c.sliderDb / 20.0), 1e-12);
+        EXPECT_NEAR (source.thread->getLinearAmplitude(), std::pow (10.0, c.sliderDb / 20.0), 1e-12);
         source.runPasses (1);
 
         EXPECT_EQ (tab.getNumPoints (source.get()), 8191);
@@ -218,7 +218,7 @@ TEST (LinearAnalysisComponent, NoiseModeOfAWireSitsOnTheNoiseAxis)
 
     t.tab.getSignalSwitch().setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (t.tab.analysisSubMode.load(), AnalysisSubMode::noise);
-    EXPECT_EQ (t.source.thread->analysisSubMode, AnalysisSubMode::noise);
+    EXPECT_EQ (t.source.thread->getAnalysisSubMode(), AnalysisSubMode::noise);
     EXPECT_FALSE (t.tab.getAmplitudeSlider().isVisible());
     t.source.runPasses (1);
 
@@ -243,7 +243,7 @@ TEST (LinearAnalysisComponent, NoiseModeOfAWireSitsOnTheNoiseAxis)
     }
 
     t.tab.getSignalSwitch().setToggleState (false, juce::sendNotificationSync);
-    EXPECT_EQ (t.source.thread->analysisSubMode, AnalysisSubMode::impulse);
+    EXPECT_EQ (t.source.thread->getAnalysisSubMode(), AnalysisSubMode::impulse);
     EXPECT_TRUE (t.tab.getAmplitudeSlider().isVisible());
 }
 
@@ -335,8 +335,8 @@ TEST (LinearAnalysisComponent, SettingsOfRangeAndAmplitude)
     tab.setAudioThread1 (first.get());
     tab.setHardwareThread (second.get());
     tab.getAmplitudeSlider().setValue (-12.5, juce::sendNotificationSync);
-    EXPECT_NEAR (first.thread->linearAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
-    EXPECT_NEAR (second.thread->linearAmplitude.load(), std::pow (10.0, -12.5 / 20.0), 1e-12);
+    EXPECT_NEAR (first.thread->getLinearAmplitude(), std::pow (10.0, -12.5 / 20.0), 1e-12);
+    EXPECT_NEAR (second.thread->getLinearAmplitude(), std::pow (10.0, -12.5 / 20.0), 1e-12);
     EXPECT_DOUBLE_EQ (settings.settings().getDoubleValue ("lin_sig_amp", 99.0), -12.5);
 
     // A new thread starts at the stored amplitude, and the tab's slider follows it.

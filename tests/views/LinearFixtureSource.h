@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/AudioThread.h"
+#include "engine/EngineRig.h" // tests/engine
 #include "support/FixturePlugins.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,8 @@ public:
         if (plugin == nullptr)
             return;
 
-        thread = std::make_unique<AudioThread> (plugin.get(), sampleRate, analysisLength);
+        thread = std::make_unique<AudioThread> (plugin.get(), sampleRate, analysisLength,
+                                                storedStartValues (sampleRate, analysisLength));
         plugin->prepareToPlay (sampleRate, analysisLength);
     }
 

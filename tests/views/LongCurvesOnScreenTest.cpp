@@ -98,7 +98,7 @@ protected:
         scope.setVisible (true);
         auto& thread = *source->get();
         thread.setNumSinePeriods (periods);
-        thread.sineAmplitude = 0.8;
+        thread.setSineAmplitude (0.8);
         scope.setAudioThread1 (&thread);
         scope.sendAnalysisModeToThreads();
         viewtest::runPasses (thread, 1);
@@ -147,10 +147,10 @@ TEST_F (LongCurvesOnScreen, DenseCurvesAreBandsOfTheirWholeColour)
     runPass (AnalysisKind::linearResponse, AnalysisSubMode::impulse);
     {
         juce::Random random (3);
-        const juce::ScopedLock sl (thread.resultLock);
+        AudioThreadTestPeer writer (thread);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < longest; ++i)
-                thread.outputCapture[c][(size_t) i] = 0.0135 * (random.nextDouble() - 0.5);
+                writer.output (c)[i] = 0.0135 * (random.nextDouble() - 0.5);
     }
     tab->setAudioThread1 (&thread);
     const auto noise = snapshotAfterFrames();
@@ -249,7 +249,7 @@ TEST_F (LongCurvesOnScreen, ABandUnderAHiddenSourceIsDrawnAgain)
     for (auto* thread : { first.get(), second.get() })
     {
         thread->setNumSinePeriods (20000); // many periods in every pixel column: a band
-        thread->sineAmplitude = 0.8;
+        thread->setSineAmplitude (0.8);
     }
     scope.setAudioThread1 (first.get());
     scope.setAudioThread2 (second.get());

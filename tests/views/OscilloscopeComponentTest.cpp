@@ -89,7 +89,7 @@ TEST (OscilloscopeComponent, WaveshaperViewWithoutTheOffsetSpreadsADelayIntoItsE
 
     // x = A sin t and y = A sin (t - phi), phi = 2 pi P L / N: every point lies on the
     // ellipse (y - x cos phi)^2 = (A^2 - x^2) sin^2 phi, at most 2 A sin (phi / 2) off y = x.
-    const int periods = r.source.thread->numSinePeriods;
+    const int periods = r.source.thread->getNumSinePeriods();
     const double phi = 2.0 * pi * periods * fixture::delaySamples / 16384.0;
     int channels = 0;
     const auto points = curvePoints (r.tab, r.source.get(), 0, channels);
@@ -168,7 +168,7 @@ TEST (OscilloscopeComponent, TimeViewIsTheCapturedOutputInMilliseconds)
     r.source.runPasses (1);
     ASSERT_FALSE (r.tab.isWaveshaperView());
 
-    const int periods = r.source.thread->numSinePeriods;
+    const int periods = r.source.thread->getNumSinePeriods();
     int channels = 0;
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -227,7 +227,7 @@ TEST (OscilloscopeComponent, AmplitudeAndFrequencyReachEveryThreadAndTheSettings
 
     tab.getAmplitudeSlider().setValue (-6.0, juce::sendNotificationSync);
     for (auto* t : { one.get(), two.get() })
-        EXPECT_NEAR (t->sineAmplitude.load(), 0.501187, 1e-6);
+        EXPECT_NEAR (t->getSineAmplitude(), 0.501187, 1e-6);
     EXPECT_EQ (settings.settings().getDoubleValue ("harm_sig_amp"), -6.0);
 
     // 1000 Hz is the slider's start, so come from elsewhere.
@@ -235,11 +235,11 @@ TEST (OscilloscopeComponent, AmplitudeAndFrequencyReachEveryThreadAndTheSettings
     tab.getFrequencySlider().setValue (1000.0, juce::sendNotificationSync);
     EXPECT_EQ (tab.getFrequencySlider().getTextFromValue (tab.getFrequencySlider().getValue()), "999.9Hz");
     for (auto* t : { one.get(), two.get() })
-        EXPECT_EQ (t->numSinePeriods.load(), 743);
+        EXPECT_EQ (t->getNumSinePeriods(), 743);
     EXPECT_EQ (settings.settings().getIntValue ("numofsineperiods"), 743);
 
     // The controls follow the first source.
-    one.get()->sineAmplitude = 0.25;
+    one.get()->setSineAmplitude (0.25);
     one.get()->setNumSinePeriods (100);
     tab.updateControlsFromThread();
     EXPECT_NEAR (tab.getAmplitudeSlider().getValue(), -12.0412, 1e-4);

@@ -2,6 +2,7 @@
 #include "LinearFixtureSource.h"
 
 #include "engine/ProcessWide.h"
+#include "support/AudioThreadTestPeer.h"
 #include "views/PerformanceComponent.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,9 @@ namespace
 {
 void setTimes (AudioThread& thread, double from, double to)
 {
-    const juce::ScopedLock rl (thread.resultLock);
+    AudioThreadTestPeer writer (thread);
     for (int i = 0; i < 200; ++i)
-        thread.processingTimesMs[i] = from + (to - from) * i / 199.0;
+        writer.processingTimesMs()[i] = from + (to - from) * i / 199.0;
 }
 
 juce::Point<float> axisPoint (PerformanceComponent& tab, float x, float y)
@@ -30,11 +31,11 @@ TEST (PerformanceComponent, OneCurveOfTwoHundredTimedPoints)
     EXPECT_EQ (tab.analysisKind.load(), AnalysisKind::performanceTest);
     tab.setAudioThread1 (source.get());
     tab.sendAnalysisModeToThreads();
-    ASSERT_EQ (source.thread->analysisKind, AnalysisKind::performanceTest);
+    ASSERT_EQ (source.thread->getAnalysisKind(), AnalysisKind::performanceTest);
     source.runPasses (1);
 
     double largest = 0.0;
-    for (double t : source.thread->processingTimesMs)
+    for (double t : source.thread->getProcessingTimesMs())
     {
         EXPECT_GE (t, 0.0);
         largest = juce::jmax (largest, t);
@@ -135,7 +136,7 @@ TEST (PerformanceComponent, TimeAxisIsSharedByThePluginSlots)
                 const float y = curve[(size_t) (2 * i + 1)];
                 float ignored = 0.0f, ms = y;
                 tab.mapToAxes (ignored, ms);
-                ASSERT_NEAR (ms, source->processingTimesMs[i], 1e-4) << i;
+                ASSERT_NEAR (ms, source->getProcessingTimesMs()[(size_t) i], 1e-4) << i;
             }
         }
     }

@@ -267,8 +267,8 @@ TEST (TabSources, AttachingShowsTheGraphBehindControlsAndSendsTheMode)
     tab.sendAnalysisModeToThreads();
     for (auto* t : { slot1.get(), hardware.get() })
     {
-        EXPECT_EQ (t->analysisKind, AnalysisKind::sineTone);
-        EXPECT_EQ (t->analysisSubMode, AnalysisSubMode::singleTone);
+        EXPECT_EQ (t->getAnalysisKind(), AnalysisKind::sineTone);
+        EXPECT_EQ (t->getAnalysisSubMode(), AnalysisSubMode::singleTone);
     }
 
     tab.setAudioThread1 (nullptr);

@@ -1,10 +1,9 @@
 // What the tab base hands its tabs: the sources in order, the axis ends, the channels a
-// capture-reading tab draws, the locks around a capture and the test tone's periods.
+// capture-reading tab draws, and the test tone's periods.
 #include "TabTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 using viewtest::FlatTestTab;
@@ -25,7 +24,6 @@ public:
     using ParentTabComponent::hasAnySource;
     using ParentTabComponent::mappedAxisEnds;
     using ParentTabComponent::sinePeriodsForFrequency;
-    using ParentTabComponent::SourceReadLock;
     using ParentTabComponent::storeGraphsOfAllSources;
 };
 
@@ -34,20 +32,6 @@ std::vector<AudioThread*> visited (const HelperTab& tab)
     std::vector<AudioThread*> order;
     tab.forEachSource ([&order] (AudioThread& t) { order.push_back (&t); });
     return order;
-}
-
-// True when another thread cannot take the lock now.
-bool heldElsewhere (juce::CriticalSection& lock)
-{
-    bool taken = false;
-    std::thread other ([&]
-    {
-        taken = lock.tryEnter();
-        if (taken)
-            lock.exit();
-    });
-    other.join();
-    return ! taken;
 }
 } // namespace
 
@@ -134,27 +118,6 @@ TEST (TabSharedHelpers, NullSourceCopiesNothingAndBuildsNothing)
     EXPECT_EQ (tab.buildCalls.load(), 0);
 }
 
-TEST (TabSharedHelpers, ReadLockHoldsTheResultsAndTheInputCopyFirst)
-{
-    TestSource source (2);
-    auto& thread = *source.get();
-    {
-        const HelperTab::SourceReadLock read (thread);
-        EXPECT_TRUE (heldElsewhere (thread.resultLock));
-        EXPECT_FALSE (heldElsewhere (thread.generatorLock));
-        EXPECT_EQ (read.output (0), thread.outputCapture[0].get());
-        EXPECT_EQ (read.output (1), thread.outputCapture[1].get());
-    }
-    EXPECT_FALSE (heldElsewhere (thread.resultLock));
-    {
-        const HelperTab::SourceReadLock read (thread, HelperTab::SourceReadLock::inputAndOutput);
-        EXPECT_TRUE (heldElsewhere (thread.resultLock));
-        EXPECT_TRUE (heldElsewhere (thread.generatorLock));
-        EXPECT_EQ (read.input (1), thread.inputCopy.getReadPointer (1));
-    }
-    EXPECT_FALSE (heldElsewhere (thread.generatorLock));
-}
-
 TEST (TabSharedHelpers, SineFrequencySnapsToWholePeriodsTheEnginePlays)
 {
     struct Case
@@ -183,8 +146,8 @@ TEST (TabSharedHelpers, SineFrequencySnapsToWholePeriodsTheEnginePlays)
     slider.setValue (1000.0, juce::dontSendNotification);
     tab.applySineFrequency (slider);
     EXPECT_NEAR (slider.getValue(), 998.60, 0.01);
-    EXPECT_EQ (slot1.get()->numSinePeriods.load(), 371);
-    EXPECT_EQ (hardware.get()->numSinePeriods.load(), 371);
+    EXPECT_EQ (slot1.get()->getNumSinePeriods(), 371);
+    EXPECT_EQ (hardware.get()->getNumSinePeriods(), 371);
     tab.setAudioThread1 (nullptr);
     tab.setHardwareThread (nullptr);
 }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "engine/AudioThread.h"
-#include "engine/TestProcessor.h" // tests/engine: a processor without a plug-in
+#include "engine/EngineRig.h" // tests/engine: a processor without a plug-in, start values
 #include "engine/ProcessWide.h"
+#include "engine/SourceReadLock.h"
+#include "support/AudioThreadTestPeer.h"
 #include "support/ScopedUserSettings.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace viewtest
@@ -29,9 +32,11 @@ inline void runPasses (AudioThread& thread, int k)
 // A source with the given number of output (and input) channels, on a thread that is not started.
 struct TestSource
 {
-    explicit TestSource (int numOutputs, float rate = 44100.0f, int length = 16384, int numInputs = 2)
+    explicit TestSource (int numOutputs, float rate = 44100.0f, int length = 16384, int numInputs = 2,
+                         std::optional<AnalysisStartValues> start = {})
         : processor (std::make_unique<TestProcessor> (fixture::Kind::gain, numInputs, numOutputs, false)),
-          thread (std::make_unique<AudioThread> (processor.get(), rate, length))
+          thread (std::make_unique<AudioThread> (processor.get(), rate, length,
+                                                 start ? *start : storedStartValues (rate, length)))
     {
     }
 
@@ -115,7 +120,7 @@ struct DelayedSourceTab
 {
     explicit DelayedSourceTab (int reportedLatency, int length = 16384)
         : processor (fixture::Kind::delay, 2, 2, true),
-          thread (&processor, 44100.0f, length)
+          thread (&processor, 44100.0f, length, storedStartValues (44100.0f, length))
     {
         processor.prepareToPlay (44100.0, length);
         processor.setLatencySamples (reportedLatency);

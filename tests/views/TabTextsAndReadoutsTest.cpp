@@ -375,8 +375,8 @@ TEST (HarmonicSweepImage, LowFrequenciesAtTheBottom)
     const int bins = HarmonicCurveMaths::numBins (n);
     std::vector<int> toneBins;
     {
-        const juce::ScopedLock sl (slot1.thread->resultLock);
-        auto& spectra = slot1.thread->sweepSpectra;
+        AudioThreadTestPeer writer (*slot1.thread);
+        auto& spectra = writer.sweepSpectra();
         spectra.assign (10, std::vector<double> ((size_t) bins, 1e-6));
         for (int j = 0; j < 10; ++j)
         {

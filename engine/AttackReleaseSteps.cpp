@@ -1,0 +1,31 @@
+#include "engine/AttackReleaseSteps.h"
+
+#include "engine/SettingLimits.h"
+
+namespace
+{
+const char* const timeKeys[3] = { "att_rel_t1", "att_rel_t2", "att_rel_t3" };
+const char* const levelKeys[3] = { "att_rel_dB1", "att_rel_dB2", "att_rel_dB3" };
+} // namespace
+
+AttackReleaseSteps AttackReleaseSteps::sanitised() const
+{
+    AttackReleaseSteps kept;
+    for (size_t s = 0; s < 3; ++s)
+    {
+        kept.seconds[s] = SettingLimits::sanitise (timeKeys[s], seconds[s]);
+        kept.levelsDb[s] = SettingLimits::sanitise (levelKeys[s], levelsDb[s]);
+    }
+    return kept;
+}
+
+AttackReleaseSteps AttackReleaseSteps::fromSettings (const juce::PropertySet* settings)
+{
+    AttackReleaseSteps steps;
+    for (size_t s = 0; s < 3; ++s)
+    {
+        steps.seconds[s] = (float) SettingLimits::read (settings, timeKeys[s]);
+        steps.levelsDb[s] = (float) SettingLimits::read (settings, levelKeys[s]);
+    }
+    return steps;
+}
