@@ -460,17 +460,16 @@ const AudioThread::Analysis& AudioThread::analysisOf (int kind, int subMode) noe
 void AudioThread::runPass()
 {
     const int numMain = juce::jlimit (0, getNumChannels(), getNumInputChannels());
-    if (analysisOf (analysisKind, analysisSubMode).timesCalls)
+    const auto& analysis = analysisOf (analysisKind, analysisSubMode);
+    if (analysis.timesCalls)
         runPerformanceTest (numMain);
     else
-        runSignalPass (numMain);
+        runSignalPass (analysis, numMain);
     passEnded();
 }
 
-void AudioThread::runSignalPass (int numMain)
+void AudioThread::runSignalPass (const Analysis& analysis, int numMain)
 {
-    const auto& analysis = analysisOf (analysisKind, analysisSubMode);
-
     signalBuffer.clear();
     if (analysis.generate != nullptr)
         (this->*analysis.generate) (numMain);

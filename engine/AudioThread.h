@@ -230,7 +230,7 @@ private:
     const double* getSpectrum (int channel);
     const double* getResidualSpectrum (int channel);
     const double* transformWhenChanged (const double* capture, double* transform, double* transformedCapture, bool& known);
-    void runSignalPass (int numMainChannels);
+    void runSignalPass (const Analysis& analysis, int numMainChannels);
     void generateImpulse (int numMainChannels);
     void generateNoise (int numMainChannels);
     void generateSingleTone (int numMainChannels);
