@@ -30,7 +30,7 @@ int stagesFor (int factor)
 }
 
 // The filters' latency, a whole number of samples at the oversampled rate, is padded
-// to a whole number of host samples by the processor with whole oversampled samples:
+// to a whole step of host samples (hostLatencyFor) by the processor with whole oversampled samples:
 // JUCE's own integer latency interpolates the rest, which is accurate only far
 // below the host's Nyquist frequency and not phase-linear.
 template <typename Sample>

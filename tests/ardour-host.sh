@@ -5,7 +5,7 @@
 #   tests/ardour-host.sh [build dir]        (default: build)
 # Passes when Ardour lists "Sondrik" by "Xelb" in "Fx", the plug-in has processed
 # audio and the track's meters show the sine (-18 dBFS) after it. Then, at 48 and
-# 96 kHz and at the oversampling factors of SONDRIK_ARDOUR_FACTORS (default 1),
+# 96 kHz and at the oversampling factors of SONDRIK_ARDOUR_FACTORS (default 1 4),
 # Sondrik restores Debian's LSP limiter (a VST2 that sets its latency of 5 ms only
 # once it processes) in a new session and
 # again after the session is saved and opened anew: Ardour must be told the latency
