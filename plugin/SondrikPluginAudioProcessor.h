@@ -64,9 +64,13 @@ public:
     static constexpr int placeholderBlockSize = 512;
 
     // The latency the host sees for an instance, in host samples: its own at the
-    // oversampled rate and the oversamplers' filters', padded up to a whole host
-    // sample with whole samples at the oversampled rate.
+    // oversampled rate and the oversamplers' filters', padded with whole samples at
+    // the oversampled rate up to a whole multiple of oversampledLatencyStep host
+    // samples. Ardour 7 aligns a latency that is not a multiple of 8 samples wrongly
+    // and overruns its own delay lines with it (its heap is then corrupted); the
+    // oversampled path's latency is the edition's own to choose, so it never is one.
     int hostLatencyFor (int instanceLatency) const;
+    static constexpr int oversampledLatencyStep = 8;
 
     // Checked form of JUCE's base64 decoding: false, with the block left empty, for
     // text whose byte count disagrees with its length or that holds foreign

@@ -30,7 +30,7 @@ int stagesFor (int factor)
 }
 
 // The filters' latency, a whole number of samples at the oversampled rate, is padded
-// to a whole number of host samples by the processor with whole oversampled samples:
+// to a whole step of host samples (hostLatencyFor) by the processor with whole oversampled samples:
 // JUCE's own integer latency interpolates the rest, which is accurate only far
 // below the host's Nyquist frequency and not phase-linear.
 template <typename Sample>
@@ -209,7 +209,8 @@ void SondrikPluginAudioProcessor::sizeWorkBuffers (int hostBlockSize, bool rebui
     {
         doubleOversampler = makeOversampler<double> (channels, factor, hostBlockSize);
         floatOversampler = makeOversampler<float> (channels, factor, hostBlockSize);
-        oversampledPadding.setSize (channels, maxFactor);
+        // Room for up to a whole step of host samples less one oversampled sample.
+        oversampledPadding.setSize (channels, maxFactor * oversampledLatencyStep);
         oversamplerChannels = channels;
         oversamplerFactor = factor;
     }
@@ -222,8 +223,10 @@ void SondrikPluginAudioProcessor::sizeWorkBuffers (int hostBlockSize, bool rebui
 int SondrikPluginAudioProcessor::hostLatencyFor (int instanceLatency) const
 {
     const int word = oversampling.load();
+    const int factor = factorOf (word);
     const int total = juce::jmax (0, instanceLatency) + filterLatencyOf (word);
-    return (total + factorOf (word) - 1) / factorOf (word);
+    const int step = factor > 1 ? oversampledLatencyStep * factor : 1;
+    return (total + step - 1) / step * step / factor;
 }
 
 //==============================================================================

@@ -5,7 +5,7 @@
 #   tests/ardour-host.sh [build dir]        (default: build)
 # Passes when Ardour lists "Sondrik" by "Xelb" in "Fx", the plug-in has processed
 # audio and the track's meters show the sine (-18 dBFS) after it. Then, at 48 and
-# 96 kHz and at the oversampling factors of SONDRIK_ARDOUR_FACTORS (default 1),
+# 96 kHz and at the oversampling factors of SONDRIK_ARDOUR_FACTORS (default 1 4),
 # Sondrik restores Debian's LSP limiter (a VST2 that sets its latency of 5 ms only
 # once it processes) in a new session and
 # again after the session is saved and opened anew: Ardour must be told the latency
@@ -59,14 +59,16 @@ for c in 0 1; do
     || { echo "ardour-host: channel $((c + 1)) reads ${level:-nothing} dBFS, not the sine's -18" >&2; status=1; }
 done
 
-# The limiter's 5 ms; at 4 times the oversampling filters' 59.5 samples, padded to 60.
-# Oversampled runs are not in the default set yet: on the machines here Ardour's heap
-# is then corrupted (found freeing a route's latency-compensation delay line) and the
-# busses do not null, while the same chain nulls through the processor and through
-# JUCE's host. SONDRIK_ARDOUR_FACTORS="1 4" runs them.
+# The limiter's 5 ms; oversampled, its latency at the oversampled rate and the filters'
+# (238 samples at 4 times), padded to a whole multiple of 8 host samples, which is
+# what Ardour aligns right (it misaligns other delays and overruns its delay lines).
 for rate in 48000 96000; do
-  for factor in ${SONDRIK_ARDOUR_FACTORS:-1}; do
-    expected=$((rate / 200 + (factor == 4 ? 60 : 0)))
+  for factor in ${SONDRIK_ARDOUR_FACTORS:-1 4}; do
+    case $factor in
+      1) expected=$((rate / 200)) ;;
+      4) expected=$(((rate / 200 * 4 + 238 + 31) / 32 * 8)) ;;
+      *) echo "ardour-host: no expected latency for factor $factor" >&2; exit 2 ;;
+    esac
     # Ardour's own residue at 4 times is the filters' ripple.
     floor=$([ "$factor" = 1 ] && echo -90 || echo -60)
     state="$work/limiter-$rate-$factor.state"

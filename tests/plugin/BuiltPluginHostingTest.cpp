@@ -275,7 +275,9 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
     restore (plugin, testsupport::editionState ({}, false, 1));
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (plugin, input), input, 0.5) < 1e-7; }));
 
-    for (const int factor : { 2, 4, 8, 16 })
+    // In an order in which each factor's latency differs from the one before (8 and 16
+    // times both pad to 72), so that the wait for the latency waits for the factor.
+    for (const int factor : { 2, 8, 4, 16 })
     {
         SCOPED_TRACE (factor);
         testsupport::ReferenceChain<float> reference (2, factor, block);

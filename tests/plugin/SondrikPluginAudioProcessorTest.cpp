@@ -1334,6 +1334,11 @@ TEST_F (Edition, OversampledAudioIsTheInputDelayedByTheReportedLatency)
                     }
                 }
                 EXPECT_EQ (measuredLatency, latency);
+                // A host that aligns only whole steps of 8 samples (Ardour) gets one.
+                if (factor > 1)
+                {
+                    EXPECT_EQ (latency % 8, 0) << latency;
+                }
                 for (int c = 0; c < 2; ++c)
                 {
                     std::vector<double> produced, reference;

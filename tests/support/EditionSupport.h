@@ -66,8 +66,8 @@ juce::AudioBuffer<Sample> noiseBuffer (int channels, int samples, int seed, doub
 
 // The edition's oversampling chain for a factor, run alone: half-band equiripple FIR
 // stages at maximum quality, and after the effect as many whole samples at the
-// oversampled rate as bring the whole chain's latency up to a whole number of host
-// samples.
+// oversampled rate as bring the whole chain's latency up to a whole multiple of 8
+// host samples (the least latency step Ardour aligns right).
 template <typename Sample>
 struct ReferenceChain
 {
@@ -81,7 +81,8 @@ struct ReferenceChain
             (size_t) channels, stages, juce::dsp::Oversampling<Sample>::filterHalfBandFIREquiripple, true, false);
         oversampler->initProcessing ((size_t) hostBlockSize);
         const int filters = juce::roundToInt (oversampler->getLatencyInSamples() * factor);
-        latency = (effectLatency + filters + factor - 1) / factor;
+        const int step = factor > 1 ? 8 * factor : 1;
+        latency = (effectLatency + filters + step - 1) / step * step / factor;
         padding.assign ((size_t) channels, std::vector<Sample> ((size_t) (latency * factor - effectLatency - filters), Sample (0)));
     }
 
