@@ -508,6 +508,45 @@ TEST_F (GraphOnScreen, ABackdropIsRedrawnOnlyWhenWhatLiesBehindTheGraphChanged)
     tab->removeChildComponent (&patch);
 }
 
+// What the window shows, read back from the server: the backdrop the right way up and at
+// the graph's own pixels, the curve over it, and the areas above the curves drawn over it.
+TEST_F (GraphOnScreen, TheWindowShowsTheBackdropUprightAndTheAreasAboveOverTheCurve)
+{
+    struct Patch : juce::Component
+    {
+        explicit Patch (juce::Colour c) : colour (c) {}
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour;
+    } top (juce::Colours::red), bottom (juce::Colours::blue);
+    tab->addAndMakeVisible (top);
+    tab->addAndMakeVisible (bottom);
+    top.setBounds (100, 60, 20, 20);     // graph-local (40, 10)
+    bottom.setBounds (100, 220, 20, 20); // graph-local (40, 170)
+    // Over the curve's row 100, columns 200 to 239.
+    tab->areasAbove = juce::Rectangle<int> (260, 140, 40, 20);
+    tab->repaint();
+
+    attachMonoSlot1 (0.0f);
+    auto& graph = tab->getGraph();
+    ASSERT_TRUE (pumpUntil ([&] { return graph.getFramesWithCurves() > 0; }));
+    pump (100);
+
+    const auto screen = apptest::grabScreen (graph.getScreenBounds());
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_EQ (screen.getPixelAt (45, 15), juce::Colours::red);
+    EXPECT_EQ (screen.getPixelAt (45, 175), juce::Colours::blue);
+    EXPECT_EQ (screen.getPixelAt (5, 5), tab->getBackgroundColour());
+    EXPECT_EQ (screen.getPixelAt (295, 195), tab->getBackgroundColour());
+    EXPECT_NEAR (rowOfColour (screen, 150, sourceCurveColours.channel1), 100, 1);
+    for (int x : { 201, 220, 238 })
+    {
+        EXPECT_EQ (rowOfColour (screen, x, sourceCurveColours.channel1), -1) << "curve in column " << x;
+        EXPECT_EQ (screen.getPixelAt (x, 100), tab->getBackgroundColour()) << "column " << x;
+    }
+    tab->removeChildComponent (&top);
+    tab->removeChildComponent (&bottom);
+}
+
 // The difference of slot 1 minus slot 2 on the Linear and Harmonic tabs: zero on the
 // graph's horizontal centre line at any zoom, rubber bands that do and do not take in
 // 0 dB among them, and a gain difference as far from it as the zoomed scale puts it.
