@@ -148,6 +148,22 @@ protected:
         return pumpUntil ([&] { return tab->getGraph().getFramesDrawn() >= target; });
     }
 
+    // Frames asked for earlier are all drawn: none came for ms (times the build's time
+    // factor), with the window events Xlib holds taken in. Under load the render thread
+    // may still be busy with the last frame (the renderer compiles a shader the first time
+    // it meets a kind of drawing) long after it began.
+    bool waitUntilNoFrameFor (int ms)
+    {
+        auto& graph = tab->getGraph();
+        return pumpUntil ([&]
+        {
+            const auto before = graph.getFramesDrawn();
+            apptest::dispatchQueuedWindowEvents();
+            pump (ms * testsupport::timeFactor());
+            return graph.getFramesDrawn() == before;
+        });
+    }
+
     // Sources of a test body: they outlive TearDown's detaching, so that no frame of the
     // render thread reads a source that is already gone.
     TestSource& makeSource (int numOutputs)
@@ -480,10 +496,10 @@ TEST_F (GraphOnScreen, ABackdropIsRedrawnOnlyWhenWhatLiesBehindTheGraphChanged)
     auto& graph = tab->getGraph();
     ASSERT_TRUE (waitForFrames());
 
-    // Painted again as it was: no frame. The window's first exposes, each rightly a frame,
-    // may still wait in Xlib's queue: taken in first.
-    apptest::dispatchQueuedWindowEvents();
-    pump (200);
+    // Painted again as it was: no frame. The frames asked for so far are drawn first: the
+    // window's first exposes (each rightly a frame, and they may wait in Xlib's queue) and
+    // the source's, which under load may begin long after it was asked for.
+    ASSERT_TRUE (waitUntilNoFrameFor (500));
     auto frames = graph.getFramesDrawn();
     const int paints = tab->paintCalls;
     tab->repaint();
