@@ -115,14 +115,12 @@ bool TransparentOpenGLComponent::isOnScreen() const
 
 void TransparentOpenGLComponent::newOpenGLContextCreated()
 {
-    textureImageWidth = textureImageHeight = 0;
     textureShowing = 0;
 }
 
 void TransparentOpenGLComponent::openGLContextClosing()
 {
-    backdropTexture.release();
-    textureImageWidth = textureImageHeight = 0;
+    backdropBuffer.release();
     textureShowing = 0;
 }
 
@@ -162,75 +160,33 @@ void TransparentOpenGLComponent::renderOpenGL()
     }
     if (image.isValid())
     {
-        backdropTexture.loadImage (image);
-        textureImageWidth = image.getWidth();
-        textureImageHeight = image.getHeight();
+        backdropBuffer.upload (image);
         textureShowing = imageShowing;
     }
 
     // A new viewport size needs a backdrop of its size; until it comes, the old one is
     // drawn stretched. One refresh in the queue at a time.
-    if ((textureImageWidth != vw || textureImageHeight != vh) && ! backdropRefreshPending.exchange (true))
+    const bool backdropFits = backdropBuffer.getWidth() == vw && backdropBuffer.getHeight() == vh;
+    if (! backdropFits && ! backdropRefreshPending.exchange (true))
         postBackdropRefresh();
 
-    const bool hasBackdrop = textureShowing != 0 && backdropTexture.getTextureID() != 0;
-    const bool backdropFits = hasBackdrop && textureImageWidth == vw && textureImageHeight == vh
-                              && backdropTexture.getWidth() == vw && backdropTexture.getHeight() == vh;
+    const bool hasBackdrop = textureShowing != 0 && backdropBuffer.isValid();
     // An opaque backdrop of the viewport's size covers every pixel: nothing to clear.
-    if (! backdropFits)
+    if (! hasBackdrop || ! backdropFits)
         juce::OpenGLHelpers::clear (transparentColour);
     if (! hasBackdrop || textureShowing != showing.load())
         ++framesWithoutBackdrop;
 
     if (hasBackdrop)
-    {
-        backdropTexture.bind();
-        if (backdropFits)
-        {
-            // Opaque and of the viewport's own size: copied pixel for pixel, unblended and
-            // unfiltered, which the software renderer does several times faster than the
-            // blended, filtered overlay below. The image's first row is the texture's last.
-            openGLContext.extensions.glUseProgram (0);
-            glDisable (GL_BLEND);
-            glEnable (GL_TEXTURE_2D);
-            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexEnvi (GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-            glBegin (GL_QUADS);
-            glTexCoord2f (0.0f, 0.0f);
-            glVertex2f (-1.0f, -1.0f);
-            glTexCoord2f (1.0f, 0.0f);
-            glVertex2f (1.0f, -1.0f);
-            glTexCoord2f (1.0f, 1.0f);
-            glVertex2f (1.0f, 1.0f);
-            glTexCoord2f (0.0f, 1.0f);
-            glVertex2f (-1.0f, 1.0f);
-            glEnd();
-        }
-        else
-        {
-            // Stretched until a backdrop of the new size comes.
-            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            const juce::Rectangle<int> area (backdropTexture.getWidth(), backdropTexture.getHeight());
-            openGLContext.copyTexture (area, area, vw, vh, false);
-        }
-        glDisable (GL_TEXTURE_2D);
-    }
+        backdropBuffer.copyTo (vw, vh);
 
     renderGraph (vw, vh);
 }
 
 void TransparentOpenGLComponent::drawBackdropAreasAbove (int vw, int vh)
 {
-    if (uploadedAreas.isEmpty() || backdropTexture.getTextureID() == 0)
-        return;
-    const juce::Rectangle<int> whole (backdropTexture.getWidth(), backdropTexture.getHeight());
-    backdropTexture.bind();
     for (const auto& area : uploadedAreas)
-        openGLContext.copyTexture (area, whole, vw, vh, false);
-    backdropTexture.unbind();
-    openGLContext.extensions.glUseProgram (0);
+        backdropBuffer.drawOver (area, vw, vh);
 }
 
 void TransparentOpenGLComponent::refreshBackdrop (bool evenIfUnchanged)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/BackdropBuffer.h"
+
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
@@ -85,9 +87,8 @@ private:
     bool backdropReady = false;
     juce::CriticalSection backdropLock;
 
-    // Render thread: the texture and what it was made from.
-    juce::OpenGLTexture backdropTexture;
-    int textureImageWidth = 0, textureImageHeight = 0;
+    // Render thread: the backdrop uploaded and the showing it was painted in.
+    BackdropBuffer backdropBuffer;
     juce::uint32 textureShowing = 0;
 
     // Message thread: the image handed over last (an unchanged repaint is not handed over

@@ -148,6 +148,22 @@ protected:
         return pumpUntil ([&] { return tab->getGraph().getFramesDrawn() >= target; });
     }
 
+    // Frames asked for earlier are all drawn: none came for ms (times the build's time
+    // factor), with the window events Xlib holds taken in. Under load the render thread
+    // may still be busy with the last frame (the renderer compiles a shader the first time
+    // it meets a kind of drawing) long after it began.
+    bool waitUntilNoFrameFor (int ms)
+    {
+        auto& graph = tab->getGraph();
+        return pumpUntil ([&]
+        {
+            const auto before = graph.getFramesDrawn();
+            apptest::dispatchQueuedWindowEvents();
+            pump (ms * testsupport::timeFactor());
+            return graph.getFramesDrawn() == before;
+        });
+    }
+
     // Sources of a test body: they outlive TearDown's detaching, so that no frame of the
     // render thread reads a source that is already gone.
     TestSource& makeSource (int numOutputs)
@@ -480,10 +496,10 @@ TEST_F (GraphOnScreen, ABackdropIsRedrawnOnlyWhenWhatLiesBehindTheGraphChanged)
     auto& graph = tab->getGraph();
     ASSERT_TRUE (waitForFrames());
 
-    // Painted again as it was: no frame. The window's first exposes, each rightly a frame,
-    // may still wait in Xlib's queue: taken in first.
-    apptest::dispatchQueuedWindowEvents();
-    pump (200);
+    // Painted again as it was: no frame. The frames asked for so far are drawn first: the
+    // window's first exposes (each rightly a frame, and they may wait in Xlib's queue) and
+    // the source's, which under load may begin long after it was asked for.
+    ASSERT_TRUE (waitUntilNoFrameFor (500));
     auto frames = graph.getFramesDrawn();
     const int paints = tab->paintCalls;
     tab->repaint();
@@ -506,6 +522,45 @@ TEST_F (GraphOnScreen, ABackdropIsRedrawnOnlyWhenWhatLiesBehindTheGraphChanged)
     ASSERT_TRUE (pumpUntil ([&] { return graph.getFramesDrawn() > frames; }));
     EXPECT_EQ (graph.getFramesWithoutBackdrop(), 0);
     tab->removeChildComponent (&patch);
+}
+
+// What the window shows, read back from the server: the backdrop the right way up and at
+// the graph's own pixels, the curve over it, and the areas above the curves drawn over it.
+TEST_F (GraphOnScreen, TheWindowShowsTheBackdropUprightAndTheAreasAboveOverTheCurve)
+{
+    struct Patch : juce::Component
+    {
+        explicit Patch (juce::Colour c) : colour (c) {}
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour;
+    } top (juce::Colours::red), bottom (juce::Colours::blue);
+    tab->addAndMakeVisible (top);
+    tab->addAndMakeVisible (bottom);
+    top.setBounds (100, 60, 20, 20);     // graph-local (40, 10)
+    bottom.setBounds (100, 220, 20, 20); // graph-local (40, 170)
+    // Over the curve's row 100, columns 200 to 239.
+    tab->areasAbove = juce::Rectangle<int> (260, 140, 40, 20);
+    tab->repaint();
+
+    attachMonoSlot1 (0.0f);
+    auto& graph = tab->getGraph();
+    ASSERT_TRUE (pumpUntil ([&] { return graph.getFramesWithCurves() > 0; }));
+    pump (100);
+
+    const auto screen = apptest::grabScreen (graph.getScreenBounds());
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_EQ (screen.getPixelAt (45, 15), juce::Colours::red);
+    EXPECT_EQ (screen.getPixelAt (45, 175), juce::Colours::blue);
+    EXPECT_EQ (screen.getPixelAt (5, 5), tab->getBackgroundColour());
+    EXPECT_EQ (screen.getPixelAt (295, 195), tab->getBackgroundColour());
+    EXPECT_NEAR (rowOfColour (screen, 150, sourceCurveColours.channel1), 100, 1);
+    for (int x : { 201, 220, 238 })
+    {
+        EXPECT_EQ (rowOfColour (screen, x, sourceCurveColours.channel1), -1) << "curve in column " << x;
+        EXPECT_EQ (screen.getPixelAt (x, 100), tab->getBackgroundColour()) << "column " << x;
+    }
+    tab->removeChildComponent (&top);
+    tab->removeChildComponent (&bottom);
 }
 
 // The difference of slot 1 minus slot 2 on the Linear and Harmonic tabs: zero on the

@@ -103,8 +103,12 @@ public:
         ++paintCalls;
     }
 
+    // Tab areas the graph draws over its curves, as a read-out's.
+    juce::RectangleList<int> areasAboveCurves() const override { return areasAbove; }
+
     using ParentTabComponent::callAsyncWhileAlive;
 
+    juce::RectangleList<int> areasAbove;
     std::atomic<int> buildCalls { 0 };
     int paintCalls = 0;
     int numPoints = 5;
