@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "engine/SettingLimits.h"
+#include "engine/SettingsKeys.h"
 #include "engine/XmlTextCheck.h"
 
 #include <cstring>
@@ -153,11 +154,11 @@ juce::var AppSettings::defaultValue (const juce::String& key)
         return SettingLimits::defaultOf (key);
 
     static const std::map<juce::String, juce::var> defaults {
-        { "loadLastLoadedPlugin", true },
-        { "lastOpenedDir", juce::String() },
-        { "useCustomScanner", true },
+        { SettingsKeys::loadLastLoadedPlugin, true },
+        { SettingsKeys::lastOpenedDir, juce::String() },
+        { SettingsKeys::useCustomScanner, true },
         // No address: no update check.
-        { "versionListAddress", juce::String() },
+        { SettingsKeys::versionListAddress, juce::String() },
     };
     auto found = defaults.find (key);
     return found != defaults.end() ? found->second : juce::var();
@@ -179,39 +180,39 @@ int AppSettings::rescaledSinePeriods (int periods, double oldRate, int oldLength
 
 float AppSettings::readSampleRate (juce::PropertySet* settings)
 {
-    const double rate = SettingLimits::read (settings, "samplerate");
+    const double rate = SettingLimits::read (settings, SettingsKeys::sampleRate);
     for (const int offered : sampleRates)
         if (rate == (double) offered)
             return (float) offered;
-    return (float) SettingLimits::defaultOf ("samplerate");
+    return (float) SettingLimits::defaultOf (SettingsKeys::sampleRate);
 }
 
 int AppSettings::readQuality (juce::PropertySet* settings)
 {
     // The engine has analysis lengths for qualities 1 to 3 only.
-    return SettingLimits::readInt (settings, "quality");
+    return SettingLimits::readInt (settings, SettingsKeys::quality);
 }
 
 int AppSettings::readSpeed (juce::PropertySet* settings)
 {
-    return SettingLimits::readInt (settings, "speed");
+    return SettingLimits::readInt (settings, SettingsKeys::speed);
 }
 
 int AppSettings::readBackgroundChoice (juce::PropertySet* settings)
 {
-    return SettingLimits::readInt (settings, "backgroundcolour");
+    return SettingLimits::readInt (settings, SettingsKeys::backgroundColour);
 }
 
 float AppSettings::readScale (juce::PropertySet* settings)
 {
     // A zero, negative or non-finite scale would give an empty window whose
     // layout then stores that scale again; an enormous one overflows the size.
-    return (float) SettingLimits::read (settings, "scale");
+    return (float) SettingLimits::read (settings, SettingsKeys::scale);
 }
 
 bool AppSettings::readLoadLastPlugins (juce::PropertySet* settings)
 {
-    return settings != nullptr ? settings->getBoolValue ("loadLastLoadedPlugin", true) : true;
+    return settings != nullptr ? settings->getBoolValue (SettingsKeys::loadLastLoadedPlugin, true) : true;
 }
 
 int AppSettings::analysisLengthForQuality (int quality)

@@ -23,9 +23,17 @@ juce::File DialogPrompter::chooseFileToSave (const juce::String& title, const ju
 }
 
 void DialogPrompter::showMessage (juce::MessageBoxIconType icon, const juce::String& title,
-                                  const juce::String& message)
+                                  const juce::String& message, const juce::String& button)
 {
-    juce::AlertWindow::showMessageBox (icon, title, message);
+    juce::AlertWindow::showMessageBox (icon, title, message, button);
+}
+
+void DialogPrompter::showMessageAsync (juce::MessageBoxIconType icon, const juce::String& title,
+                                       const juce::String& message, const juce::String& button,
+                                       std::function<void()> onClosed)
+{
+    auto* callback = onClosed ? juce::ModalCallbackFunction::create ([onClosed] (int) { onClosed(); }) : nullptr;
+    juce::AlertWindow::showMessageBoxAsync (icon, title, message, button, nullptr, callback);
 }
 
 bool DialogPrompter::askOkCancel (juce::MessageBoxIconType icon, const juce::String& title,
@@ -33,6 +41,17 @@ bool DialogPrompter::askOkCancel (juce::MessageBoxIconType icon, const juce::Str
                                   const juce::String& button2)
 {
     return juce::AlertWindow::showOkCancelBox (icon, title, message, button1, button2, nullptr, nullptr);
+}
+
+void DialogPrompter::askOkCancelAsync (juce::MessageBoxIconType icon, const juce::String& title,
+                                       const juce::String& message, const juce::String& button1,
+                                       const juce::String& button2, std::function<void (bool)> onAnswer)
+{
+    juce::AlertWindow::showOkCancelBox (icon, title, message, button1, button2, nullptr,
+                                        juce::ModalCallbackFunction::create ([onAnswer] (int result) {
+                                            if (onAnswer)
+                                                onAnswer (result != 0);
+                                        }));
 }
 
 int DialogPrompter::askChoice (juce::MessageBoxIconType icon, const juce::String& title,
@@ -45,6 +64,33 @@ int DialogPrompter::askChoice (juce::MessageBoxIconType icon, const juce::String
         box.addButton (buttons[i], i + 1);
     box.setEscapeKeyCancels (true);
     return box.runModalLoop() - 1;
+}
+
+juce::Array<bool> DialogPrompter::askSwitches (const juce::String& title, const juce::String& message,
+                                               const juce::StringArray& switches, int switchWidth,
+                                               const juce::String& button)
+{
+    // Declared first, so that the window lets go of them before they are deleted.
+    juce::OwnedArray<juce::ToggleButton> toggles;
+    juce::AlertWindow box (title, message, juce::MessageBoxIconType::NoIcon);
+    for (const auto& text : switches)
+        box.addCustomComponent (toggles.add (makeSwitch (text, switchWidth).release()));
+    box.addButton (button, 1);
+    box.runModalLoop();
+    juce::Array<bool> on;
+    for (auto* toggle : toggles)
+        on.add (toggle->getToggleState());
+    return on;
+}
+
+std::unique_ptr<juce::ToggleButton> DialogPrompter::makeSwitch (const juce::String& text, int width)
+{
+    auto toggle = std::make_unique<juce::ToggleButton>();
+    toggle->setButtonText (text);
+    toggle->setSize (width, 24);
+    toggle->setToggleState (true, juce::dontSendNotification);
+    toggle->setWantsKeyboardFocus (false);
+    return toggle;
 }
 
 int DialogPrompter::chooseFromMenu (const juce::StringArray& items)

@@ -8,6 +8,7 @@
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingsKeys.h"
 #include "engine/SharedSettingsFile.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "views/HarmonicAnalysisComponent.h"
@@ -40,7 +41,7 @@ MainContentComponent::MainContentComponent (const ScreenEdition& screenEdition)
     if (edition.opensAudioDevice)
     {
         // Without a usable device (or any sound card) the screen starts all the same.
-        const auto savedState = settings->getXmlValue ("AudioSettings");
+        const auto savedState = settings->getXmlValue (SettingsKeys::audioSettings);
         deviceManager.initialise (2, 2, savedState.get(), true, {}, nullptr);
     }
     createSettings (edition.followsHost ? SettingsComponent::Edition::plugin : SettingsComponent::Edition::application);
@@ -62,7 +63,7 @@ MainContentComponent::MainContentComponent (const ScreenEdition& screenEdition)
     createToolbar();
     createLabels();
 
-    if (auto xml = settings->getXmlValue (SharedSettingsFile::pluginListKey))
+    if (auto xml = settings->getXmlValue (SettingsKeys::pluginList))
     {
         knownPluginList.recreateFromXml (*xml);
         lastStoredPluginList = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
@@ -315,7 +316,7 @@ MainContentComponent::~MainContentComponent()
         if (edition.opensAudioDevice)
         {
             const auto deviceState = deviceManager.createStateXml();
-            settings->setValue ("AudioSettings", deviceState.get());
+            settings->setValue (SettingsKeys::audioSettings, deviceState.get());
         }
         if (edition.remembersPlugins)
         {
@@ -457,7 +458,7 @@ void MainContentComponent::resized()
 
     if (auto* settings = userSettings())
     {
-        settings->setValue ("scale", uiScale);
+        settings->setValue (SettingsKeys::scale, uiScale);
         SharedSettingsFile::saveIfNeeded (*settings);
     }
 }
@@ -715,9 +716,9 @@ MainContentComponent::SlotMembers MainContentComponent::slotMembers (int slot)
     jassert (slot == 1 || slot == 2);
     if (slot == 1)
         return { pluginInstance1, pluginDescription1, pluginWindow1, audioThread1, loadButton1, unloadButton1,
-                 hideButton1, pluginSerial1, &ParentTabComponent::setAudioThread1, "slot 1", "Load #1 (file)", "LoadedPlugin1Desc" };
+                 hideButton1, pluginSerial1, &ParentTabComponent::setAudioThread1, "slot 1", "Load #1 (file)", SettingsKeys::loadedPluginDescriptions[0] };
     return { pluginInstance2, pluginDescription2, pluginWindow2, audioThread2, loadButton2, unloadButton2,
-             hideButton2, pluginSerial2, &ParentTabComponent::setAudioThread2, "slot 2", "Load #2 (file)", "LoadedPlugin2Desc" };
+             hideButton2, pluginSerial2, &ParentTabComponent::setAudioThread2, "slot 2", "Load #2 (file)", SettingsKeys::loadedPluginDescriptions[1] };
 }
 
 bool MainContentComponent::stopSlotThread (int slot, bool detachFirst)

@@ -4,7 +4,9 @@
 #include "app/AppSettings.h"
 
 #include "engine/ProcessWide.h"
+#include "engine/SettingsKeys.h"
 #include "engine/SharedSettingsFile.h"
+#include "engine/UserPrompter.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "views/OpenGLGraph.h"
 #include "views/ParentTabComponent.h"
@@ -15,6 +17,7 @@ void MainContentComponent::createPluginBrowser()
     // The browser hands over a copy of its row, so the description outlives the call.
     owner.loadPlugin = [this] (const juce::PluginDescription& description) { loadPlugin (&description, -1); };
     owner.hidePluginBrowser = [this] { hidePluginBrowser(); };
+    owner.prompter = [this]() -> UserPrompter& { return *prompter; };
     // A scan in this process (background scanning off) names the file it examines
     // here; a run that ended inside that file leaves it behind for the next start,
     // whose browser blacklists it.
@@ -42,7 +45,7 @@ void MainContentComponent::storePluginList()
     // wrote, may have changed the key since this screen last wrote or read it: what
     // they added or removed is taken into this screen's list too.
     const auto last = juce::parseXML (lastStoredPluginList);
-    const auto stored = settings->getXmlValue (SharedSettingsFile::pluginListKey);
+    const auto stored = settings->getXmlValue (SettingsKeys::pluginList);
     const auto mine = knownPluginList.createXml();
     auto merged = SharedSettingsFile::mergePluginLists (last.get(), mine.get(), stored.get());
     const auto asText = [] (const juce::XmlElement& xml) {
@@ -51,7 +54,7 @@ void MainContentComponent::storePluginList()
     lastStoredPluginList = asText (*merged);
     if (lastStoredPluginList != asText (*mine))
         knownPluginList.recreateFromXml (*merged);
-    settings->setValue (SharedSettingsFile::pluginListKey, merged.get());
+    settings->setValue (SettingsKeys::pluginList, merged.get());
 }
 
 void MainContentComponent::followStoredPluginList()
@@ -59,7 +62,7 @@ void MainContentComponent::followStoredPluginList()
     auto* settings = userSettings();
     if (settings == nullptr)
         return;
-    const auto stored = settings->getXmlValue (SharedSettingsFile::pluginListKey);
+    const auto stored = settings->getXmlValue (SettingsKeys::pluginList);
     const auto text = stored != nullptr
                           ? stored->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                           : juce::String();

@@ -3,8 +3,8 @@
 #include "app/MainContentComponent.h"
 
 #include "app/SettingsComponent.h"
-#include "app/UserPrompter.h"
 #include "app/ToolbarIcons.h"
+#include "engine/UserPrompter.h"
 #include "views/ViewColours.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The analyser screen's file output: the screenshot and the curves as text.
 #include "app/MainContentComponent.h"
 
-#include "app/UserPrompter.h"
+#include "engine/UserPrompter.h"
 #include "views/ParentTabComponent.h"
 
 juce::File MainContentComponent::withPngExtension (const juce::File& chosen)
@@ -89,6 +89,9 @@ void MainContentComponent::exportCurvesToTextFile()
         return;
     // The export writes ".txt"; the question is about that file.
     const auto file = confirmFileToWrite (chosen.withFileExtension ("txt"));
-    if (file != juce::File())
-        current->exportGraphsToFile (file);
+    if (file == juce::File())
+        return;
+    if (const auto result = current->exportGraphsToFile (file); result.failed())
+        prompter->showMessageAsync (juce::MessageBoxIconType::WarningIcon, "Could not write the text file",
+                                    file.getFullPathName() + "\n\n" + result.getErrorMessage(), {}, {});
 }

@@ -2,9 +2,9 @@
 // settings change, and "Adjust HW latency".
 #include "app/MainContentComponent.h"
 
-#include "app/UserPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/HardwareCallbackProcessor.h"
+#include "engine/UserPrompter.h"
 #include "views/ParentTabComponent.h"
 
 #include <utility>

@@ -2,10 +2,11 @@
 #include "app/MainContentComponent.h"
 
 #include "app/PluginWindow.h"
-#include "app/UserPrompter.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingsKeys.h"
 #include "engine/SharedSettingsFile.h"
+#include "engine/UserPrompter.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "scanning/ScannerMasterProcess.h"
 #include "views/ParentTabComponent.h"
@@ -16,7 +17,7 @@ void MainContentComponent::reloadLastPlugins()
     if (settings == nullptr)
         return;
 
-    const char* const keys[] = { "LoadedPlugin1Desc", "LoadedPlugin2Desc" };
+    const auto& keys = SettingsKeys::loadedPluginDescriptions;
     std::vector<std::unique_ptr<juce::XmlElement>> stored;
     juce::StringArray texts;
     for (const char* key : keys)
@@ -150,7 +151,7 @@ bool MainContentComponent::isBlacklisted (const juce::File& file) const
 bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
 {
     auto* settings = userSettings();
-    const auto lastFolder = settings != nullptr ? settings->getValue ("lastOpenedDir") : juce::String();
+    const auto lastFolder = settings != nullptr ? settings->getValue (SettingsKeys::lastOpenedDir) : juce::String();
     const auto startFolder = juce::File::isAbsolutePath (lastFolder)
                                  ? juce::File (lastFolder)
                                  : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -161,7 +162,7 @@ bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
 
     if (settings != nullptr)
     {
-        settings->setValue ("lastOpenedDir", file.getParentDirectory().getFullPathName());
+        settings->setValue (SettingsKeys::lastOpenedDir, file.getParentDirectory().getFullPathName());
         SharedSettingsFile::saveIfNeeded (*settings);
     }
 

@@ -5,8 +5,9 @@
 #include "app/AppSettings.h"
 #include "app/SettingsComponent.h"
 #include "app/SettingsWindow.h"
-#include "app/UserPrompter.h"
 #include "engine/AudioThread.h"
+#include "engine/SettingsKeys.h"
+#include "engine/UserPrompter.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
 
@@ -42,9 +43,9 @@ void MainContentComponent::keepSineFrequency (float newRate, int newLength)
     auto* settings = userSettings();
     if (settings == nullptr || (newRate == analysisSampleRate && newLength == analysisLength))
         return;
-    const int periods = settings->getIntValue ("numofsineperiods",
+    const int periods = settings->getIntValue (SettingsKeys::numSinePeriods,
                                                AppSettings::defaultSinePeriods (analysisLength, analysisSampleRate));
-    settings->setValue ("numofsineperiods", AppSettings::rescaledSinePeriods (periods, analysisSampleRate, analysisLength,
+    settings->setValue (SettingsKeys::numSinePeriods, AppSettings::rescaledSinePeriods (periods, analysisSampleRate, analysisLength,
                                                                               newRate, newLength));
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/SettingsWindow.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingsKeys.h"
 #include "engine/SharedSettingsFile.h"
 
 namespace
@@ -244,7 +245,7 @@ void SettingsComponent::buttonClicked (juce::Button* button)
     {
         // Stored at once (saved soon after).
         if (auto* settings = userSettings())
-            settings->setValue ("loadLastLoadedPlugin", loadLastPluginToggle.getToggleState());
+            settings->setValue (SettingsKeys::loadLastLoadedPlugin, loadLastPluginToggle.getToggleState());
     }
     else if (button == &blueButton || button == &blackButton)
     {
@@ -264,11 +265,11 @@ void SettingsComponent::saveAsDefault()
         const juce::ScopedLock sl (lock);
         // The plug-in edition's factor lives in the host's project, not here.
         if (edition == Edition::application)
-            settings->setValue ("samplerate", (double) sampleRate);
-        settings->setValue ("quality", quality);
-        settings->setValue ("speed", speed);
+            settings->setValue (SettingsKeys::sampleRate, (double) sampleRate);
+        settings->setValue (SettingsKeys::quality, quality);
+        settings->setValue (SettingsKeys::speed, speed);
     }
-    settings->setValue ("backgroundcolour", backgroundChoice);
+    settings->setValue (SettingsKeys::backgroundColour, backgroundChoice);
     if (SharedSettingsFile::saveIfNeeded (*settings) || onSaveFailure == nullptr)
         return;
     const auto file = settings->getFile();

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/UpdateCheck.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingsKeys.h"
 
 UpdateSplasher::Options UpdateSplasher::optionsFromSettings()
 {
@@ -11,7 +12,7 @@ UpdateSplasher::Options UpdateSplasher::optionsFromSettings()
     options.markerFile = AppSettings::settingsFile().getSiblingFile ("UpdateCheck.txt");
     if (appProperties != nullptr)
     {
-        const auto address = appProperties->getUserSettings()->getValue (listAddressKey).trim();
+        const auto address = appProperties->getUserSettings()->getValue (SettingsKeys::versionListAddress).trim();
         if (address.isNotEmpty())
             options.listAddress = juce::URL (address);
     }

@@ -22,8 +22,6 @@ public:
         int maxListBytes = 64 * 1024;
     };
 
-    // Settings key of the version list's address.
-    static constexpr const char* listAddressKey = "versionListAddress";
     // The address from the settings and the marker beside the settings file.
     static Options optionsFromSettings();
 

@@ -1,6 +1,7 @@
 #include "engine/AnalysisStartValues.h"
 
 #include "engine/SettingLimits.h"
+#include "engine/SettingsKeys.h"
 
 #include <cmath>
 
@@ -9,14 +10,14 @@ AnalysisStartValues AnalysisStartValues::fromSettings (const juce::PropertySet* 
 {
     AnalysisStartValues start;
     start.attackRelease = AttackReleaseSteps::fromSettings (settings);
-    const float harmonicDb = (float) SettingLimits::read (settings, "harm_sig_amp");
+    const float harmonicDb = (float) SettingLimits::read (settings, SettingsKeys::sineAmplitude);
     start.sineAmplitude = std::pow (10.0, harmonicDb * 0.05);
-    start.linearAmplitude = std::pow (10.0, SettingLimits::read (settings, "lin_sig_amp") * 0.05);
+    start.linearAmplitude = std::pow (10.0, SettingLimits::read (settings, SettingsKeys::linearAmplitude) * 0.05);
     if (settings != nullptr)
     {
         const int defaultPeriods = (int) ((double) (analysisLength * 1000) / (double) sampleRate);
         start.numSinePeriods = SettingLimits::sanitiseSinePeriods (
-            settings->getIntValue ("numofsineperiods", defaultPeriods), (double) sampleRate, analysisLength);
+            settings->getIntValue (SettingsKeys::numSinePeriods, defaultPeriods), (double) sampleRate, analysisLength);
     }
     return start;
 }

@@ -1,11 +1,12 @@
 #include "engine/AttackReleaseSteps.h"
 
 #include "engine/SettingLimits.h"
+#include "engine/SettingsKeys.h"
 
 namespace
 {
-const char* const timeKeys[3] = { "att_rel_t1", "att_rel_t2", "att_rel_t3" };
-const char* const levelKeys[3] = { "att_rel_dB1", "att_rel_dB2", "att_rel_dB3" };
+const auto& timeKeys = SettingsKeys::attackReleaseTimes;
+const auto& levelKeys = SettingsKeys::attackReleaseLevels;
 } // namespace
 
 AttackReleaseSteps AttackReleaseSteps::sanitised() const

@@ -2,6 +2,7 @@
 
 #include "dsp/SpectrumFigures.h"
 #include "engine/SettingLimits.h"
+#include "engine/SettingsKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,9 +138,9 @@ void AudioThread::storeRampRange (float minDb, float maxDb, float stepDb)
     // a usable one is kept to the limits, which bound the step count.
     if (! SettingLimits::sanitiseRampRange (minDb, maxDb, stepDb))
     {
-        minDb = (float) SettingLimits::defaultOf ("dynamicResponseMin");
-        maxDb = (float) SettingLimits::defaultOf ("dynamicResponseMax");
-        stepDb = (float) SettingLimits::defaultOf ("dynamicResponseStep");
+        minDb = (float) SettingLimits::defaultOf (SettingsKeys::rampMin);
+        maxDb = (float) SettingLimits::defaultOf (SettingsKeys::rampMax);
+        stepDb = (float) SettingLimits::defaultOf (SettingsKeys::rampStep);
     }
     rampMinDb = minDb;
     rampMaxDb = maxDb;

@@ -1,5 +1,7 @@
 #include "engine/SettingLimits.h"
 
+#include "engine/SettingsKeys.h"
+
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,23 +18,23 @@ const std::map<juce::String, SettingLimits::Limits>& table()
 {
     static const std::map<juce::String, SettingLimits::Limits> rows {
         //  key                     default    low       high     clamp  positive
-        { "samplerate",          { 44100.0,   10.0,     1.0e6,   false, false } },
-        { "quality",             { 1.0,       1.0,      3.0,     false, false } },
-        { "speed",               { 4.0,       1.0,      4.0,     false, false } },
-        { "backgroundcolour",    { 1.0,       -anyInt,  anyInt,  false, false } },
-        { "scale",               { 1.0,       0.5,      10.0,    true,  true } },
-        { "lin_sig_amp",         { 0.0,       -50.0,    20.0,    true,  false } },
-        { "harm_sig_amp",        { 0.0,       -50.0,    20.0,    true,  false } },
-        { "att_rel_t1",          { 1.0,       0.001,    10.0,    true,  true } },
-        { "att_rel_t2",          { 2.0,       0.001,    10.0,    true,  true } },
-        { "att_rel_t3",          { 1.0,       0.001,    10.0,    true,  true } },
-        { "att_rel_dB1",         { -20.0,     -200.0,   100.0,   true,  false } },
-        { "att_rel_dB2",         { 0.0,       -200.0,   100.0,   true,  false } },
-        { "att_rel_dB3",         { -20.0,     -200.0,   100.0,   true,  false } },
-        { "dynamicResponseMin",  { -100.0,    -200.0,   100.0,   true,  false } },
-        { "dynamicResponseMax",  { 0.0,       -200.0,   100.0,   true,  false } },
-        { "dynamicResponseStep", { 1.0,       0.1,      100.0,   true,  true } },
-        { "linear_range",        { 10.0,      0.1,      1000.0,  true,  true } },
+        { SettingsKeys::sampleRate,          { 44100.0,   10.0,     1.0e6,   false, false } },
+        { SettingsKeys::quality,             { 1.0,       1.0,      3.0,     false, false } },
+        { SettingsKeys::speed,               { 4.0,       1.0,      4.0,     false, false } },
+        { SettingsKeys::backgroundColour,    { 1.0,       -anyInt,  anyInt,  false, false } },
+        { SettingsKeys::scale,               { 1.0,       0.5,      10.0,    true,  true } },
+        { SettingsKeys::linearAmplitude,     { 0.0,       -50.0,    20.0,    true,  false } },
+        { SettingsKeys::sineAmplitude,       { 0.0,       -50.0,    20.0,    true,  false } },
+        { SettingsKeys::attackReleaseTimes[0],  { 1.0,       0.001,    10.0,    true,  true } },
+        { SettingsKeys::attackReleaseTimes[1],  { 2.0,       0.001,    10.0,    true,  true } },
+        { SettingsKeys::attackReleaseTimes[2],  { 1.0,       0.001,    10.0,    true,  true } },
+        { SettingsKeys::attackReleaseLevels[0], { -20.0,     -200.0,   100.0,   true,  false } },
+        { SettingsKeys::attackReleaseLevels[1], { 0.0,       -200.0,   100.0,   true,  false } },
+        { SettingsKeys::attackReleaseLevels[2], { -20.0,     -200.0,   100.0,   true,  false } },
+        { SettingsKeys::rampMin,             { -100.0,    -200.0,   100.0,   true,  false } },
+        { SettingsKeys::rampMax,             { 0.0,       -200.0,   100.0,   true,  false } },
+        { SettingsKeys::rampStep,            { 1.0,       0.1,      100.0,   true,  true } },
+        { SettingsKeys::linearRange,         { 10.0,      0.1,      1000.0,  true,  true } },
     };
     return rows;
 }
@@ -83,13 +85,13 @@ bool SettingLimits::sanitiseRampRange (float& minDb, float& maxDb, float& stepDb
     if (! (std::isfinite (minDb) && std::isfinite (maxDb) && std::isfinite (stepDb)) || ! (stepDb > 0.0f)
         || ! (maxDb > minDb))
         return false;
-    const float lo = sanitise ("dynamicResponseMin", minDb);
-    const float hi = sanitise ("dynamicResponseMax", maxDb);
+    const float lo = sanitise (SettingsKeys::rampMin, minDb);
+    const float hi = sanitise (SettingsKeys::rampMax, maxDb);
     if (! (hi > lo))
         return false;
     minDb = lo;
     maxDb = hi;
-    stepDb = sanitise ("dynamicResponseStep", stepDb);
+    stepDb = sanitise (SettingsKeys::rampStep, stepDb);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/SharedSettingsFile.h"
 
 #include "engine/ProcessWide.h"
+#include "engine/SettingsKeys.h"
 #include "engine/XmlTextCheck.h"
 
 #include <optional>
@@ -171,7 +172,7 @@ void SharedSettingsFile::merge (const juce::PropertySet& base, juce::PropertySet
     for (const auto& key : keys)
     {
         const auto b = valueOf (base, key), m = valueOf (mine, key), t = valueOf (theirs, key);
-        if (key == pluginListKey)
+        if (key == SettingsKeys::pluginList)
         {
             const auto xml = [] (const std::optional<juce::String>& v) {
                 return v.has_value() ? juce::parseXML (*v) : nullptr;

@@ -35,7 +35,6 @@ public:
                                                                const juce::XmlElement* mine,
                                                                const juce::XmlElement* theirs);
 
-    static constexpr const char* pluginListKey = "pluginList";
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

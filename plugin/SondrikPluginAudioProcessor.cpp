@@ -1,7 +1,7 @@
 #include "plugin/SondrikPluginAudioProcessor.h"
 
 #include "app/MainContentComponent.h"
-#include "app/UserPrompter.h"
+#include "engine/UserPrompter.h"
 #include "plugin/SondrikPluginAudioProcessorEditor.h"
 
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "scanning/CustomPluginListComponent.h"
 
+#include "engine/SettingsKeys.h"
 #include "engine/SharedSettingsFile.h"
 #include "scanning/DesktopOpener.h"
 #include "scanning/ScannerMasterProcess.h"
@@ -53,18 +54,18 @@ public:
         if (e.getNumberOfClicks() == 2 && browser.ownerScreen.loadPlugin)
             browser.ownerScreen.loadPlugin (description);
         if (e.mods.isRightButtonDown())
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Plug-in info"),
-                                                    infoText (description));
+            browser.prompter().showMessageAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Plug-in info"),
+                                                 infoText (description), {}, {});
     }
 
     void sortOrderChanged (int columnId, bool forwards) override
     {
         switch (columnId)
         {
-            case 1: list.sort (juce::KnownPluginList::sortAlphabetically, forwards); break;
-            case 2: list.sort (juce::KnownPluginList::sortByFormat, forwards); break;
-            case 3: list.sort (juce::KnownPluginList::sortByCategory, forwards); break;
-            case 4: list.sort (juce::KnownPluginList::sortByManufacturer, forwards); break;
+            case nameColumn: list.sort (juce::KnownPluginList::sortAlphabetically, forwards); break;
+            case formatColumn: list.sort (juce::KnownPluginList::sortByFormat, forwards); break;
+            case categoryColumn: list.sort (juce::KnownPluginList::sortByCategory, forwards); break;
+            case manufacturerColumn: list.sort (juce::KnownPluginList::sortByManufacturer, forwards); break;
             default: break;
         }
     }
@@ -75,11 +76,11 @@ public:
     {
         switch (columnId)
         {
-            case 1: return d.name;
-            case 2: return d.pluginFormatName;
-            case 3: return d.category.isNotEmpty() ? d.category : "-";
-            case 4: return d.manufacturerName;
-            case 5:
+            case nameColumn: return d.name;
+            case formatColumn: return d.pluginFormatName;
+            case categoryColumn: return d.category.isNotEmpty() ? d.category : "-";
+            case manufacturerColumn: return d.manufacturerName;
+            case descriptionColumn:
             {
                 juce::StringArray items;
                 if (d.descriptiveName != d.name)
@@ -132,11 +133,11 @@ CustomPluginListComponent::CustomPluginListComponent (Owner owner, juce::AudioPl
 
     using Header = juce::TableHeaderComponent;
     auto& header = pluginTable.getHeader();
-    header.addColumn (TRANS ("Name"), 1, 200, 100, 700, Header::defaultFlags | Header::sortedForwards);
-    header.addColumn (TRANS ("Format"), 2, 80, 80, 80, Header::notResizable);
-    header.addColumn (TRANS ("Category"), 3, 100, 100, 200);
-    header.addColumn (TRANS ("Manufacturer"), 4, 200, 100, 300);
-    header.addColumn (TRANS ("Description"), 5, 300, 100, 500, Header::notSortable);
+    header.addColumn (TRANS ("Name"), nameColumn, 200, 100, 700, Header::defaultFlags | Header::sortedForwards);
+    header.addColumn (TRANS ("Format"), formatColumn, 80, 80, 80, Header::notResizable);
+    header.addColumn (TRANS ("Category"), categoryColumn, 100, 100, 200);
+    header.addColumn (TRANS ("Manufacturer"), manufacturerColumn, 200, 100, 300);
+    header.addColumn (TRANS ("Description"), descriptionColumn, 300, 100, 500, Header::notSortable);
     pluginTable.setHeaderHeight (22);
     pluginTable.setRowHeight (20);
     pluginTable.setModel (shownModel.get());
@@ -170,8 +171,8 @@ CustomPluginListComponent::CustomPluginListComponent (Owner owner, juce::AudioPl
     juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (mainList, pedalFile);
     pedalFile.deleteFile();
 
-    useCustomScanner = ! settingsFile->containsKey ("useCustomScanner")
-                       || settingsFile->getValue ("useCustomScanner").getIntValue() != 0;
+    useCustomScanner = ! settingsFile->containsKey (SettingsKeys::useCustomScanner)
+                       || settingsFile->getValue (SettingsKeys::useCustomScanner).getIntValue() != 0;
     // Dropped files go through the main list: with background scanning on, a
     // plug-in that crashes or hangs must take only a worker down.
     installMainListCoordinator();
@@ -305,8 +306,8 @@ void CustomPluginListComponent::loadSelectedPlugin()
             ownerScreen.loadPlugin (description);
         return;
     }
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("No plugin chosen"),
-                                            TRANS ("Please choose a plugin to analyze"));
+    prompter().showMessageAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("No plugin chosen"),
+                                 TRANS ("Please choose a plugin to analyze"), {}, {});
 }
 
 //==============================================================================
@@ -335,9 +336,8 @@ void CustomPluginListComponent::applyOptionsMenuChoice (int result)
     {
         case 0: break;
         case 1:
-            if (juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Warning!"),
-                                                    TRANS ("Do you really want to erase your whole plugin list?"),
-                                                    {}, {}, nullptr, nullptr))
+            if (prompter().askOkCancel (juce::MessageBoxIconType::WarningIcon, TRANS ("Warning!"),
+                                        TRANS ("Do you really want to erase your whole plugin list?"), {}, {}))
                 mainList.clear();
             break;
         case 2: removeSelectedPluginsFromList(); break;
@@ -354,7 +354,7 @@ void CustomPluginListComponent::applyOptionsMenuChoice (int result)
 void CustomPluginListComponent::setUseCustomScanner (bool shouldUse)
 {
     useCustomScanner = shouldUse;
-    settingsFile->setValue ("useCustomScanner", useCustomScanner);
+    settingsFile->setValue (SettingsKeys::useCustomScanner, useCustomScanner);
     SharedSettingsFile::saveIfNeeded (*settingsFile);
     installMainListCoordinator();
 }
@@ -362,7 +362,7 @@ void CustomPluginListComponent::setUseCustomScanner (bool shouldUse)
 std::unique_ptr<ScannerMasterProcess> CustomPluginListComponent::createCoordinator() const
 {
     if (scansWithInstalledApplication)
-        return ScannerMasterProcess::withInstalledApplication();
+        return ScannerMasterProcess::withInstalledApplication (prompter());
     return std::make_unique<ScannerMasterProcess> (workerExecutable);
 }
 

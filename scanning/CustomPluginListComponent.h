@@ -13,6 +13,7 @@
 #include <memory>
 
 class ScannerMasterProcess;
+class UserPrompter;
 
 class CustomPluginListComponent : public juce::Component,
                                   public juce::FileDragAndDropTarget,
@@ -28,6 +29,18 @@ public:
         // Into the next free slot.
         std::function<void (const juce::PluginDescription&)> loadPlugin;
         std::function<void()> hidePluginBrowser;
+        // Where the browser's boxes go, asked for each time: the screen may be given another.
+        std::function<UserPrompter&()> prompter;
+    };
+
+    // The table's columns, by their ids (JUCE's ids start at 1).
+    enum Column
+    {
+        nameColumn = 1,
+        formatColumn,
+        categoryColumn,
+        manufacturerColumn,
+        descriptionColumn
     };
 
     CustomPluginListComponent (Owner owner, juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list,
@@ -85,9 +98,8 @@ public:
     // without a word.
     static FolderCheck checkScanFolder (const juce::File& folder, const juce::FileSearchPath& defaults = {});
 
-    // The "Choose what to scan" box's switch for a format: its text "Scan <format>
-    // plugins", no name (the box would show a custom component's name above it too).
-    static std::unique_ptr<juce::ToggleButton> makeFormatToggle (const juce::String& formatName, int width);
+    // The "Choose what to scan" box's switch for a format: "Scan <format> plugins".
+    static juce::String formatSwitchText (const juce::String& formatName);
 
     // The program that examines plug-ins in background scans; this executable by default.
     void setWorkerExecutable (const juce::File& executable);
@@ -112,8 +124,7 @@ private:
         CustomPluginListComponent* browser;
         juce::AudioPluginFormat* format;
     };
-    class ScanFinishedCallback;
-
+    UserPrompter& prompter() const { return ownerScreen.prompter(); }
     void setTableModel (std::unique_ptr<TableModel> model);
     // The description at a row of the shown list; false when there is none.
     bool descriptionAtRow (int row, juce::PluginDescription& description) const;
@@ -167,8 +178,8 @@ private:
     bool isRiskyScanFolder (const juce::File& folder) const;
     void beginScan();
     void completeScan();
-    // A box's answer: non-zero goes on with next, zero (cancel) completes the scan.
-    juce::ModalComponentManager::Callback* onAnswer (void (Scanner::*next)());
+    // A box's answer: yes goes on with next, no (cancel) completes the scan.
+    std::function<void (bool)> onAnswer (void (Scanner::*next)());
 
     CustomPluginListComponent& browser;
     juce::AudioPluginFormat& format;

@@ -2,31 +2,18 @@
 // the remembered folders, the pool job and the merge into the main list.
 #include "scanning/CustomPluginListComponent.h"
 
+#include "engine/SettingsKeys.h"
 #include "engine/SharedSettingsFile.h"
+#include "engine/UserPrompter.h"
 #include "scanning/ScannerMasterProcess.h"
 
 namespace
 {
 juce::String scanPathKey (juce::AudioPluginFormat& format)
 {
-    return "lastPluginScanPath_" + format.getName();
+    return SettingsKeys::lastPluginScanPathPrefix + format.getName();
 }
 } // namespace
-
-class CustomPluginListComponent::ScanFinishedCallback : public juce::ModalComponentManager::Callback
-{
-public:
-    explicit ScanFinishedCallback (CustomPluginListComponent* b) : browser (b) {}
-
-    void modalStateFinished (int) override
-    {
-        if (browser != nullptr)
-            browser->scanNextQueuedFormat();
-    }
-
-private:
-    juce::Component::SafePointer<CustomPluginListComponent> browser;
-};
 
 //==============================================================================
 void CustomPluginListComponent::chooseFormatsAndScan()
@@ -43,22 +30,16 @@ void CustomPluginListComponent::chooseFormatsAndScan()
     }
     else
     {
-        // Declared first, so that the window lets go of them before they are deleted.
-        juce::OwnedArray<juce::ToggleButton> toggles;
-        juce::AlertWindow window (TRANS ("Choose what to scan"),
-                                  TRANS ("Sondrik will scan all available plugin types.") + "\n"
-                                      + TRANS ("You can choose which plugin types you want to scan."),
-                                  juce::MessageBoxIconType::NoIcon);
+        juce::StringArray switches;
         for (auto* format : pluginFormats.getFormats())
-        {
-            const int width = juce::roundToInt (getWidth() * 0.5);
-            window.addCustomComponent (toggles.add (makeFormatToggle (format->getName(), width).release()));
-        }
-        window.addButton (TRANS ("Continue"), 1);
-        // However the window is closed, the ticked formats are scanned.
-        window.runModalLoop();
-        for (int i = 0; i < toggles.size(); ++i)
-            if (toggles[i]->getToggleState())
+            switches.add (formatSwitchText (format->getName()));
+        // However the box is closed, the ticked formats are scanned.
+        const auto ticked = prompter().askSwitches (TRANS ("Choose what to scan"),
+                                                    TRANS ("Sondrik will scan all available plugin types.") + "\n"
+                                                        + TRANS ("You can choose which plugin types you want to scan."),
+                                                    switches, juce::roundToInt (getWidth() * 0.5), TRANS ("Continue"));
+        for (int i = 0; i < ticked.size(); ++i)
+            if (ticked[i])
                 chosen.add (i);
     }
 
@@ -69,15 +50,9 @@ void CustomPluginListComponent::chooseFormatsAndScan()
     scanNextQueuedFormat();
 }
 
-std::unique_ptr<juce::ToggleButton> CustomPluginListComponent::makeFormatToggle (const juce::String& formatName,
-                                                                                 int width)
+juce::String CustomPluginListComponent::formatSwitchText (const juce::String& formatName)
 {
-    auto toggle = std::make_unique<juce::ToggleButton>();
-    toggle->setButtonText (TRANS ("Scan ") + formatName + TRANS (" plugins"));
-    toggle->setSize (width, 24);
-    toggle->setToggleState (true, juce::dontSendNotification);
-    toggle->setWantsKeyboardFocus (false);
-    return toggle;
+    return TRANS ("Scan ") + formatName + TRANS (" plugins");
 }
 
 bool CustomPluginListComponent::scanNextQueuedFormat()
@@ -107,10 +82,12 @@ void CustomPluginListComponent::scanFormat (juce::AudioPluginFormat& format)
 void CustomPluginListComponent::mergeScanResults (juce::AudioPluginFormat& format, juce::KnownPluginList& scanList)
 {
     const auto message = mergeInto (mainList, scanList);
-    juce::AlertWindow::showMessageBoxAsync (
-        juce::MessageBoxIconType::InfoIcon,
-        TRANS ("Scan complete of <FORMAT> plug-ins").replace ("<FORMAT>", format.getName()), message,
-        TRANS ("Okay"), nullptr, new ScanFinishedCallback (this));
+    prompter().showMessageAsync (juce::MessageBoxIconType::InfoIcon,
+                                 TRANS ("Scan complete of <FORMAT> plug-ins").replace ("<FORMAT>", format.getName()),
+                                 message, TRANS ("Okay"), [browser = juce::Component::SafePointer (this)] {
+                                     if (browser != nullptr)
+                                         browser->scanNextQueuedFormat();
+                                 });
 }
 
 juce::String CustomPluginListComponent::mergeInto (juce::KnownPluginList& mainList, juce::KnownPluginList& scanList)
@@ -231,21 +208,23 @@ CustomPluginListComponent::Scanner::Scanner (CustomPluginListComponent& b, juce:
     folderChooserWindow.addButton (TRANS ("Scan"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     folderChooserWindow.addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    folderChooserWindow.enterModalState (true, onAnswer (&Scanner::confirmRiskyScanFolders), false);
+    const auto answer = onAnswer (&Scanner::confirmRiskyScanFolders);
+    folderChooserWindow.enterModalState (
+        true, juce::ModalCallbackFunction::create ([answer] (int result) { answer (result != 0); }), false);
 }
 
-juce::ModalComponentManager::Callback* CustomPluginListComponent::Scanner::onAnswer (void (Scanner::*next)())
+std::function<void (bool)> CustomPluginListComponent::Scanner::onAnswer (void (Scanner::*next)())
 {
     // A box can outlive the scanner that showed it (a new scan replaces it).
     juce::WeakReference<Scanner> weak (this);
-    return juce::ModalCallbackFunction::create ([weak, next] (int result) {
+    return [weak, next] (bool yes) {
         if (weak == nullptr)
             return;
-        if (result != 0)
+        if (yes)
             (weak.get()->*next)();
         else
             weak->completeScan();
-    });
+    };
 }
 
 CustomPluginListComponent::Scanner::~Scanner()
@@ -272,8 +251,8 @@ void CustomPluginListComponent::Scanner::confirmRiskyScanFolders()
             = TRANS ("If you choose to scan folders that contain non-plug-in files, then scanning may take a long "
                      "time, and can cause crashes when attempting to load unsuitable files.")
               + "\n" + TRANS ("Are you sure you want to scan the folder \"XYZ\"?").replace ("XYZ", folder.getFullPathName());
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Plug-in Scanning"), message,
-                                            TRANS ("Scan"), {}, nullptr, onAnswer (&Scanner::beginScan));
+        browser.prompter().askOkCancelAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Plug-in Scanning"), message,
+                                             TRANS ("Scan"), {}, onAnswer (&Scanner::beginScan));
         return;
     }
     beginScan();
@@ -286,10 +265,10 @@ bool CustomPluginListComponent::Scanner::isRiskyScanFolder (const juce::File& fo
         case FolderCheck::risky: return true;
         case FolderCheck::absentDefault: return false;
         case FolderCheck::missing:
-            juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, TRANS ("Missing Folder"),
-                                               TRANS ("Folder ") + folder.getFullPathName()
-                                                   + TRANS (" does not exist or is not a directory!"),
-                                               TRANS ("Okay"));
+            browser.prompter().showMessage (juce::MessageBoxIconType::WarningIcon, TRANS ("Missing Folder"),
+                                            TRANS ("Folder ") + folder.getFullPathName()
+                                                + TRANS (" does not exist or is not a directory!"),
+                                            TRANS ("Okay"));
             return false;
         case FolderCheck::fine: break;
     }

@@ -9,19 +9,20 @@
 #include <unistd.h>
 
 ScannerMasterProcess::ScannerMasterProcess (juce::File executable)
-    : ScannerMasterProcess ([executable] { return executable; }, false)
+    : ScannerMasterProcess ([executable] { return executable; }, nullptr)
 {
 }
 
-ScannerMasterProcess::ScannerMasterProcess (std::function<juce::File()> find, bool reportsMissing)
+ScannerMasterProcess::ScannerMasterProcess (std::function<juce::File()> find, juce::WeakReference<UserPrompter> prompter)
     : findWorker (std::move (find)),
-      reportsMissingWorker (reportsMissing)
+      missingWorkerPrompter (prompter),
+      reportsMissingWorker (prompter != nullptr)
 {
 }
 
-std::unique_ptr<ScannerMasterProcess> ScannerMasterProcess::withInstalledApplication()
+std::unique_ptr<ScannerMasterProcess> ScannerMasterProcess::withInstalledApplication (UserPrompter& prompter)
 {
-    return std::unique_ptr<ScannerMasterProcess> (new ScannerMasterProcess (&InstalledApplication::executable, true));
+    return std::unique_ptr<ScannerMasterProcess> (new ScannerMasterProcess (&InstalledApplication::executable, &prompter));
 }
 
 ScannerMasterProcess::~ScannerMasterProcess()
@@ -95,14 +96,15 @@ bool ScannerMasterProcess::ensureWorker()
     return launched;
 }
 
-void ScannerMasterProcess::showWorkerNotFound()
+void ScannerMasterProcess::showWorkerNotFound() const
 {
     // JUCE's asynchronous box still waits for the message thread when called from
     // another thread, and the message thread may be waiting for this scan to end.
-    juce::MessageManager::callAsync ([] {
-        juce::AlertWindow::showMessageBoxAsync (
-            juce::MessageBoxIconType::InfoIcon, TRANS ("Not found!"),
-            TRANS ("The standalone version of Sondrik was not found (needed for scanning"));
+    juce::MessageManager::callAsync ([prompter = missingWorkerPrompter] {
+        if (auto* p = prompter.get())
+            p->showMessageAsync (juce::MessageBoxIconType::InfoIcon, TRANS ("Not found!"),
+                                 TRANS ("The standalone version of Sondrik was not found (needed for scanning"), {},
+                                 {});
     });
 }
 

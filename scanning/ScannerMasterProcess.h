@@ -4,6 +4,8 @@
 // plug-in that crashes or hangs while examined takes only the worker down.
 #pragma once
 
+#include "engine/UserPrompter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -22,8 +24,8 @@ public:
 
     // The plug-in edition's coordinator: its worker is the installed application
     // (InstalledApplication), looked up again for every start. While it is missing
-    // each file fails and a "Not found!" box says why.
-    static std::unique_ptr<ScannerMasterProcess> withInstalledApplication();
+    // each file fails and a "Not found!" box says why, through the prompter while it exists.
+    static std::unique_ptr<ScannerMasterProcess> withInstalledApplication (UserPrompter& prompter);
 
     // Blocks the calling thread for up to replyTimeoutMs (plus starting a worker).
     // false puts the file on the list's blacklist.
@@ -48,15 +50,17 @@ public:
     static constexpr int connectionTimeoutMs = 8000;
 
 private:
-    ScannerMasterProcess (std::function<juce::File()> findWorker, bool reportsMissingWorker);
+    ScannerMasterProcess (std::function<juce::File()> findWorker, juce::WeakReference<UserPrompter> prompter);
 
     bool ensureWorker();
     bool launchWorker (const juce::File& executable);
     bool sendMessageToWorker (const juce::MemoryBlock& message);
     // From any thread; the box is shown later on the message thread.
-    static void showWorkerNotFound();
+    void showWorkerNotFound() const;
 
     const std::function<juce::File()> findWorker;
+    // Who tells of a missing worker; none for a coordinator whose worker is this program.
+    const juce::WeakReference<UserPrompter> missingWorkerPrompter;
     const bool reportsMissingWorker;
     // The worker started last and its connection; on the scanning thread only.
     pid_t workerPid = 0;

@@ -3,6 +3,7 @@
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "engine/SettingLimits.h"
+#include "engine/SettingsKeys.h"
 #include "engine/SourceReadLock.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
@@ -76,7 +77,7 @@ void DynamicsComponent::readSettings()
 
     // Judged as the engine judges the range it reads, so that the labels show what the
     // threads use.
-    RampRange range { read ("dynamicResponseMin"), read ("dynamicResponseMax"), read ("dynamicResponseStep") };
+    RampRange range { read (SettingsKeys::rampMin), read (SettingsKeys::rampMax), read (SettingsKeys::rampStep) };
     if (Maths::takeRampRange (range) == Maths::RampEntry::invalid)
         range = RampRange();
     rampRange = range;
@@ -257,9 +258,9 @@ void DynamicsComponent::takeRampEntry()
     }
 
     rampRange = range;
-    dynamicResponseSettings.setValue ("dynamicResponseMin", (double) range.minDb);
-    dynamicResponseSettings.setValue ("dynamicResponseMax", (double) range.maxDb);
-    dynamicResponseSettings.setValue ("dynamicResponseStep", (double) range.stepDb);
+    dynamicResponseSettings.setValue (SettingsKeys::rampMin, (double) range.minDb);
+    dynamicResponseSettings.setValue (SettingsKeys::rampMax, (double) range.maxDb);
+    dynamicResponseSettings.setValue (SettingsKeys::rampStep, (double) range.stepDb);
     applyToSources ([range] (AudioThread& t) { t.setDynamicResponseRange (range.minDb, range.maxDb, range.stepDb); });
 }
 
@@ -388,7 +389,6 @@ void DynamicsComponent::paintRampMarkers (juce::Graphics& g)
     const float dashes[] = { 5.0f, 5.0f };
     g.drawDashedLine ({ toPixel (xLow, xLow), toPixel (xHigh, xHigh) }, dashes, 2, 1.0f);
 
-    const char* names[numSources] = { "1", "2", "HW" };
     for (int i = 0; i < numSources; ++i)
     {
         if (auto* source = getSource (i))
@@ -397,7 +397,7 @@ void DynamicsComponent::paintRampMarkers (juce::Graphics& g)
             const auto centre = toPixel (level, level);
             const juce::Rectangle<float> box (centre.x - 3.0f, centre.y - 3.0f, 6.0f, 6.0f);
             g.drawEllipse (box, 1.0f);
-            g.drawFittedText (names[i], box.toNearestInt(), juce::Justification::centred, 1);
+            g.drawFittedText (namesOf (i).marker, box.toNearestInt(), juce::Justification::centred, 1);
         }
     }
 

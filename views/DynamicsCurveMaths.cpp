@@ -1,6 +1,7 @@
 #include "views/DynamicsCurveMaths.h"
 
 #include "engine/SettingLimits.h"
+#include "engine/SettingsKeys.h"
 #include "views/PlotFramePainter.h"
 
 #include <cmath>
@@ -90,14 +91,12 @@ void DynamicsCurveMaths::fillAttRelCurve (float* curve, const double* recording,
 
 const char* DynamicsCurveMaths::segmentTimeKey (int segment) noexcept
 {
-    static const char* const keys[3] = { "att_rel_t1", "att_rel_t2", "att_rel_t3" };
-    return keys[juce::jlimit (0, 2, segment)];
+    return SettingsKeys::attackReleaseTimes[juce::jlimit (0, 2, segment)];
 }
 
 const char* DynamicsCurveMaths::segmentLevelKey (int segment) noexcept
 {
-    static const char* const keys[3] = { "att_rel_dB1", "att_rel_dB2", "att_rel_dB3" };
-    return keys[juce::jlimit (0, 2, segment)];
+    return SettingsKeys::attackReleaseLevels[juce::jlimit (0, 2, segment)];
 }
 
 float DynamicsCurveMaths::takeSegmentTime (int segment, double typed)

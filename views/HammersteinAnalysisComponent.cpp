@@ -175,7 +175,7 @@ void HammersteinAnalysisComponent::mapToAxes (float& x, float& y)
     if (! hasAnySource())
         return;
 
-    x = Maths::xToFrequency (x, sampleRate);
+    x = Maths::frequencyAxis (sampleRate).toFrequency (x);
     y = Maths::yToDb (y);
 }
 
@@ -185,7 +185,7 @@ juce::String HammersteinAnalysisComponent::mouseReadoutText (juce::Point<float> 
     const auto unzoomed = position.transformedBy (zoomTransform.inverted());
     const auto ends = mappedAxisEnds();
     return Maths::readoutText (Maths::readoutDb (unzoomed.y, ends.ymin, ends.ymax, plotBounds),
-                               Maths::readoutFrequency (unzoomed.x, ends.xmin, ends.xmax, plotBounds));
+                               LogFrequencyAxis { ends.xmin, ends.xmax }.frequencyAtPixel (unzoomed.x, plotBounds));
 }
 
 void HammersteinAnalysisComponent::paintPlot (juce::Graphics& g)
@@ -202,7 +202,7 @@ void HammersteinAnalysisComponent::paintGrid (juce::Graphics& g)
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const auto grid = Maths::frequencyGrid (sampleRate);
-    PlotFramePainter::paintFrequencyGrid (g, uiScale, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform, paintedTexts);
+    PlotFramePainter::paintFrequencyGrid (g, uiScale, grid, { xmin, xmax }, p, zoomTransform, paintedTexts);
 
     for (int k = 0; k <= 8; ++k)
     {

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr float gridFrequencies[] = { 20.0f,   50.0f,   100.0f,   200.0f,   500.0f,   1000.0f,
-                                      2000.0f, 5000.0f, 10000.0f, 20000.0f, 50000.0f, 100000.0f };
 constexpr float levelSpanDb = 120.0f;
 
 // W/2 - 1: the bin that falls on fs/2.
@@ -37,17 +35,9 @@ float HammersteinCurveMaths::frequencyOfBin (int bin, float sampleRate) noexcept
     return (float) bin * (sampleRate * 0.5f) / (float) topBin();
 }
 
-float HammersteinCurveMaths::frequencyToX (float hz, float sampleRate) noexcept
+LogFrequencyAxis HammersteinCurveMaths::frequencyAxis (float sampleRate) noexcept
 {
-    const float lo = lowestFrequency (sampleRate);
-    return std::log (hz / lo) * 2.0f / std::log (sampleRate * 0.5f / lo) - 1.0f;
-}
-
-float HammersteinCurveMaths::xToFrequency (float x, float sampleRate) noexcept
-{
-    // In double, so that the axis ends read exactly the lowest frequency and fs/2.
-    const auto lo = (double) lowestFrequency (sampleRate);
-    return (float) (lo * std::pow (10.0, std::log10 ((double) sampleRate * 0.5 / lo) * ((double) x + 1.0) * 0.5));
+    return { lowestFrequency (sampleRate), sampleRate * 0.5f };
 }
 
 float HammersteinCurveMaths::dbToY (float db) noexcept
@@ -75,9 +65,8 @@ void HammersteinCurveMaths::fillPointPositions (std::vector<float>& positions)
     positions.resize ((size_t) n);
 
     // f / lo is t / 3 and (fs/2) / lo is (W/2 - 1) / 3, whatever the rate.
-    const float span = std::log ((float) topBin() / 3.0f);
     for (int j = 0; j < n; ++j)
-        positions[(size_t) j] = std::log ((float) binOfPoint (j) / 3.0f) * 2.0f / span - 1.0f;
+        positions[(size_t) j] = LogFrequencyAxis::xOfRatio ((float) binOfPoint (j) / 3.0f, (float) topBin() / 3.0f);
 }
 
 void HammersteinCurveMaths::fillKernelCurve (float* curve, const std::complex<double>* kernel,
@@ -91,17 +80,10 @@ void HammersteinCurveMaths::fillKernelCurve (float* curve, const std::complex<do
     }
 }
 
-HammersteinCurveMaths::FrequencyGrid HammersteinCurveMaths::frequencyGrid (float sampleRate) noexcept
+LogFrequencyAxis::Grid HammersteinCurveMaths::frequencyGrid (float sampleRate) noexcept
 {
-    FrequencyGrid grid;
     // Up to fs/2, as on the Harmonic tab: the axis ends there.
-    for (auto f : gridFrequencies)
-    {
-        if (f > sampleRate * 0.5f)
-            break;
-        grid.hz[(size_t) grid.count++] = f;
-    }
-    return grid;
+    return LogFrequencyAxis::grid (20.0f, sampleRate);
 }
 
 HammersteinCurveMaths::LevelLine HammersteinCurveMaths::levelLine (int k, float ymin, float ymax,
@@ -116,11 +98,6 @@ HammersteinCurveMaths::LevelLine HammersteinCurveMaths::levelLine (int k, float 
 float HammersteinCurveMaths::readoutDb (float y, float ymin, float ymax, juce::Rectangle<int> plot) noexcept
 {
     return ymin - (y - (float) plot.getBottom()) * (ymax - ymin) / (float) plot.getHeight();
-}
-
-float HammersteinCurveMaths::readoutFrequency (float x, float xmin, float xmax, juce::Rectangle<int> plot) noexcept
-{
-    return xmin * std::exp (std::log (xmax / xmin) * (x - (float) plot.getX()) / (float) plot.getWidth());
 }
 
 juce::String HammersteinCurveMaths::readoutText (float db, float hz)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/LogFrequencyAxis.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -34,10 +36,8 @@ public:
     // The axis ends in Hz: bin 3, and fs/2.
     static float lowestFrequency (float sampleRate) noexcept;
     static float frequencyOfBin (int bin, float sampleRate) noexcept;
-
-    // Normalised x of a frequency, and back.
-    static float frequencyToX (float hz, float sampleRate) noexcept;
-    static float xToFrequency (float x, float sampleRate) noexcept;
+    // The frequency axis: bin 3 to fs/2.
+    static LogFrequencyAxis frequencyAxis (float sampleRate) noexcept;
     // Level in dB to normalised y, and back.
     static float dbToY (float db) noexcept;
     static float yToDb (float y) noexcept;
@@ -52,12 +52,7 @@ public:
                                  const std::vector<float>& positions) noexcept;
 
     // Frequencies of the vertical grid: 20, 50, 100 ... 100000 Hz, those up to fs/2.
-    struct FrequencyGrid
-    {
-        std::array<float, 12> hz {};
-        int count = 0;
-    };
-    static FrequencyGrid frequencyGrid (float sampleRate) noexcept;
+    static LogFrequencyAxis::Grid frequencyGrid (float sampleRate) noexcept;
 
     // Line k (0 ... 8) of the level grid: the value it stands for with the plot's level ends
     // ymin, ymax, and its pixel y moved by the zoom.
@@ -71,7 +66,6 @@ public:
 
     // Mouse read-outs for a point already mapped through the inverse zoom, from the axis ends.
     static float readoutDb (float y, float ymin, float ymax, juce::Rectangle<int> plot) noexcept;
-    static float readoutFrequency (float x, float xmin, float xmax, juce::Rectangle<int> plot) noexcept;
     // "-12.0 dB/1000.0 Hz"
     static juce::String readoutText (float db, float hz);
 

@@ -3,7 +3,7 @@
 #include "engine/AudioThread.h"
 #include "engine/SourceReadLock.h"
 #include "engine/ProcessWide.h"
-#include "views/LinearCurveMaths.h"
+#include "engine/SettingsKeys.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
@@ -12,8 +12,6 @@
 namespace
 {
 using Maths = HarmonicCurveMaths;
-
-const char* const sourceTags[] = { "SW1", "SW2", "HW" };
 } // namespace
 
 HarmonicAnalysisComponent::HarmonicAnalysisComponent()
@@ -97,7 +95,7 @@ int HarmonicAnalysisComponent::getNumPoints (AudioThread* source)
 void HarmonicAnalysisComponent::mapToAxes (float& x, float& y)
 {
     // The axes follow the tab's rate even without a source.
-    x = Maths::xToFrequency (x, sampleRate);
+    x = Maths::frequencyAxis (sampleRate).toFrequency (x);
     y = Maths::yToDb (y, Maths::levelRange (isSweep(), fundamentalView.load() != 0));
 }
 
@@ -146,8 +144,8 @@ int HarmonicAnalysisComponent::buildSweepCurves (AudioThread& source, Maths::DbR
     for (int c = 0; c < channels; ++c)
     {
         const auto values = gain ? read.sweepGainDb (c) : read.sweepThdDb();
-        Maths::fillSweepCurve (curveCache[(size_t) c].data(), frequencies.data(), values.data(), n, xmin,
-                               xmax, range);
+        Maths::fillSweepCurve (curveCache[(size_t) c].data(), frequencies.data(), values.data(), n,
+                               { xmin, xmax }, range);
     }
     return channels;
 }
@@ -161,7 +159,7 @@ void HarmonicAnalysisComponent::sliderValueChanged (juce::Slider* slider)
         return;
     }
     if (slider == &amplitudeSlider)
-        applyAmplitude (amplitudeSlider, &AudioThread::setSineAmplitude, "harm_sig_amp");
+        applyAmplitude (amplitudeSlider, &AudioThread::setSineAmplitude, SettingsKeys::sineAmplitude);
 }
 
 void HarmonicAnalysisComponent::buttonClicked (juce::Button* button)
@@ -242,7 +240,7 @@ juce::String HarmonicAnalysisComponent::mouseReadoutText (juce::Point<float> pos
     const auto unzoomed = position.transformedBy (zoomTransform.inverted());
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
     return Maths::mouseReadoutText (Maths::readoutDb (unzoomed.y, plotBounds, { ymin, ymax }),
-                                    Maths::readoutFrequency (unzoomed.x, plotBounds, xmin, xmax));
+                                    LogFrequencyAxis { xmin, xmax }.frequencyAtPixel (unzoomed.x, plotBounds));
 }
 
 juce::StringArray HarmonicAnalysisComponent::readoutTexts (int sourceIndex)
@@ -253,7 +251,7 @@ juce::StringArray HarmonicAnalysisComponent::readoutTexts (int sourceIndex)
     if (source == nullptr || subMode == AnalysisSubMode::frequencySweep)
         return {};
 
-    const juce::String tag = sourceTags[sourceIndex];
+    const juce::String tag = namesOf (sourceIndex).figureTag;
     const int n = source->getAnalysisLength();
     const bool stereo = source->getNumInputChannels() >= 2;
     const SourceReadLock read (*source);
@@ -317,22 +315,10 @@ void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)
 {
     const float s = uiScale;
     const auto p = plotBounds;
-    const auto bottom = (float) p.getBottom();
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
     g.setColour (accentColour);
-
-    for (const float hz : Maths::frequencyGrid (sampleRate))
-    {
-        const float x = LinearCurveMaths::gridLineX (hz, xmin, xmax, p, zoomTransform);
-        if (x < (float) p.getX() || x >= (float) p.getRight())
-            continue;
-
-        g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
-        drawWholeText (g, juce::String ((int) hz) + " Hz",
-                       { truncated (x - 30.0f * s), truncated (bottom + 5.0f * s), truncated (60.0f * s),
-                         truncated (11.0f * s) },
-                       juce::Justification::centred);
-    }
+    PlotFramePainter::paintFrequencyGrid (g, uiScale, Maths::frequencyGrid (sampleRate), { xmin, xmax }, p,
+                                          zoomTransform, paintedTexts);
 
     for (int k = 0; k <= 8; ++k)
     {
@@ -400,8 +386,9 @@ juce::Rectangle<int> HarmonicAnalysisComponent::readoutBox (int sourceIndex) con
     static const int width = []
     {
         float widest = 0.0f;
-        for (const auto* tag : sourceTags)
+        for (int i = 0; i < numSources; ++i)
         {
+            const auto* tag = namesOf (i).figureTag;
             const auto single = readoutFont (false);
             widest = juce::jmax (widest, single.getStringWidthFloat (Maths::thdText (tag, -188.8, true)),
                                  single.getStringWidthFloat (Maths::thdText (tag, Maths::notMeasuredDb, true)),

@@ -1,7 +1,6 @@
 #include "views/HarmonicCurveMaths.h"
 
 #include "dsp/CubicSpline.h"
-#include "views/LinearCurveMaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,20 +12,14 @@ HarmonicCurveMaths::DbRange HarmonicCurveMaths::levelRange (bool sweep, bool fun
     return { -200.0f, 0.0f };
 }
 
-float HarmonicCurveMaths::xToFrequency (float x, float sampleRate) noexcept
+LogFrequencyAxis HarmonicCurveMaths::frequencyAxis (float sampleRate) noexcept
 {
-    return lowestFrequencyHz
-           * std::pow (10.0f, std::log10 (sampleRate * 0.5f / lowestFrequencyHz) * (x + 1.0f) / 2.0f);
+    return { lowestFrequencyHz, sampleRate * 0.5f };
 }
 
 float HarmonicCurveMaths::yToDb (float y, DbRange range) noexcept
 {
     return range.lo + (y + 1.0f) / 2.0f * (range.hi - range.lo);
-}
-
-float HarmonicCurveMaths::frequencyToX (float hz, float xmin, float xmax) noexcept
-{
-    return std::log (hz / xmin) * 2.0f / std::log (xmax / xmin) - 1.0f;
 }
 
 float HarmonicCurveMaths::levelToY (float db, DbRange range) noexcept
@@ -60,10 +53,9 @@ void HarmonicCurveMaths::fillBinPositions (BinPositions& positions, int analysis
     positions.analysisLength = analysisLength;
     positions.sampleRate = sampleRate;
 
-    const float xmin = xToFrequency (-1.0f, sampleRate);
-    const float xmax = xToFrequency (1.0f, sampleRate);
+    const auto axis = frequencyAxis (sampleRate);
     for (int k = 1; k <= bins; ++k)
-        positions.x[(size_t) k - 1] = frequencyToX (binFrequency (k, sampleRate, analysisLength), xmin, xmax);
+        positions.x[(size_t) k - 1] = axis.toX (binFrequency (k, sampleRate, analysisLength));
 }
 
 void HarmonicCurveMaths::fillSpectrumCurve (float* curve, const double* spectrum, const BinPositions& positions,
@@ -89,12 +81,12 @@ void HarmonicCurveMaths::fillSpectrumCurve (float* curve, const double* spectrum
 }
 
 void HarmonicCurveMaths::fillSweepCurve (float* curve, const float* frequencies, const float* values, int numPoints,
-                                         float xmin, float xmax, DbRange range) noexcept
+                                         LogFrequencyAxis axis, DbRange range) noexcept
 {
     for (int i = 0; i < numPoints; ++i)
     {
         const float value = std::isfinite (values[i]) ? values[i] : notMeasuredDb;
-        curve[2 * i] = frequencyToX (frequencies[i], xmin, xmax);
+        curve[2 * i] = axis.toX (frequencies[i]);
         curve[2 * i + 1] = levelToY (value, range);
     }
 }
@@ -166,14 +158,9 @@ juce::String HarmonicCurveMaths::mouseReadoutText (float db, float hz)
     return juce::String (db, 1) + " dB/" + juce::String (hz, 1) + " Hz";
 }
 
-std::vector<float> HarmonicCurveMaths::frequencyGrid (float sampleRate)
+LogFrequencyAxis::Grid HarmonicCurveMaths::frequencyGrid (float sampleRate) noexcept
 {
-    const auto all = LinearCurveMaths::frequencyGrid (sampleRate);
-    std::vector<float> grid;
-    for (int i = 0; i < all.count; ++i)
-        if (all.hz[(size_t) i] >= lowestFrequencyHz)
-            grid.push_back (all.hz[(size_t) i]);
-    return grid;
+    return LogFrequencyAxis::grid (lowestFrequencyHz, sampleRate);
 }
 
 float HarmonicCurveMaths::levelGridValue (int k, juce::Rectangle<int> p, const juce::AffineTransform& zoom,
@@ -187,11 +174,6 @@ float HarmonicCurveMaths::levelGridValue (int k, juce::Rectangle<int> p, const j
 float HarmonicCurveMaths::readoutDb (float y, juce::Rectangle<int> p, DbRange range) noexcept
 {
     return range.lo - (y - (float) p.getBottom()) * (range.hi - range.lo) / (float) p.getHeight();
-}
-
-float HarmonicCurveMaths::readoutFrequency (float x, juce::Rectangle<int> p, float xmin, float xmax) noexcept
-{
-    return xmin * std::exp (std::log (xmax / xmin) * (x - (float) p.getX()) / (float) p.getWidth());
 }
 
 void HarmonicCurveMaths::sweepImageColumn (const double* row, float sampleRate, int analysisLength, SplineWork& work,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/SpectrumFigures.h"
+#include "views/LogFrequencyAxis.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -30,10 +31,10 @@ public:
     // -10 ... 10 dB for the fundamental's gain over the sweep, else -200 ... 0 dB.
     static DbRange levelRange (bool sweep, bool fundamentalView) noexcept;
 
-    // Axis units of a normalised point, and back; xmin, xmax the axis ends in Hz.
-    static float xToFrequency (float x, float sampleRate) noexcept;
+    // The frequency axis: 20 Hz to fs/2.
+    static LogFrequencyAxis frequencyAxis (float sampleRate) noexcept;
+    // Level units of a normalised y, and back.
     static float yToDb (float y, DbRange range) noexcept;
-    static float frequencyToX (float hz, float xmin, float xmax) noexcept;
     static float levelToY (float db, DbRange range) noexcept;
 
     // A figure that means something: finite and above "not measured".
@@ -60,7 +61,7 @@ public:
 
     // numPoints points (frequency, value) of a sweep table; a non-finite value is not measured.
     static void fillSweepCurve (float* curve, const float* frequencies, const float* values, int numPoints,
-                                float xmin, float xmax, DbRange range) noexcept;
+                                LogFrequencyAxis axis, DbRange range) noexcept;
 
     // The SMPTE intermodulation in percent from the spectra of the two-tone signal
     // (second null for a mono input): the twenty sidebands hi +- i lo (i = 1 ... 10)
@@ -81,13 +82,12 @@ public:
     static juce::String mouseReadoutText (float db, float hz);
 
     // Frequencies of the vertical grid, 20 Hz up to fs/2.
-    static std::vector<float> frequencyGrid (float sampleRate);
+    static LogFrequencyAxis::Grid frequencyGrid (float sampleRate) noexcept;
     // Value of level grid line k (0 ... 8) at screen y, through the inverse zoom.
     static float levelGridValue (int k, juce::Rectangle<int> plot, const juce::AffineTransform& zoom, DbRange range) noexcept;
 
     // Mouse read-outs for a point already mapped through the inverse zoom.
     static float readoutDb (float y, juce::Rectangle<int> plot, DbRange range) noexcept;
-    static float readoutFrequency (float x, juce::Rectangle<int> plot, float xmin, float xmax) noexcept;
 
     // The sweep image: one column per sweep frequency from that frequency's magnitude
     // spectrum (bins 1 ... N/2 - 1 at row[0 ... N/2 - 2]), in dB, interpolated with a cubic

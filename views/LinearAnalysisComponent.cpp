@@ -4,6 +4,7 @@
 #include "engine/SourceReadLock.h"
 #include "engine/ProcessWide.h"
 #include "engine/SettingLimits.h"
+#include "engine/SettingsKeys.h"
 #include "views/LinearCurveMaths.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
@@ -18,7 +19,7 @@ float readLinearRange()
 {
     // A zero, negative or unreadable range would divide by zero or turn the axis over.
     return (float) SettingLimits::read (appProperties != nullptr ? appProperties->getUserSettings() : nullptr,
-                                        "linear_range");
+                                        SettingsKeys::linearRange);
 }
 } // namespace
 
@@ -130,7 +131,7 @@ void LinearAnalysisComponent::mapToAxes (float& x, float& y)
         return;
     }
 
-    x = Maths::xToFrequency (x, sampleRate, analysisLength);
+    x = Maths::frequencyAxis (sampleRate, analysisLength).toFrequency (x);
     y = linearView == phaseView ? Maths::yToRadians (y)
                                 : Maths::yToDb (y, Maths::magnitudeRange (isNoiseMode(), linearRange));
 }
@@ -139,7 +140,7 @@ void LinearAnalysisComponent::mapToAxes (float& x, float& y)
 void LinearAnalysisComponent::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == &amplitudeSlider)
-        applyAmplitude (amplitudeSlider, &AudioThread::setLinearAmplitude, "lin_sig_amp");
+        applyAmplitude (amplitudeSlider, &AudioThread::setLinearAmplitude, SettingsKeys::linearAmplitude);
 }
 
 void LinearAnalysisComponent::buttonClicked (juce::Button* button)
@@ -184,7 +185,7 @@ juce::String LinearAnalysisComponent::mouseReadoutText (juce::Point<float> posit
     const auto unzoomed = position.transformedBy (zoomTransform.inverted());
     const float db = Maths::readoutDb (unzoomed.y, plotBounds, Maths::magnitudeRange (isNoiseMode(), linearRange));
     const float phase = Maths::readoutRadians (unzoomed.y, plotBounds);
-    const float hz = Maths::readoutFrequency (unzoomed.x, plotBounds, sampleRate, analysisLength);
+    const float hz = Maths::frequencyAxis (sampleRate, analysisLength).frequencyAtPixel (unzoomed.x, plotBounds);
     return Maths::readoutText (linearView, db, phase, hz);
 }
 
@@ -260,7 +261,7 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
     const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
 
     const auto grid = Maths::frequencyGrid (sampleRate);
-    PlotFramePainter::paintFrequencyGrid (g, uiScale, grid.hz.data(), grid.count, xmin, xmax, p, zoomTransform, paintedTexts);
+    PlotFramePainter::paintFrequencyGrid (g, uiScale, grid, { xmin, xmax }, p, zoomTransform, paintedTexts);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (getPlotBracketPath());

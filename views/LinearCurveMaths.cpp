@@ -133,9 +133,6 @@ void phasesOverPi (const float* imaginary, const float* real, float* out, int n)
     for (; i < n; ++i)
         out[i] = phaseOverPi (imaginary[i], real[i]);
 }
-
-constexpr float gridFrequencies[] = { 5.0f,    10.0f,   20.0f,   50.0f,    100.0f,   200.0f,   500.0f,
-                                      1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f, 50000.0f, 100000.0f };
 } // namespace
 
 LinearCurveMaths::DbRange LinearCurveMaths::magnitudeRange (bool noiseMode, float linearRange) noexcept
@@ -155,6 +152,11 @@ double LinearCurveMaths::lowestFrequency (float sampleRate, int analysisLength) 
     return (double) sampleRate * 0.5 / (double) numBins (analysisLength);
 }
 
+LogFrequencyAxis LinearCurveMaths::frequencyAxis (float sampleRate, int analysisLength) noexcept
+{
+    return { (float) lowestFrequency (sampleRate, analysisLength), sampleRate * 0.5f };
+}
+
 void LinearCurveMaths::fillBinPositions (std::vector<float>& positions, int analysisLength)
 {
     const int bins = juce::jmax (0, numBins (analysisLength));
@@ -164,22 +166,8 @@ void LinearCurveMaths::fillBinPositions (std::vector<float>& positions, int anal
     positions.resize ((size_t) bins);
 
     // f_j / h is j, and (fs/2) / h is the last bin's number, whatever the rate.
-    const float span = std::log ((float) bins);
     for (int j = 1; j <= bins; ++j)
-        positions[(size_t) j - 1] = bins > 1 ? 2.0f * std::log ((float) j) / span - 1.0f : -1.0f;
-}
-
-float LinearCurveMaths::frequencyToX (float hz, float sampleRate, int analysisLength) noexcept
-{
-    const auto h = (float) lowestFrequency (sampleRate, analysisLength);
-    return 2.0f * std::log (hz / h) / std::log (sampleRate * 0.5f / h) - 1.0f;
-}
-
-float LinearCurveMaths::xToFrequency (float x, float sampleRate, int analysisLength) noexcept
-{
-    // Worked in double so that the axis ends read exactly h and fs/2.
-    const auto h = (double) (float) lowestFrequency (sampleRate, analysisLength);
-    return (float) (h * std::pow (10.0, std::log10 ((double) sampleRate * 0.5 / h) * ((double) x + 1.0) * 0.5));
+        positions[(size_t) j - 1] = bins > 1 ? LogFrequencyAxis::xOfRatio ((float) j, (float) bins) : -1.0f;
 }
 
 float LinearCurveMaths::magnitudeToY (double re, double im, double gain, DbRange range) noexcept
@@ -296,23 +284,9 @@ void LinearCurveMaths::fillImpulseCurve (float* curve, const double* samples, in
     }
 }
 
-LinearCurveMaths::FrequencyGrid LinearCurveMaths::frequencyGrid (float sampleRate) noexcept
+LogFrequencyAxis::Grid LinearCurveMaths::frequencyGrid (float sampleRate) noexcept
 {
-    FrequencyGrid grid;
-    for (auto f : gridFrequencies)
-    {
-        if (f > sampleRate * 0.5f)
-            break;
-        grid.hz[(size_t) grid.count++] = f;
-    }
-    return grid;
-}
-
-float LinearCurveMaths::gridLineX (float hz, float xmin, float xmax, juce::Rectangle<int> plot,
-                                   const juce::AffineTransform& zoom) noexcept
-{
-    const float x = (float) plot.getWidth() * std::log (hz / xmin) / std::log (xmax / xmin) + (float) plot.getX();
-    return x * zoom.mat00 + zoom.mat02;
+    return LogFrequencyAxis::grid (0.0f, sampleRate);
 }
 
 float LinearCurveMaths::readoutDb (float y, juce::Rectangle<int> plot, DbRange range) noexcept
@@ -325,14 +299,6 @@ float LinearCurveMaths::readoutRadians (float y, juce::Rectangle<int> plot) noex
 {
     const auto bottom = (double) plot.getBottom();
     return (float) (-pi + (bottom - (double) y) * 2.0 * pi / (double) plot.getHeight());
-}
-
-float LinearCurveMaths::readoutFrequency (float x, juce::Rectangle<int> plot, float sampleRate,
-                                          int analysisLength) noexcept
-{
-    const auto f0 = (double) (float) lowestFrequency (sampleRate, analysisLength);
-    const double fraction = ((double) x - plot.getX()) / (double) plot.getWidth();
-    return (float) (f0 * std::exp (std::log ((double) sampleRate * 0.5 / f0) * fraction));
 }
 
 juce::String LinearCurveMaths::readoutText (int view, float db, float radians, float hz)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "views/LogFrequencyAxis.h"
+
 #include <juce_graphics/juce_graphics.h>
 
-#include <array>
 #include <vector>
 
 // The Linear tab's mappings between a source's results, the normalised plot
@@ -28,14 +29,12 @@ public:
 
     // The frequency given to bin 1 (the left edge of the axis), in Hz.
     static double lowestFrequency (float sampleRate, int analysisLength) noexcept;
+    // The frequency axis: bin 1 to fs/2.
+    static LogFrequencyAxis frequencyAxis (float sampleRate, int analysisLength) noexcept;
 
     // Fills positions[j - 1] with the normalised x of bin j; resizes only when the
     // length changes.
     static void fillBinPositions (std::vector<float>& positions, int analysisLength);
-
-    // Normalised x of a frequency, and back (the latter in Hz, single precision).
-    static float frequencyToX (float hz, float sampleRate, int analysisLength) noexcept;
-    static float xToFrequency (float x, float sampleRate, int analysisLength) noexcept;
 
     // One bin of the spectrum layout (real part re, stored imaginary part im).
     static float magnitudeToY (double re, double im, double gain, DbRange range) noexcept;
@@ -60,23 +59,11 @@ public:
     static void fillImpulseCurve (float* curve, const double* samples, int analysisLength) noexcept;
 
     // Frequencies of the vertical grid: 5, 10, 20, 50 ... 100000 Hz up to fs/2.
-    struct FrequencyGrid
-    {
-        std::array<float, 14> hz {};
-        int count = 0;
-    };
-
-    static FrequencyGrid frequencyGrid (float sampleRate) noexcept;
-
-    // Pixel x of a grid frequency on the plot (xmin, xmax the axis ends in Hz), with
-    // the zoom's x scale and offset applied.
-    static float gridLineX (float hz, float xmin, float xmax, juce::Rectangle<int> plot,
-                            const juce::AffineTransform& zoom) noexcept;
+    static LogFrequencyAxis::Grid frequencyGrid (float sampleRate) noexcept;
 
     // Mouse read-outs for a point (already mapped through the inverse zoom).
     static float readoutDb (float y, juce::Rectangle<int> plot, DbRange range) noexcept;
     static float readoutRadians (float y, juce::Rectangle<int> plot) noexcept;
-    static float readoutFrequency (float x, juce::Rectangle<int> plot, float sampleRate, int analysisLength) noexcept;
 
     // "3.2 dB/1000.0 Hz" in the magnitude view, "0.50 rad/1000.0 Hz" in the phase view.
     static juce::String readoutText (int view, float db, float radians, float hz);

@@ -3,6 +3,7 @@
 #include "engine/AudioThread.h"
 #include "engine/SourceReadLock.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingsKeys.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
@@ -165,7 +166,7 @@ void OscilloscopeComponent::sliderValueChanged (juce::Slider* slider)
     }
     else if (slider == &amplitudeSlider)
     {
-        applyAmplitude (amplitudeSlider, &AudioThread::setSineAmplitude, "harm_sig_amp");
+        applyAmplitude (amplitudeSlider, &AudioThread::setSineAmplitude, SettingsKeys::sineAmplitude);
     }
     else if (slider == &frequencySlider)
     {

@@ -3,6 +3,7 @@
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "engine/SettingLimits.h"
+#include "engine/SettingsKeys.h"
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
@@ -149,10 +150,19 @@ void ParentTabComponent::forEachSource (const std::function<void (AudioThread&)>
 
 void ParentTabComponent::storeGraphsOfAllSources()
 {
-    const char* names[numSources] = { "Plugin1", "Plugin2", "Hardware" };
     for (int i = 0; i < numSources; ++i)
         if (auto* source = getSource (i))
-            storeGraph (names[i], source);
+            storeGraph (namesOf (i).storedGraph, source);
+}
+
+const ParentTabComponent::SourceNames& ParentTabComponent::namesOf (int sourceIndex) noexcept
+{
+    static const SourceNames names[numSources] = {
+        { "Plugin1", " from AudioThread1", "SW1", "1" },
+        { "Plugin2", " from AudioThread2", "SW2", "2" },
+        { "Hardware", " from hardware thread", "HW", "HW" },
+    };
+    return names[juce::jlimit (0, numSources - 1, sourceIndex)];
 }
 
 ParentTabComponent::AxisEnds ParentTabComponent::mappedAxisEnds()
@@ -432,7 +442,7 @@ void ParentTabComponent::applySineFrequency (juce::Slider& slider)
     forEachSource ([periods] (AudioThread& t) { t.setNumSinePeriods (periods); });
 
     if (appProperties != nullptr)
-        appProperties->getUserSettings()->setValue ("numofsineperiods", periods);
+        appProperties->getUserSettings()->setValue (SettingsKeys::numSinePeriods, periods);
 }
 
 void ParentTabComponent::showSineFrequency (juce::Slider& slider, const AudioThread& source) const
@@ -543,41 +553,29 @@ bool ParentTabComponent::switchStoredGraphView (std::vector<StoredGraphSet>& set
 //==============================================================================
 juce::Result ParentTabComponent::exportGraphsToFile (const juce::File& chosen)
 {
-    const auto file = chosen.withFileExtension ("txt");
+    juce::FileOutputStream out (chosen.withFileExtension ("txt"), 16384);
+    if (out.failedToOpen())
+        return juce::Result::fail ("The file could not be opened for writing: " + out.getStatus().getErrorMessage());
 
-    auto result = [&]
-    {
-        juce::FileOutputStream out (file, 16384);
-        if (out.failedToOpen())
-            return juce::Result::fail ("The file could not be opened for writing: " + out.getStatus().getErrorMessage());
+    out.setPosition (0);
+    if (const auto truncated = out.truncate(); truncated.failed())
+        return truncated;
 
-        out.setPosition (0);
-        if (const auto truncated = out.truncate(); truncated.failed())
-            return truncated;
-
-        writeGraphs (out);
-        out.flush();
-        return out.getStatus();
-    }();
-
-    if (result.failed())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                "Could not write the text file",
-                                                file.getFullPathName() + "\n\n" + result.getErrorMessage());
-    return result;
+    writeGraphs (out);
+    out.flush();
+    return out.getStatus();
 }
 
 void ParentTabComponent::writeGraphs (juce::OutputStream& out)
 {
-    const std::pair<AudioThread*, const char*> sources[] = { { audioThread1, " from AudioThread1" },
-                                                              { audioThread2, " from AudioThread2" },
-                                                              { hardwareThread, " from hardware thread" } };
     juce::MemoryBlock line;
 
-    for (const auto& [source, suffix] : sources)
+    for (int sourceIndex = 0; sourceIndex < numSources; ++sourceIndex)
     {
+        auto* source = getSource (sourceIndex);
         if (source == nullptr)
             continue;
+        const auto* suffix = namesOf (sourceIndex).exportSuffix;
 
         int channels = 0;
         CurveSet curves;

@@ -93,8 +93,8 @@ public:
     void removeStoredGraph (int row);
     juce::Colour getStoredGraphColour (int row) const;
     // Writes the current curves of every source into the file, its extension made
-    // ".txt"; shows an alert when it fails. The screen asks for the file, so that the
-    // overwrite question names the ".txt" file really written.
+    // ".txt". The screen asks for the file, so that the overwrite question names the
+    // ".txt" file really written, and tells of a failure.
     juce::Result exportGraphsToFile (const juce::File& chosen);
     // The export's lines: per curve a header, then one "x y" line per point, CR LF.
     void writeGraphs (juce::OutputStream& out);
@@ -199,6 +199,16 @@ protected:
     void forEachSource (const std::function<void (AudioThread&)>& fn) const;
     // storeGraph ("Plugin1", slot 1), ("Plugin2", slot 2), ("Hardware", ...), each if present.
     void storeGraphsOfAllSources();
+
+    // What a source is called wherever a tab names it, by SourceIndex.
+    struct SourceNames
+    {
+        const char* storedGraph;  // its stored graphs: "Plugin1"
+        const char* exportSuffix; // after "Graph #k" in the text export: " from AudioThread1"
+        const char* figureTag;    // in the Harmonic tab's figures: "SW1"
+        const char* marker;       // on the Dynamics tab's ramp marker: "1"
+    };
+    static const SourceNames& namesOf (int sourceIndex) noexcept;
 
     // The axis values at the plot's corners: mapToAxes of (-1, -1) and of (1, 1).
     struct AxisEnds

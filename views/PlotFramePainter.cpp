@@ -1,6 +1,5 @@
 #include "views/PlotFramePainter.h"
 
-#include "views/LinearCurveMaths.h"
 #include "views/ViewColours.h"
 
 #include <cmath>
@@ -71,20 +70,21 @@ void PlotFramePainter::paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<i
     drawWholeText (g, on, onBox, juce::Justification::centred, drawn);
 }
 
-void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, float scale, const float* hz, int count, float xmin,
-                                          float xmax, juce::Rectangle<int> p, const juce::AffineTransform& zoom,
-                                          PaintedTexts& drawn)
+void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, float scale, const LogFrequencyAxis::Grid& grid,
+                                          LogFrequencyAxis axis, juce::Rectangle<int> p,
+                                          const juce::AffineTransform& zoom, PaintedTexts& drawn)
 {
     const float s = scale;
     const auto bottom = (float) p.getBottom();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < grid.count; ++i)
     {
-        const float x = LinearCurveMaths::gridLineX (hz[i], xmin, xmax, p, zoom);
+        const auto hz = grid.hz[(size_t) i];
+        const float x = axis.pixelX (hz, p, zoom);
         if (x < (float) p.getX() || x >= (float) p.getRight())
             continue;
 
         g.drawVerticalLine ((int) x, (float) p.getY(), bottom);
-        drawWholeText (g, juce::String ((int) hz[i]) + " Hz",
+        drawWholeText (g, juce::String ((int) hz) + " Hz",
                        { (int) (x - 30.0f * s), (int) (bottom + 5.0f * s), (int) (60.0f * s), (int) (11.0f * s) },
                        juce::Justification::centred, drawn);
     }

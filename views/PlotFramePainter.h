@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/LogFrequencyAxis.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -46,9 +48,10 @@ public:
     static void paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<int> viewSwitch, const juce::String& off,
                                      const juce::String& on, int width, PaintedTexts& drawn);
 
-    // The vertical lines of a logarithmic frequency axis from xmin to xmax Hz at the given
-    // frequencies, moved by the zoom, each labelled "<f> Hz" below the plot; lines off the
-    // plot are left out. In the current colour and font.
-    static void paintFrequencyGrid (juce::Graphics& g, float scale, const float* hz, int count, float xmin, float xmax,
-                                    juce::Rectangle<int> plot, const juce::AffineTransform& zoom, PaintedTexts& drawn);
+    // The vertical lines of a logarithmic frequency axis at the grid's frequencies, moved
+    // by the zoom, each labelled "<f> Hz" below the plot; lines off the plot are left out.
+    // In the current colour and font.
+    static void paintFrequencyGrid (juce::Graphics& g, float scale, const LogFrequencyAxis::Grid& grid,
+                                    LogFrequencyAxis axis, juce::Rectangle<int> plot,
+                                    const juce::AffineTransform& zoom, PaintedTexts& drawn);
 };

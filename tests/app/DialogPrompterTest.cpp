@@ -2,6 +2,7 @@
 #include "AppWindowSupport.h"
 
 #include "app/DialogPrompter.h"
+#include "scanning/CustomPluginListComponent.h"
 #include "support/FixturePlugins.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,59 @@ struct ScreenDialogs : apptest::MainWindowTest
     }
 };
 } // namespace
+
+// The box shows each custom component's name above it: a switch named after its own
+// text would be labelled twice.
+TEST (ChooseWhatToScan, EachFormatSwitchIsLabelledOnce)
+{
+    // Made first, so that the window lets go of them before they go.
+    std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
+    juce::AlertWindow window ("Choose what to scan", "", juce::MessageBoxIconType::NoIcon);
+    for (const auto* name : { "VST3", "VST" })
+    {
+        toggles.push_back (DialogPrompter::makeSwitch (CustomPluginListComponent::formatSwitchText (name), 300));
+        window.addCustomComponent (toggles.back().get());
+    }
+    ASSERT_EQ (window.getNumCustomComponents(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (window.getCustomComponent (i)->getName(), "");
+        EXPECT_TRUE (toggles[(size_t) i]->getToggleState());
+    }
+    EXPECT_EQ (toggles[0]->getButtonText(), "Scan VST3 plugins");
+    EXPECT_EQ (toggles[1]->getButtonText(), "Scan VST plugins");
+}
+
+// The real box: a switch turned off comes back off, whether the button or the window's
+// closing ends it.
+TEST (DialogPrompter, SwitchesComeBackAsTheyAreWhenTheBoxCloses)
+{
+    for (const bool byButton : { true, false })
+    {
+        SCOPED_TRACE (byButton);
+        AlertAnswer answer ([byButton] (juce::AlertWindow& alert) {
+            ASSERT_EQ (alert.getNumCustomComponents(), 2);
+            auto* second = dynamic_cast<juce::ToggleButton*> (alert.getCustomComponent (1));
+            ASSERT_NE (second, nullptr);
+            second->setToggleState (false, juce::dontSendNotification);
+            if (byButton)
+            {
+                auto* button = buttonCalled (alert, "Continue");
+                ASSERT_NE (button, nullptr);
+                button->triggerClick();
+            }
+            else
+            {
+                alert.exitModalState (0);
+            }
+        });
+        const auto on = DialogPrompter().askSwitches ("Choose what to scan", "Which?",
+                                                      { "Scan VST3 plugins", "Scan VST plugins" }, 300, "Continue");
+        EXPECT_EQ (answer.title, "Choose what to scan");
+        EXPECT_EQ (on, juce::Array<bool> ({ true, false }));
+    }
+}
 
 // The real box on the screen: only its two buttons replace a plug-in; Escape and
 // closing it leave both slots as they were and load nothing.

@@ -879,6 +879,22 @@ TEST_F (Loading, TextExportWritesTheCurrentCurvesOfBothSlots)
     runMessages (50);
     EXPECT_EQ (prompter->prompts.back().title, "File already exists");
     EXPECT_EQ (file.loadFileAsString(), text);
+
+    // A file that cannot be written says so, in a box that does not wait.
+    const auto blocker = folder.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    prompter->prompts.clear();
+    prompter->files.push_back (blocker.getChildFile ("data"));
+    s.writeTextFileButton->triggerClick();
+    runMessages (50);
+    ASSERT_EQ (prompter->prompts.size(), 2u);
+    const auto& alert = prompter->prompts[1];
+    EXPECT_EQ (alert.kind, "message");
+    EXPECT_TRUE (alert.asynchronous);
+    EXPECT_EQ (alert.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (alert.title, "Could not write the text file");
+    EXPECT_TRUE (alert.message.startsWith (blocker.getChildFile ("data.txt").getFullPathName() + "\n\n"))
+        << alert.message;
 }
 
 TEST_F (Loading, ThirdPartyVst2IsMeasuredFlatAtItsDefaults)

@@ -2,7 +2,7 @@
 // assert the exact titles and messages the user would see.
 #pragma once
 
-#include "app/UserPrompter.h"
+#include "engine/UserPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,13 @@ class ScriptedPrompter : public UserPrompter
 public:
     struct Prompt
     {
-        juce::String kind; // "open", "save", "message", "okCancel", "choice", "menu"
+        juce::String kind; // "open", "save", "message", "okCancel", "choice", "switches", "menu"
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
         juce::String title, message;
-        juce::StringArray buttonsOrItems;
+        juce::StringArray buttonsOrItems; // for "switches", the switches
         juce::File startFolder;
+        // Returned at once rather than when answered; the answer follows from the message loop.
+        bool asynchronous = false;
     };
 
     // Answers, used in order; a question without an answer fails the test and is cancelled.
@@ -29,6 +31,7 @@ public:
     std::deque<bool> okCancelAnswers;
     std::deque<int> menuAnswers;
     std::deque<int> choiceAnswers; // -1: the box closed
+    std::deque<juce::Array<bool>> switchAnswers;
     // Runs while a message is up, as a person would look at the screen then.
     std::function<void (const Prompt&)> onPrompt;
 
@@ -46,23 +49,36 @@ public:
         return nextFile();
     }
 
-    void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message) override
+    void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                      const juce::String& button = {}) override
     {
-        record ({ "message", icon, title, message, {}, {} });
+        record ({ "message", icon, title, message, buttonsOf (button), {} });
+    }
+
+    // Dismissed at once: onClosed runs from the message loop.
+    void showMessageAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                           const juce::String& button, std::function<void()> onClosed) override
+    {
+        record ({ "message", icon, title, message, buttonsOf (button), {}, true });
+        if (onClosed)
+            juce::MessageManager::callAsync (std::move (onClosed));
     }
 
     bool askOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                       const juce::String& button1, const juce::String& button2) override
     {
         record ({ "okCancel", icon, title, message, { button1, button2 }, {} });
-        if (okCancelAnswers.empty())
-        {
-            ADD_FAILURE() << "unexpected question: " << title;
-            return false;
-        }
-        const bool answer = okCancelAnswers.front();
-        okCancelAnswers.pop_front();
-        return answer;
+        return nextOkCancel (title);
+    }
+
+    void askOkCancelAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                           const juce::String& button1, const juce::String& button2,
+                           std::function<void (bool)> onAnswer) override
+    {
+        record ({ "okCancel", icon, title, message, { button1, button2 }, {}, true });
+        const bool answer = nextOkCancel (title);
+        if (onAnswer)
+            juce::MessageManager::callAsync ([onAnswer, answer] { onAnswer (answer); });
     }
 
     int askChoice (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
@@ -76,6 +92,24 @@ public:
         }
         const int answer = choiceAnswers.front();
         choiceAnswers.pop_front();
+        return answer;
+    }
+
+    juce::Array<bool> askSwitches (const juce::String& title, const juce::String& message,
+                                   const juce::StringArray& switches, int, const juce::String&) override
+    {
+        record ({ "switches", juce::MessageBoxIconType::NoIcon, title, message, switches, {} });
+        if (switchAnswers.empty())
+        {
+            // Closed as it came up: every switch still on.
+            ADD_FAILURE() << "unexpected question: " << title;
+            juce::Array<bool> on;
+            for (int i = 0; i < switches.size(); ++i)
+                on.add (true);
+            return on;
+        }
+        const auto answer = switchAnswers.front();
+        switchAnswers.pop_front();
         return answer;
     }
 
@@ -103,6 +137,23 @@ public:
     }
 
 private:
+    static juce::StringArray buttonsOf (const juce::String& button)
+    {
+        return button.isEmpty() ? juce::StringArray() : juce::StringArray (button);
+    }
+
+    bool nextOkCancel (const juce::String& title)
+    {
+        if (okCancelAnswers.empty())
+        {
+            ADD_FAILURE() << "unexpected question: " << title;
+            return false;
+        }
+        const bool answer = okCancelAnswers.front();
+        okCancelAnswers.pop_front();
+        return answer;
+    }
+
     void record (const Prompt& prompt)
     {
         prompts.push_back (prompt);

@@ -250,7 +250,7 @@ TEST_F (UpdateSplasherCheck, ScreenChecksTheAddressInItsSettings)
     ASSERT_TRUE (list.replaceWithText (listAnnouncing ({ "2.0.5" })));
     {
         auto store = AppSettings::createStore();
-        store->getUserSettings()->setValue (UpdateSplasher::listAddressKey, juce::URL (list).toString (false));
+        store->getUserSettings()->setValue ("versionListAddress", juce::URL (list).toString (false));
         ASSERT_TRUE (store->saveIfNeeded());
     }
     {

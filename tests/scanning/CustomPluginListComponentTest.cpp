@@ -43,7 +43,7 @@ struct Browser : ::testing::Test
 
     CustomPluginListComponent& make()
     {
-        CustomPluginListComponent::Owner owner;
+        auto owner = scantest::ownerShowingBoxes (prompter);
         owner.loadPlugin = [this] (const juce::PluginDescription& d) { loaded.push_back (d); };
         owner.hidePluginBrowser = [this] { ++hidden; };
         browser = std::make_unique<CustomPluginListComponent> (owner, formats, mainList, juce::File(), *settings, true);
@@ -82,6 +82,7 @@ struct Browser : ::testing::Test
     std::unique_ptr<juce::PropertiesFile> settings;
     juce::AudioPluginFormatManager formats;
     juce::KnownPluginList mainList;
+    DialogPrompter prompter;
     std::unique_ptr<CustomPluginListComponent> browser;
     std::vector<juce::PluginDescription> loaded;
     int hidden = 0;
@@ -378,29 +379,6 @@ TEST_F (Browser, RiskyScanFoldersOnLinux)
                 << folder.getFullPathName();
         }
     }
-}
-
-// The box shows each custom component's name above it: a switch named after its own
-// text would be labelled twice.
-TEST (ChooseWhatToScan, EachFormatSwitchIsLabelledOnce)
-{
-    // Made first, so that the window lets go of them before they go.
-    std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
-    juce::AlertWindow window ("Choose what to scan", "", juce::MessageBoxIconType::NoIcon);
-    for (const auto* name : { "VST3", "VST" })
-    {
-        toggles.push_back (CustomPluginListComponent::makeFormatToggle (name, 300));
-        window.addCustomComponent (toggles.back().get());
-    }
-    ASSERT_EQ (window.getNumCustomComponents(), 2);
-    for (int i = 0; i < 2; ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (window.getCustomComponent (i)->getName(), "");
-        EXPECT_TRUE (toggles[(size_t) i]->getToggleState());
-    }
-    EXPECT_EQ (toggles[0]->getButtonText(), "Scan VST3 plugins");
-    EXPECT_EQ (toggles[1]->getButtonText(), "Scan VST plugins");
 }
 
 TEST_F (Browser, RememberedScanFolders)

@@ -48,13 +48,14 @@ TEST (InstalledApplicationWorker, WhenMissingEachFileFailsWithANotFoundBoxAndNot
 
     AlertRecorder recorder;
     recorder.answer = [] (const AlertRecorder::Alert&) { return 0; };
+    DialogPrompter prompter;
     const auto workersBefore = workersOf (getpid());
     for (const auto& named : { root.getChildFile ("missing/Sondrik64").getFullPathName(),
                                folderNamedLikeIt.getFullPathName(), juce::String ("Sondrik64") })
     {
         SCOPED_TRACE (named.toStdString());
         ScopedInstalledApplication installed (named);
-        auto coordinator = ScannerMasterProcess::withInstalledApplication();
+        auto coordinator = ScannerMasterProcess::withInstalledApplication (prompter);
         const auto alertsBefore = recorder.alerts.size();
         for (const char* file : { "/p/a.so", "/p/b.so" })
         {
@@ -80,7 +81,7 @@ TEST (InstalledApplicationWorker, WhenMissingEachFileFailsWithANotFoundBoxAndNot
     const auto plainFile = root.getChildFile ("Sondrik64.plain");
     ASSERT_TRUE (plainFile.replaceWithText ("not a program"));
     ScopedInstalledApplication installed (plainFile.getFullPathName());
-    auto coordinator = ScannerMasterProcess::withInstalledApplication();
+    auto coordinator = ScannerMasterProcess::withInstalledApplication (prompter);
     const auto alertsBefore = recorder.alerts.size();
     bool finished = false;
     EXPECT_FALSE (scanOffTheMessageThread (*coordinator, "/p/a.so", finished));
@@ -93,11 +94,29 @@ TEST (InstalledApplicationWorker, WhenMissingEachFileFailsWithANotFoundBoxAndNot
 TEST (InstalledApplicationWorker, TheNamedApplicationExaminesTheFile)
 {
     ScopedInstalledApplication installed (applicationExecutable().getFullPathName());
-    auto coordinator = ScannerMasterProcess::withInstalledApplication();
+    DialogPrompter prompter;
+    auto coordinator = ScannerMasterProcess::withInstalledApplication (prompter);
     juce::VSTPluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     const auto gain = testsupport::vst2Fixture ("FixtureGain").getFullPathName();
     EXPECT_TRUE (coordinator->findPluginTypesFor (format, found, gain));
     ASSERT_EQ (found.size(), 1);
     EXPECT_EQ (found[0]->fileOrIdentifier, gain);
+}
+
+// The box is posted from the scan's thread; a prompter gone by the time it would show
+// (the screen closed meanwhile) shows nothing.
+TEST (InstalledApplicationWorker, ANotFoundBoxForAPrompterThatIsGoneIsDropped)
+{
+    ScopedInstalledApplication installed ("/nonexistent/Sondrik64");
+    AlertRecorder recorder;
+    recorder.answer = [] (const AlertRecorder::Alert&) { return 0; };
+    auto prompter = std::make_unique<DialogPrompter>();
+    auto coordinator = ScannerMasterProcess::withInstalledApplication (*prompter);
+    bool finished = false;
+    EXPECT_FALSE (scanOffTheMessageThread (*coordinator, "/p/a.so", finished));
+    EXPECT_TRUE (finished);
+    prompter.reset();
+    pump (300);
+    EXPECT_TRUE (recorder.alerts.empty());
 }

@@ -3,6 +3,7 @@
 // and the built application that serves as the scanning worker.
 #pragma once
 
+#include "app/DialogPrompter.h"
 #include "engine/ProcessWide.h"
 #include "scanning/CustomPluginListComponent.h"
 #include "scanning/DesktopOpener.h"
@@ -244,6 +245,15 @@ public:
         return nullptr;
     }
 };
+
+// A browser's owner that shows the browser's boxes as the program does, through the
+// prompter, which must outlive the browser.
+inline CustomPluginListComponent::Owner ownerShowingBoxes (UserPrompter& prompter)
+{
+    CustomPluginListComponent::Owner owner;
+    owner.prompter = [&prompter]() -> UserPrompter& { return prompter; };
+    return owner;
+}
 
 // One format's scan through the browser, from its folder chooser (answered with
 // the folders given, or as it stands when none) to the dismissed report; the

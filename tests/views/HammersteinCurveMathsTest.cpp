@@ -22,11 +22,12 @@ TEST (HammersteinCurveMaths, FrequencyAxisRunsFromBinThreeToHalfTheRate)
     {
         SCOPED_TRACE (c.rate);
         EXPECT_NEAR (Maths::lowestFrequency (c.rate), c.lowestHz, 1e-3);
-        EXPECT_NEAR (Maths::xToFrequency (-1.0f, c.rate), c.lowestHz, 1e-3);
-        EXPECT_NEAR (Maths::xToFrequency (1.0f, c.rate), c.rate * 0.5, 1e-2);
-        EXPECT_NEAR (Maths::xToFrequency (0.0f, c.rate), std::sqrt (c.lowestHz * c.rate * 0.5), 1e-2);
+        const auto axis = Maths::frequencyAxis (c.rate);
+        EXPECT_NEAR (axis.toFrequency (-1.0f), c.lowestHz, 1e-3);
+        EXPECT_NEAR (axis.toFrequency (1.0f), c.rate * 0.5, 1e-2);
+        EXPECT_NEAR (axis.toFrequency (0.0f), std::sqrt (c.lowestHz * c.rate * 0.5), 1e-2);
         for (float hz : { 20.0f, 1000.0f, 15000.0f })
-            EXPECT_NEAR (Maths::xToFrequency (Maths::frequencyToX (hz, c.rate), c.rate), hz, hz * 1e-5);
+            EXPECT_NEAR (axis.toFrequency (axis.toX (hz)), hz, hz * 1e-5);
     }
     EXPECT_NEAR (Maths::lowestFrequency (44100.0f), 16.15, 0.005);
 }
@@ -42,10 +43,11 @@ TEST (HammersteinCurveMaths, CurvePointsAreBinsTwoToHalfTheRate)
     const float rate = 44100.0f;
     EXPECT_NEAR (Maths::frequencyOfBin (Maths::binOfPoint (0), rate), 10.77, 0.005);
     EXPECT_LT (positions.front(), -1.0f);
-    EXPECT_NEAR (positions.front(), Maths::frequencyToX (Maths::frequencyOfBin (2, rate), rate), 1e-5);
+    const auto axis = Maths::frequencyAxis (rate);
+    EXPECT_NEAR (positions.front(), axis.toX (Maths::frequencyOfBin (2, rate)), 1e-5);
     EXPECT_NEAR (positions[1], -1.0f, 1e-6);
     EXPECT_NEAR (positions.back(), 1.0f, 1e-6);
-    EXPECT_NEAR (positions[999], Maths::frequencyToX (Maths::frequencyOfBin (1001, rate), rate), 1e-5);
+    EXPECT_NEAR (positions[999], axis.toX (Maths::frequencyOfBin (1001, rate)), 1e-5);
 }
 
 TEST (HammersteinCurveMaths, LevelsMapOntoMinus120To0Db)
@@ -106,9 +108,6 @@ TEST (HammersteinCurveMaths, GridsAndReadouts)
     EXPECT_FLOAT_EQ (Maths::readoutDb (650.0f, -120.0f, 0.0f, plot), -120.0f);
     EXPECT_FLOAT_EQ (Maths::readoutDb (50.0f, -120.0f, 0.0f, plot), 0.0f);
     EXPECT_FLOAT_EQ (Maths::readoutDb (200.0f, -120.0f, 0.0f, plot), -30.0f);
-    EXPECT_NEAR (Maths::readoutFrequency (60.0f, 16.15f, 22050.0f, plot), 16.15f, 1e-3);
-    EXPECT_NEAR (Maths::readoutFrequency (960.0f, 16.15f, 22050.0f, plot), 22050.0f, 0.05);
-    EXPECT_NEAR (Maths::readoutFrequency (510.0f, 16.15f, 22050.0f, plot), std::sqrt (16.15f * 22050.0f), 0.01);
     EXPECT_EQ (Maths::readoutText (-12.04f, 1000.0f), "-12.0 dB/1000.0 Hz");
 }
 

@@ -30,11 +30,12 @@ TEST (HarmonicCurveMaths, AxesFrom20HzToHalfTheRate)
 {
     for (float rate : { 44100.0f, 96000.0f })
     {
-        EXPECT_NEAR (M::xToFrequency (-1.0f, rate), 20.0f, 1e-4f);
-        EXPECT_NEAR (M::xToFrequency (1.0f, rate), rate * 0.5f, rate * 1e-6f);
-        EXPECT_NEAR (M::xToFrequency (0.0f, rate), std::sqrt (20.0f * rate * 0.5f), 0.05f);
-        const float xmax = M::xToFrequency (1.0f, rate);
-        EXPECT_NEAR (M::frequencyToX (1000.0f, 20.0f, xmax), -1.0f + 2.0f * std::log (50.0f) / std::log (xmax / 20.0f), 1e-5f);
+        const auto axis = M::frequencyAxis (rate);
+        EXPECT_NEAR (axis.toFrequency (-1.0f), 20.0f, 1e-4f);
+        EXPECT_NEAR (axis.toFrequency (1.0f), rate * 0.5f, rate * 1e-6f);
+        EXPECT_NEAR (axis.toFrequency (0.0f), std::sqrt (20.0f * rate * 0.5f), 0.05f);
+        const float xmax = axis.toFrequency (1.0f);
+        EXPECT_NEAR (axis.toX (1000.0f), -1.0f + 2.0f * std::log (50.0f) / std::log (xmax / 20.0f), 1e-5f);
     }
 
     struct Case
@@ -67,7 +68,7 @@ TEST (HarmonicCurveMaths, SpectrumCurvePlacesEachBinAtItsLevel)
     std::vector<float> curve (2 * 8191);
     M::fillSpectrumCurve (curve.data(), s.data(), positions, n, spectrumRange, 1e-10f);
 
-    const auto frequencyAt = [&] (int point) { return M::xToFrequency (curve[(size_t) (2 * point)], rate); };
+    const auto frequencyAt = [&] (int point) { return M::frequencyAxis (rate).toFrequency (curve[(size_t) (2 * point)]); };
     const auto dbAt = [&] (int point) { return M::yToDb (curve[(size_t) (2 * point + 1)], spectrumRange); };
 
     // Bin k is point k - 1, at k (fs/2) / (N/2 - 1).
@@ -91,12 +92,12 @@ TEST (HarmonicCurveMaths, SweepCurveTreatsEveryNonFiniteValueAsNotMeasured)
     const std::vector<float> frequencies { 100.0f, 1000.0f, 10000.0f, 20000.0f };
     const std::vector<float> values { -40.0f, -inf, std::numeric_limits<float>::quiet_NaN(), M::notMeasuredDb };
     std::vector<float> curve (8);
-    M::fillSweepCurve (curve.data(), frequencies.data(), values.data(), 4, 20.0f, 22050.0f, spectrumRange);
+    M::fillSweepCurve (curve.data(), frequencies.data(), values.data(), 4, { 20.0f, 22050.0f }, spectrumRange);
 
     for (int i = 0; i < 4; ++i)
     {
         ASSERT_TRUE (std::isfinite (curve[(size_t) (2 * i)]) && std::isfinite (curve[(size_t) (2 * i + 1)]));
-        EXPECT_NEAR (M::xToFrequency (curve[(size_t) (2 * i)], 44100.0f), frequencies[(size_t) i], 0.01f * frequencies[(size_t) i] * 1e-2f);
+        EXPECT_NEAR (M::frequencyAxis (44100.0f).toFrequency (curve[(size_t) (2 * i)]), frequencies[(size_t) i], 0.01f * frequencies[(size_t) i] * 1e-2f);
     }
     EXPECT_NEAR (M::yToDb (curve[1], spectrumRange), -40.0f, 1e-4f);
     for (int i = 1; i < 4; ++i)
@@ -187,7 +188,10 @@ TEST (HarmonicCurveMaths, GridsAndMouseReadout)
     upTo100k.push_back (100000);
     for (const auto& c : { Case { 44100.0f, upTo20k }, Case { 96000.0f, upTo20k }, Case { 100000.0f, upTo50k },
                            Case { 192000.0f, upTo50k }, Case { 200000.0f, upTo100k } })
-        EXPECT_EQ (M::frequencyGrid (c.rate), c.grid) << c.rate;
+    {
+        const auto grid = M::frequencyGrid (c.rate);
+        EXPECT_EQ (std::vector<float> (grid.hz.begin(), grid.hz.begin() + grid.count), c.grid) << c.rate;
+    }
 
     for (int k = 0; k <= 8; ++k)
         EXPECT_NEAR (M::levelGridValue (k, plot, {}, spectrumRange), -25.0f * (float) k, 1e-3f) << k;
@@ -198,8 +202,8 @@ TEST (HarmonicCurveMaths, GridsAndMouseReadout)
 
     EXPECT_NEAR (M::readoutDb (350.0f, plot, spectrumRange), -100.0f, 1e-4f);
     EXPECT_NEAR (M::readoutDb (50.0f, plot, { -10.0f, 10.0f }), 10.0f, 1e-4f);
-    EXPECT_NEAR (M::readoutFrequency (60.0f, plot, 20.0f, 22050.0f), 20.0f, 1e-4f);
-    EXPECT_NEAR (M::readoutFrequency (510.0f, plot, 20.0f, 22050.0f), std::sqrt (20.0f * 22050.0f), 0.01f);
+    EXPECT_NEAR (M::frequencyAxis (44100.0f).frequencyAtPixel (60.0f, plot), 20.0f, 1e-4f);
+    EXPECT_NEAR (M::frequencyAxis (44100.0f).frequencyAtPixel (510.0f, plot), std::sqrt (20.0f * 22050.0f), 0.01f);
 }
 
 TEST (HarmonicCurveMaths, SweepImageColumnFollowsTheSpectrumThroughTheSpline)

@@ -34,18 +34,20 @@ TEST (LinearCurveMaths, FrequencyAxisAt44100And16384)
     ASSERT_EQ (x.size(), 8191u);
     EXPECT_FLOAT_EQ (x.front(), -1.0f);
     EXPECT_FLOAT_EQ (x.back(), 1.0f);
-    EXPECT_NEAR (M::xToFrequency (x.front(), 44100.0f, 16384), 2.69198f, 1e-4);
-    EXPECT_NEAR (M::xToFrequency (x.back(), 44100.0f, 16384), 22050.0f, 0.05f);
+    const auto axis = M::frequencyAxis (44100.0f, 16384);
+    EXPECT_NEAR (axis.toFrequency (x.front()), 2.69198f, 1e-4);
+    EXPECT_NEAR (axis.toFrequency (x.back()), 22050.0f, 0.05f);
 
     // Bin j sits at fs/2 * j / (N/2 - 1), and the two directions agree.
     for (int j : { 2, 371, 1000, 8000 })
     {
         const float hz = 22050.0f * (float) j / 8191.0f;
-        EXPECT_NEAR (M::xToFrequency (x[(size_t) j - 1], 44100.0f, 16384), hz, hz * 1e-5f) << j;
-        EXPECT_NEAR (M::frequencyToX (hz, 44100.0f, 16384), x[(size_t) j - 1], 1e-5f) << j;
+        EXPECT_NEAR (axis.toFrequency (x[(size_t) j - 1]), hz, hz * 1e-5f) << j;
+        EXPECT_NEAR (axis.toX (hz), x[(size_t) j - 1], 1e-5f) << j;
     }
+    const auto other = M::frequencyAxis (48000.0f, 65536);
     for (float hz : { 5.0f, 1000.0f, 20000.0f })
-        EXPECT_NEAR (M::xToFrequency (M::frequencyToX (hz, 48000.0f, 65536), 48000.0f, 65536), hz, hz * 1e-5f);
+        EXPECT_NEAR (other.toFrequency (other.toX (hz)), hz, hz * 1e-5f);
 }
 
 TEST (LinearCurveMaths, FrequencyGridEndsBelowHalfTheRate)
@@ -65,19 +67,6 @@ TEST (LinearCurveMaths, FrequencyGridEndsBelowHalfTheRate)
         EXPECT_EQ (grid.hz[0], 5.0f);
         EXPECT_EQ (grid.hz[(size_t) grid.count - 1], c.last) << c.rate;
     }
-}
-
-TEST (LinearCurveMaths, GridLinesFollowTheZoom)
-{
-    const float xmin = 2.69198f, xmax = 22050.0f;
-    EXPECT_NEAR (M::gridLineX (xmin, xmin, xmax, plot, {}), 60.0f, 1e-3f);
-    EXPECT_NEAR (M::gridLineX (xmax, xmin, xmax, plot, {}), 960.0f, 1e-2f);
-
-    // Twice as wide about the plot's centre: the centre stays, the edges move out.
-    const auto zoom = juce::AffineTransform::scale (2.0f, 1.0f, 510.0f, 350.0f);
-    const float centreHz = std::sqrt (xmin * xmax);
-    EXPECT_NEAR (M::gridLineX (centreHz, xmin, xmax, plot, zoom), 510.0f, 1e-2f);
-    EXPECT_NEAR (M::gridLineX (xmin, xmin, xmax, plot, zoom), -390.0f, 1e-2f);
 }
 
 TEST (LinearCurveMaths, MagnitudeAxis)
@@ -237,8 +226,8 @@ TEST (LinearCurveMaths, MouseReadouts)
     EXPECT_NEAR (M::readoutDb (350.0f, plot, M::magnitudeRange (true, 10.0f)), -40.0f, 1e-5f);
     EXPECT_NEAR (M::readoutRadians (650.0f, plot), -3.14159f, 1e-5f);
     EXPECT_NEAR (M::readoutRadians (350.0f, plot), 0.0f, 1e-5f);
-    EXPECT_NEAR (M::readoutFrequency (60.0f, plot, 44100.0f, 16384), 2.69198f, 1e-4f);
-    EXPECT_NEAR (M::readoutFrequency (960.0f, plot, 44100.0f, 16384), 22050.0f, 0.05f);
+    EXPECT_NEAR (M::frequencyAxis (44100.0f, 16384).frequencyAtPixel (60.0f, plot), 2.69198f, 1e-4f);
+    EXPECT_NEAR (M::frequencyAxis (44100.0f, 16384).frequencyAtPixel (960.0f, plot), 22050.0f, 0.05f);
 
     EXPECT_EQ (M::readoutText (0, 3.2f, 0.0f, 1000.0f), "3.2 dB/1000.0 Hz");
     EXPECT_EQ (M::readoutText (1, 0.0f, 0.5f, 1000.0f), "0.50 rad/1000.0 Hz");

@@ -109,11 +109,8 @@ TEST (TextExport, FileGetsTxtAndALongerOldFileIsReplaced)
     EXPECT_EQ (written.toString(), "Graph #0 from AudioThread1\r\n0.00000 0.00000\r\n1000.00000 0.00000\r\n");
 }
 
-TEST (TextExport, AFileThatCannotBeWrittenFailsWithAnAlert)
+TEST (TextExport, AFileThatCannotBeWrittenFails)
 {
-    if (! viewtest::hasDisplay())
-        GTEST_SKIP() << "the alert needs a display (tests/with-display.sh)";
-
     TemporaryFolder temp;
     FlatTestTab tab;
     TestSource slot1 (1);
@@ -122,16 +119,9 @@ TEST (TextExport, AFileThatCannotBeWrittenFailsWithAnAlert)
     const auto blocker = temp.folder.getChildFile ("not-a-folder");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
 
+    // The screen, which asked for the file, tells of the failure (PluginLoadingTest).
     const auto result = tab.exportGraphsToFile (blocker.getChildFile ("data.txt"));
     EXPECT_TRUE (result.failed());
     EXPECT_FALSE (result.getErrorMessage().isEmpty());
-
-    // The alert is modal and asynchronous: it is on screen now.
-    auto* modal = juce::ModalComponentManager::getInstance();
-    ASSERT_EQ (modal->getNumModalComponents(), 1);
-    auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0));
-    ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getName(), "Could not write the text file");
-    modal->cancelAllModalComponents();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
