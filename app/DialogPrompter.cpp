@@ -22,8 +22,8 @@ juce::File DialogPrompter::chooseFileToSave (const juce::String& title, const ju
     return chooser.getResult();
 }
 
-void DialogPrompter::showMessage (juce::MessageBoxIconType icon, const juce::String& title,
-                                  const juce::String& message, const juce::String& button)
+void DialogPrompter::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                  const juce::String& button)
 {
     juce::AlertWindow::showMessageBox (icon, title, message, button);
 }

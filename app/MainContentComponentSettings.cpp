@@ -45,8 +45,9 @@ void MainContentComponent::keepSineFrequency (float newRate, int newLength)
         return;
     const int periods = settings->getIntValue (SettingsKeys::numSinePeriods,
                                                AppSettings::defaultSinePeriods (analysisLength, analysisSampleRate));
-    settings->setValue (SettingsKeys::numSinePeriods, AppSettings::rescaledSinePeriods (periods, analysisSampleRate, analysisLength,
-                                                                              newRate, newLength));
+    settings->setValue (
+        SettingsKeys::numSinePeriods,
+        AppSettings::rescaledSinePeriods (periods, analysisSampleRate, analysisLength, newRate, newLength));
 }
 
 void MainContentComponent::applySettingsChange()

@@ -17,24 +17,24 @@ constexpr double anyInt = (double) std::numeric_limits<int>::max();
 const std::map<juce::String, SettingLimits::Limits>& table()
 {
     static const std::map<juce::String, SettingLimits::Limits> rows {
-        //  key                     default    low       high     clamp  positive
-        { SettingsKeys::sampleRate,          { 44100.0,   10.0,     1.0e6,   false, false } },
-        { SettingsKeys::quality,             { 1.0,       1.0,      3.0,     false, false } },
-        { SettingsKeys::speed,               { 4.0,       1.0,      4.0,     false, false } },
-        { SettingsKeys::backgroundColour,    { 1.0,       -anyInt,  anyInt,  false, false } },
-        { SettingsKeys::scale,               { 1.0,       0.5,      10.0,    true,  true } },
-        { SettingsKeys::linearAmplitude,     { 0.0,       -50.0,    20.0,    true,  false } },
-        { SettingsKeys::sineAmplitude,       { 0.0,       -50.0,    20.0,    true,  false } },
-        { SettingsKeys::attackReleaseTimes[0],  { 1.0,       0.001,    10.0,    true,  true } },
-        { SettingsKeys::attackReleaseTimes[1],  { 2.0,       0.001,    10.0,    true,  true } },
-        { SettingsKeys::attackReleaseTimes[2],  { 1.0,       0.001,    10.0,    true,  true } },
-        { SettingsKeys::attackReleaseLevels[0], { -20.0,     -200.0,   100.0,   true,  false } },
-        { SettingsKeys::attackReleaseLevels[1], { 0.0,       -200.0,   100.0,   true,  false } },
-        { SettingsKeys::attackReleaseLevels[2], { -20.0,     -200.0,   100.0,   true,  false } },
-        { SettingsKeys::rampMin,             { -100.0,    -200.0,   100.0,   true,  false } },
-        { SettingsKeys::rampMax,             { 0.0,       -200.0,   100.0,   true,  false } },
-        { SettingsKeys::rampStep,            { 1.0,       0.1,      100.0,   true,  true } },
-        { SettingsKeys::linearRange,         { 10.0,      0.1,      1000.0,  true,  true } },
+        //  key                                    default    low       high     clamp  positive
+        { SettingsKeys::sampleRate,              { 44100.0,   10.0,     1.0e6,   false, false } },
+        { SettingsKeys::quality,                 { 1.0,       1.0,      3.0,     false, false } },
+        { SettingsKeys::speed,                   { 4.0,       1.0,      4.0,     false, false } },
+        { SettingsKeys::backgroundColour,        { 1.0,       -anyInt,  anyInt,  false, false } },
+        { SettingsKeys::scale,                   { 1.0,       0.5,      10.0,    true,  true } },
+        { SettingsKeys::linearAmplitude,         { 0.0,       -50.0,    20.0,    true,  false } },
+        { SettingsKeys::sineAmplitude,           { 0.0,       -50.0,    20.0,    true,  false } },
+        { SettingsKeys::attackReleaseTimes[0],   { 1.0,       0.001,    10.0,    true,  true } },
+        { SettingsKeys::attackReleaseTimes[1],   { 2.0,       0.001,    10.0,    true,  true } },
+        { SettingsKeys::attackReleaseTimes[2],   { 1.0,       0.001,    10.0,    true,  true } },
+        { SettingsKeys::attackReleaseLevels[0],  { -20.0,     -200.0,   100.0,   true,  false } },
+        { SettingsKeys::attackReleaseLevels[1],  { 0.0,       -200.0,   100.0,   true,  false } },
+        { SettingsKeys::attackReleaseLevels[2],  { -20.0,     -200.0,   100.0,   true,  false } },
+        { SettingsKeys::rampMin,                 { -100.0,    -200.0,   100.0,   true,  false } },
+        { SettingsKeys::rampMax,                 { 0.0,       -200.0,   100.0,   true,  false } },
+        { SettingsKeys::rampStep,                { 1.0,       0.1,      100.0,   true,  true } },
+        { SettingsKeys::linearRange,             { 10.0,      0.1,      1000.0,  true,  true } },
     };
     return rows;
 }

@@ -35,7 +35,6 @@ public:
                                                                const juce::XmlElement* mine,
                                                                const juce::XmlElement* theirs);
 
-
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;

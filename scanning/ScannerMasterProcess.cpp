@@ -13,7 +13,8 @@ ScannerMasterProcess::ScannerMasterProcess (juce::File executable)
 {
 }
 
-ScannerMasterProcess::ScannerMasterProcess (std::function<juce::File()> find, juce::WeakReference<UserPrompter> prompter)
+ScannerMasterProcess::ScannerMasterProcess (std::function<juce::File()> find,
+                                            juce::WeakReference<UserPrompter> prompter)
     : findWorker (std::move (find)),
       missingWorkerPrompter (prompter),
       reportsMissingWorker (prompter != nullptr)
@@ -22,7 +23,8 @@ ScannerMasterProcess::ScannerMasterProcess (std::function<juce::File()> find, ju
 
 std::unique_ptr<ScannerMasterProcess> ScannerMasterProcess::withInstalledApplication (UserPrompter& prompter)
 {
-    return std::unique_ptr<ScannerMasterProcess> (new ScannerMasterProcess (&InstalledApplication::executable, &prompter));
+    return std::unique_ptr<ScannerMasterProcess> (
+        new ScannerMasterProcess (&InstalledApplication::executable, &prompter));
 }
 
 ScannerMasterProcess::~ScannerMasterProcess()

@@ -71,8 +71,8 @@ void PlotFramePainter::paintSwitchCaptions (juce::Graphics& g, juce::Rectangle<i
 }
 
 void PlotFramePainter::paintFrequencyGrid (juce::Graphics& g, float scale, const LogFrequencyAxis::Grid& grid,
-                                          LogFrequencyAxis axis, juce::Rectangle<int> p,
-                                          const juce::AffineTransform& zoom, PaintedTexts& drawn)
+                                           LogFrequencyAxis axis, juce::Rectangle<int> p,
+                                           const juce::AffineTransform& zoom, PaintedTexts& drawn)
 {
     const float s = scale;
     const auto bottom = (float) p.getBottom();

@@ -52,6 +52,6 @@ public:
     // by the zoom, each labelled "<f> Hz" below the plot; lines off the plot are left out.
     // In the current colour and font.
     static void paintFrequencyGrid (juce::Graphics& g, float scale, const LogFrequencyAxis::Grid& grid,
-                                    LogFrequencyAxis axis, juce::Rectangle<int> plot,
-                                    const juce::AffineTransform& zoom, PaintedTexts& drawn);
+                                    LogFrequencyAxis axis, juce::Rectangle<int> plot, const juce::AffineTransform& zoom,
+                                    PaintedTexts& drawn);
 };

@@ -124,8 +124,8 @@ TEST_F (ScanEndToEnd, BrokenFilesAreBlacklistedAndTheScanGoesOnWithAFreshWorker)
     CustomPluginListComponent::saveLastScanPath (settings.get(), vst2, reversed (vst2Folders));
     CustomPluginListComponent::saveLastScanPath (settings.get(), vst3, reversed (vst3Folders));
 
-    browser = std::make_unique<CustomPluginListComponent> (ownerShowingBoxes (prompter), formats, mainList, juce::File(),
-                                                           *settings, true);
+    browser = std::make_unique<CustomPluginListComponent> (ownerShowingBoxes (prompter), formats, mainList,
+                                                           juce::File(), *settings, true);
     browser->setWorkerExecutable (applicationExecutable());
     ASSERT_TRUE (browser->isUsingCustomScanner());
 
@@ -233,8 +233,8 @@ TEST_F (ScanEndToEnd, FilesDroppedAtDefaultSettingsAreExaminedByWorkersThatAreWa
     const std::vector<juce::File> broken { vst2Fixture ("FixtureVst2Segv"), vst2Fixture ("FixtureVst2Abort"),
                                            vst2Fixture ("FixtureVst2Exit"), vst2Fixture ("FixtureVst2Hang"),
                                            vst2Fixture ("FixtureVst2NotALibrary") };
-    browser = std::make_unique<CustomPluginListComponent> (ownerShowingBoxes (prompter), formats, mainList, juce::File(),
-                                                           *settings, true);
+    browser = std::make_unique<CustomPluginListComponent> (ownerShowingBoxes (prompter), formats, mainList,
+                                                           juce::File(), *settings, true);
     browser->setWorkerExecutable (applicationExecutable());
 
     juce::StringArray dropped;
@@ -264,8 +264,8 @@ TEST_F (ScanEndToEnd, CancelWhileAFileHangsMergesOnlyOnceTheJobHasEnded)
     const auto folders = place ("cancel", { vst2Fixture ("FixtureGain"), vst2Fixture ("FixtureVst2Hang") });
     juce::VSTPluginFormat vst2;
     CustomPluginListComponent::saveLastScanPath (settings.get(), vst2, folders);
-    browser = std::make_unique<CustomPluginListComponent> (ownerShowingBoxes (prompter), formats, mainList, juce::File(),
-                                                           *settings, true);
+    browser = std::make_unique<CustomPluginListComponent> (ownerShowingBoxes (prompter), formats, mainList,
+                                                           juce::File(), *settings, true);
     browser->setWorkerExecutable (applicationExecutable());
 
     bool cancelledInTheHang = false;

@@ -68,7 +68,8 @@ TEST (HarmonicCurveMaths, SpectrumCurvePlacesEachBinAtItsLevel)
     std::vector<float> curve (2 * 8191);
     M::fillSpectrumCurve (curve.data(), s.data(), positions, n, spectrumRange, 1e-10f);
 
-    const auto frequencyAt = [&] (int point) { return M::frequencyAxis (rate).toFrequency (curve[(size_t) (2 * point)]); };
+    const auto axis = M::frequencyAxis (rate);
+    const auto frequencyAt = [&] (int point) { return axis.toFrequency (curve[(size_t) (2 * point)]); };
     const auto dbAt = [&] (int point) { return M::yToDb (curve[(size_t) (2 * point + 1)], spectrumRange); };
 
     // Bin k is point k - 1, at k (fs/2) / (N/2 - 1).
@@ -97,7 +98,8 @@ TEST (HarmonicCurveMaths, SweepCurveTreatsEveryNonFiniteValueAsNotMeasured)
     for (int i = 0; i < 4; ++i)
     {
         ASSERT_TRUE (std::isfinite (curve[(size_t) (2 * i)]) && std::isfinite (curve[(size_t) (2 * i + 1)]));
-        EXPECT_NEAR (M::frequencyAxis (44100.0f).toFrequency (curve[(size_t) (2 * i)]), frequencies[(size_t) i], 0.01f * frequencies[(size_t) i] * 1e-2f);
+        EXPECT_NEAR (M::frequencyAxis (44100.0f).toFrequency (curve[(size_t) (2 * i)]), frequencies[(size_t) i],
+                     0.01f * frequencies[(size_t) i] * 1e-2f);
     }
     EXPECT_NEAR (M::yToDb (curve[1], spectrumRange), -40.0f, 1e-4f);
     for (int i = 1; i < 4; ++i)

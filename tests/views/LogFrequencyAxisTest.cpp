@@ -54,8 +54,8 @@ TEST (LogFrequencyAxis, GridFromItsLowestFrequencyUpToHalfTheRate)
         float first, last;
     };
     for (const auto& c : { Case { 0.0f, 44100.0f, 12, 5.0f, 20000.0f }, Case { 20.0f, 44100.0f, 10, 20.0f, 20000.0f },
-                           Case { 20.0f, 40000.0f, 10, 20.0f, 20000.0f }, Case { 20.0f, 200000.0f, 12, 20.0f, 100000.0f },
-                           Case { 0.0f, 8000.0f, 9, 5.0f, 2000.0f } })
+                           Case { 20.0f, 40000.0f, 10, 20.0f, 20000.0f },
+                           Case { 20.0f, 200000.0f, 12, 20.0f, 100000.0f }, Case { 0.0f, 8000.0f, 9, 5.0f, 2000.0f } })
     {
         const auto grid = LogFrequencyAxis::grid (c.lowestHz, c.rate);
         ASSERT_EQ (grid.count, c.count) << c.rate;
