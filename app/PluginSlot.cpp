@@ -1,0 +1,19 @@
+#include "app/PluginSlot.h"
+
+#include "app/PluginWindow.h"
+#include "engine/AudioThread.h"
+
+PluginSlot::PluginSlot (int slotNumber)
+    : number (slotNumber),
+      name ("slot " + juce::String (slotNumber)),
+      storedKey ("LoadedPlugin" + juce::String (slotNumber) + "Desc")
+{
+    jassert (number == 1 || number == 2);
+}
+
+PluginSlot::~PluginSlot() = default;
+
+juce::String PluginSlot::emptyLoadText() const
+{
+    return "Load #" + juce::String (number) + " (file)";
+}
