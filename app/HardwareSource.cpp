@@ -12,16 +12,7 @@ HardwareSource::HardwareSource (MainContentComponent& owner, juce::AudioDeviceMa
     : screen (owner),
       deviceManager (devices)
 {
-    useButton.setClickingTogglesState (true);
-    useButton.setToggleState (false, juce::dontSendNotification);
-    useButton.setButtonText ("Use hardware");
-    useButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff006400).darker (0.4f));
     useButton.onClick = [this] { setOn (useButton.getToggleState()); };
-
-    latencyButton.setButtonText ("Adjust HW latency");
-    latencyButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
-    latencyButton.setColour (juce::TextButton::textColourOffId, accentColour);
-    latencyButton.setColour (juce::TextButton::buttonColourId, transparentColour);
     latencyButton.onClick = [this] { adjustLatency(); };
 }
 
@@ -33,6 +24,16 @@ HardwareSource::~HardwareSource()
 
 void HardwareSource::addToScreen()
 {
+    useButton.setClickingTogglesState (true);
+    useButton.setToggleState (false, juce::dontSendNotification);
+    useButton.setButtonText ("Use hardware");
+    useButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff006400).darker (0.4f));
+
+    latencyButton.setButtonText ("Adjust HW latency");
+    latencyButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
+    latencyButton.setColour (juce::TextButton::textColourOffId, accentColour);
+    latencyButton.setColour (juce::TextButton::buttonColourId, transparentColour);
+
     screen.addAndMakeVisible (useButton);
     screen.addChildComponent (latencyButton);
     screen.addAndMakeVisible (hideButton);

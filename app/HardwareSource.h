@@ -18,8 +18,8 @@ public:
     HardwareSource (MainContentComponent& screen, juce::AudioDeviceManager& deviceManager);
     ~HardwareSource() override;
 
-    // The buttons become the screen's children and the device's changes are followed;
-    // only an edition with a hardware source calls it.
+    // The buttons get their texts and become the screen's children, and the device's
+    // changes are followed; only an edition with a hardware source calls it.
     void addToScreen();
     // "Use hardware" at slot (the size of a load button), "M" and the latency button after it.
     void layOut (juce::Rectangle<int> slot, int buttonHeight);

@@ -154,7 +154,7 @@ void MainContentComponent::createSlotButtons()
     // what it shows for all of them.
     juce::TextButton* const hideButtons[] = { &slot (1).hideButton, &slot (2).hideButton,
                                               &hardwareSource.hideHardwareButton() };
-    for (int source = 0; source < 3; ++source)
+    for (int source = 0; source < (edition.hasHardwareSource ? 3 : 2); ++source)
     {
         auto& hide = *hideButtons[source];
         hide.setButtonText ("M");
@@ -373,12 +373,12 @@ void MainContentComponent::resized()
 
     const int buttonHeight = topRowHeight - 10;
     juce::Rectangle<int> place (5, 5, 150, buttonHeight);
-    for (auto& s : slots)
+    for (auto& each : slots)
     {
-        s.loadButton.setBounds (place);
-        s.hideButton.setBounds (s.loadButton.getRight() + 3, place.getY(), buttonHeight, buttonHeight);
-        s.unloadButton.setBounds (s.hideButton.getRight() + 3, place.getY(), buttonHeight, buttonHeight);
-        place.setX (s.unloadButton.getRight() + 10);
+        each.loadButton.setBounds (place);
+        each.hideButton.setBounds (each.loadButton.getRight() + 3, place.getY(), buttonHeight, buttonHeight);
+        each.unloadButton.setBounds (each.hideButton.getRight() + 3, place.getY(), buttonHeight, buttonHeight);
+        place.setX (each.unloadButton.getRight() + 10);
     }
     if (edition.hasHardwareSource)
         hardwareSource.layOut (place, buttonHeight);
