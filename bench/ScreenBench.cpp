@@ -225,7 +225,7 @@ void latencyMeasurementStall (benchmark::State& state)
     {
         for (int which = 0; which < 2; ++which)
         {
-            auto* button = which == 0 ? static_cast<juce::Button*> (&s->hardware().useHardwareButton()()) : &s->hardware().adjustLatencyButton()();
+            auto* button = which == 0 ? static_cast<juce::Button*> (&s->hardware().useHardwareButton()) : &s->hardware().adjustLatencyButton();
             StallTimer stalls;
             stalls.startTimer (1);
             const auto start = nowMs();
@@ -242,7 +242,7 @@ void latencyMeasurementStall (benchmark::State& state)
             longestOf[which] = juce::jmax (longestOf[which], stalls.longest);
             ++measurements;
         }
-        s->hardware().useHardwareButton()().triggerClick();
+        s->hardware().useHardwareButton().triggerClick();
         pump (100);
     }
     state.counters["longestStallMs"] = longest;
@@ -250,7 +250,7 @@ void latencyMeasurementStall (benchmark::State& state)
     state.counters["buttonStallMs"] = longestOf[1];
     state.counters["measurementMs"] = measuring / juce::jmax (1, measurements);
     state.counters["boundMs"] = 100.0;
-    state.counters["latency"] = s->hardware().adjustLatencyButton()().getButtonText().fromFirstOccurrenceOf ("Lat: ", false, false).getDoubleValue();
+    state.counters["latency"] = s->hardware().adjustLatencyButton().getButtonText().fromFirstOccurrenceOf ("Lat: ", false, false).getDoubleValue();
 }
 } // namespace
 

@@ -112,7 +112,7 @@ TEST_F (Hardware, UseHardwareOnAndOff)
             load (1, "FixtureGain");
         if (juce::String (c.plugins).contains ("2"))
             load (2, "FixtureTanh");
-        EXPECT_FALSE (s.hardware().adjustLatencyButton()().isVisible());
+        EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
         EXPECT_EQ (s.getPluginNameLabel().getText(), c.labelOff);
 
         click (s.hardware().useHardwareButton());
@@ -124,17 +124,17 @@ TEST_F (Hardware, UseHardwareOnAndOff)
         EXPECT_TRUE (everyTabHas (s.hardware().getThread()));
         EXPECT_TRUE (s.hardware().adjustLatencyButton().isVisible());
         // Measured as it is switched on.
-        EXPECT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Lat: " + juce::String (loopDelay));
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
         EXPECT_EQ (s.getPluginNameLabel().getText(), c.labelOff + " + external hardware");
         EXPECT_TRUE (graphShows (hardwareTop()));
         EXPECT_EQ (hardwareTop(), sourceCurveColours.channel2.darker (0.4f));
 
-        click (s.hardware().useHardwareButton()());
+        click (s.hardware().useHardwareButton());
         EXPECT_EQ (s.hardware().getThread(), nullptr);
         EXPECT_EQ (s.hardware().getProcessor(), nullptr);
-        EXPECT_FALSE (s.hardware().useHardwareButton()().getToggleState());
+        EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
         EXPECT_TRUE (everyTabHas (nullptr));
-        EXPECT_FALSE (s.hardware().adjustLatencyButton()().isVisible());
+        EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
         EXPECT_EQ (s.getPluginNameLabel().getText(), c.labelOff);
         EXPECT_TRUE (prompter->prompts.empty());
         // No plug-in comes back from this round at the next start.
@@ -146,9 +146,9 @@ TEST_F (Hardware, UseHardwareOnAndOff)
 TEST_F (Hardware, AdjustHwLatencyShowsTheMeasuredLoopDelay)
 {
     auto& s = start();
-    click (s.hardware().useHardwareButton()());
-    click (s.hardware().adjustLatencyButton()());
-    EXPECT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Lat: " + juce::String (loopDelay));
+    click (s.hardware().useHardwareButton());
+    click (s.hardware().adjustLatencyButton());
+    EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
     EXPECT_EQ (s.hardware().getProcessor()->getLatencySamples(), loopDelay);
     EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
     EXPECT_TRUE (prompter->prompts.empty());
@@ -171,8 +171,8 @@ TEST_F (Hardware, TheLatencyIsMeasuredWhileTheMessageThreadGoesOn)
         button.triggerClick();
         runMessages (50);
         EXPECT_TRUE (s.hardware().isMeasuringLatency());
-        EXPECT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Measuring...");
-        EXPECT_FALSE (s.hardware().adjustLatencyButton()().isEnabled());
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Measuring...");
+        EXPECT_FALSE (s.hardware().adjustLatencyButton().isEnabled());
         Ticks ticks;
         ticks.startTimer (10);
         if (meanwhile)
@@ -180,17 +180,17 @@ TEST_F (Hardware, TheLatencyIsMeasuredWhileTheMessageThreadGoesOn)
         waitForLatency();
         // A blocked message thread would have let none through.
         EXPECT_GT (ticks.count, 20);
-        EXPECT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Lat: " + juce::String (loopDelay));
-        EXPECT_TRUE (s.hardware().adjustLatencyButton()().isEnabled());
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
+        EXPECT_TRUE (s.hardware().adjustLatencyButton().isEnabled());
         EXPECT_EQ (s.hardware().getProcessor()->getLatencySamples(), loopDelay);
         EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
     };
 
     SCOPED_TRACE ("switched on");
-    measureWatched (s.hardware().useHardwareButton()(), {});
+    measureWatched (s.hardware().useHardwareButton(), {});
     SCOPED_TRACE ("the button, tabs switched meanwhile");
     s.hardware().getProcessor()->setLatencySamples (0);
-    measureWatched (s.hardware().adjustLatencyButton()(), [&]
+    measureWatched (s.hardware().adjustLatencyButton(), [&]
     {
         for (int tab : { 2, 0, 4, 1 })
         {
@@ -201,15 +201,15 @@ TEST_F (Hardware, TheLatencyIsMeasuredWhileTheMessageThreadGoesOn)
     EXPECT_TRUE (graphShows (hardwareTop()));
 
     // Off while measuring: nothing comes of it later, and on again it measures anew.
-    s.hardware().adjustLatencyButton()().triggerClick();
+    s.hardware().adjustLatencyButton().triggerClick();
     runMessages (50);
     ASSERT_TRUE (s.hardware().isMeasuringLatency());
-    click (s.hardware().useHardwareButton()());
+    click (s.hardware().useHardwareButton());
     EXPECT_FALSE (s.hardware().isMeasuringLatency());
     EXPECT_EQ (s.hardware().getProcessor(), nullptr);
     runMessages (200);
-    click (s.hardware().useHardwareButton()());
-    EXPECT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Lat: " + juce::String (loopDelay));
+    click (s.hardware().useHardwareButton());
+    EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
 }
 
@@ -219,14 +219,14 @@ TEST_F (Hardware, AFailedMeasurementIsShownAndKeepsTheLatency)
     silent.loopGain = 0.0f;
     auto& s = start (silent);
     // The measurement as it is switched on fails without a word.
-    click (s.hardware().useHardwareButton()());
+    click (s.hardware().useHardwareButton());
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
-    EXPECT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Adjust HW latency");
-    click (s.hardware().adjustLatencyButton()());
+    EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Adjust HW latency");
+    click (s.hardware().adjustLatencyButton());
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Adjust HW latency");
     EXPECT_TRUE (prompter->prompts[0].message.startsWith ("No clear impulse came back")) << prompter->prompts[0].message;
-    EXPECT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Lat: 0");
+    EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: 0");
     EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
 }
 
@@ -237,11 +237,11 @@ TEST_F (Hardware, ADeviceThatCannotRunAtTheAnalysisRateIsRefused)
     auto& s = start (only48k);
     ASSERT_EQ (s.getAnalysisSampleRate(), 44100.0f);
     watchTheTabBehindEachMessage();
-    click (s.hardware().useHardwareButton()());
+    click (s.hardware().useHardwareButton());
     EXPECT_EQ (s.hardware().getThread(), nullptr);
     EXPECT_EQ (s.hardware().getProcessor(), nullptr);
-    EXPECT_FALSE (s.hardware().useHardwareButton()().getToggleState());
-    EXPECT_FALSE (s.hardware().adjustLatencyButton()().isVisible());
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
+    EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
     EXPECT_EQ (s.getPluginNameLabel().getText(), "");
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
@@ -255,7 +255,7 @@ TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
 {
     auto& s = start();
     load (1, "FixtureGain");
-    click (s.hardware().useHardwareButton()());
+    click (s.hardware().useHardwareButton());
     const auto* before = s.hardware().getThread();
 
     s.setAnalysisRateAndLength (48000.0f, s.getAnalysisLength());
@@ -273,7 +273,7 @@ TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
     s.setAnalysisRateAndLength (96000.0f, s.getAnalysisLength());
     s.updateSampleRateOfSources();
     EXPECT_EQ (s.hardware().getThread(), nullptr);
-    EXPECT_FALSE (s.hardware().useHardwareButton()().getToggleState());
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
     EXPECT_TRUE (everyTabHas (nullptr));
     EXPECT_EQ (s.getPluginNameLabel().getText(), "SondrikFixture");
     ASSERT_EQ (prompter->prompts.size(), 1u);
@@ -287,7 +287,7 @@ TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
 TEST_F (Hardware, ADeviceChangedWhileTheHardwareRunsIsMatchedToTheAnalysisRate)
 {
     auto& s = start();
-    click (s.hardware().useHardwareButton()());
+    click (s.hardware().useHardwareButton());
     ASSERT_NE (s.hardware().getThread(), nullptr);
     ASSERT_EQ (s.getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
 
@@ -312,7 +312,7 @@ TEST_F (Hardware, ADeviceChangedWhileTheHardwareRunsIsMatchedToTheAnalysisRate)
     runMessages (200);
     EXPECT_EQ (s.hardware().getThread(), nullptr);
     EXPECT_EQ (s.hardware().getProcessor(), nullptr);
-    EXPECT_FALSE (s.hardware().useHardwareButton()().getToggleState());
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
     EXPECT_TRUE (everyTabHas (nullptr));
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
@@ -323,7 +323,7 @@ TEST_F (Hardware, ADeviceChangedWhileTheHardwareRunsIsMatchedToTheAnalysisRate)
 TEST_F (Hardware, ADeviceThatStopsWhileTheHardwareRunsIsSaidAndSwitchesItOff)
 {
     auto& s = start();
-    click (s.hardware().useHardwareButton()());
+    click (s.hardware().useHardwareButton());
     ASSERT_NE (s.hardware().getThread(), nullptr);
     auto* device = testsupport::currentLoopback (s.getDeviceManager());
     ASSERT_NE (device, nullptr);
@@ -334,8 +334,8 @@ TEST_F (Hardware, ADeviceThatStopsWhileTheHardwareRunsIsSaidAndSwitchesItOff)
     runMessages (200);
     EXPECT_EQ (s.hardware().getThread(), nullptr);
     EXPECT_EQ (s.hardware().getProcessor(), nullptr);
-    EXPECT_FALSE (s.hardware().useHardwareButton()().getToggleState());
-    EXPECT_FALSE (s.hardware().adjustLatencyButton()().isVisible());
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
+    EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
     EXPECT_TRUE (everyTabHas (nullptr));
     EXPECT_EQ (s.getPluginNameLabel().getText(), "");
     ASSERT_EQ (prompter->prompts.size(), 1u);
@@ -346,7 +346,7 @@ TEST_F (Hardware, ADeviceThatStopsWhileTheHardwareRunsIsSaidAndSwitchesItOff)
 
     // Switched on again, the device is opened again (a server that is back).
     prompter->prompts.clear();
-    click (s.hardware().useHardwareButton()());
+    click (s.hardware().useHardwareButton());
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
     ASSERT_NE (s.hardware().getThread(), nullptr);
     EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
@@ -428,8 +428,8 @@ TEST_F (Hardware, TheFiguresAsSwitchedOnEqualThoseWithTheLatencyMeasured)
         ASSERT_EQ (s.hardware().getThread()->getAnalysisSpeed(), speed);
         const auto asSwitchedOn = hardwareFigures (s);
 
-        click (s.hardware().adjustLatencyButton()());
-        ASSERT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Lat: " + juce::String (loopDelay));
+        click (s.hardware().adjustLatencyButton());
+        ASSERT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
         const auto measured = hardwareFigures (s);
 
         // A wire: no distortion, a flat line at 0 dB.
@@ -470,10 +470,10 @@ TEST_F (Hardware, SettingsChangesWhileMeasuringLetTheMeasurementEnd)
         };
         if (c.adjust)
         {
-            click (s.hardware().useHardwareButton()());
+            click (s.hardware().useHardwareButton());
             s.hardware().getProcessor()->setLatencySamples (0);
         }
-        (c.adjust ? s.hardware().adjustLatencyButton()() : s.hardware().useHardwareButton()()).triggerClick();
+        (c.adjust ? s.hardware().adjustLatencyButton() : s.hardware().useHardwareButton()).triggerClick();
         runMessages (50);
         ASSERT_TRUE (s.hardware().isMeasuringLatency());
         if (c.rateFirst)
@@ -493,7 +493,7 @@ TEST_F (Hardware, SettingsChangesWhileMeasuringLetTheMeasurementEnd)
             else
                 choose (settings.speedBox, speed = speed == 4 ? 3 : 4);
             EXPECT_TRUE (s.hardware().isMeasuringLatency()) << "change " << change;
-            EXPECT_EQ (s.hardware().adjustLatencyButton()().getButtonText(), "Measuring...");
+            EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Measuring...");
             runMessages (300);
         }
         ASSERT_FALSE (s.hardware().isMeasuringLatency()) << "the changes kept the measurement from ending";

@@ -93,9 +93,9 @@ TEST_F (Screen, FreshStart)
     EXPECT_EQ (s.getTabs().getTabNames(), tabNames);
     EXPECT_EQ (s.getTabs().getCurrentTabIndex(), 0);
     EXPECT_EQ (s.getVersionLabel().getText(), "2.0.4");
-    EXPECT_FALSE (s.hardware().adjustLatencyButton()().isVisible());
-    EXPECT_TRUE (s.hardware().useHardwareButton()().isVisible());
-    EXPECT_FALSE (s.hardware().useHardwareButton()().getToggleState());
+    EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
+    EXPECT_TRUE (s.hardware().useHardwareButton().isVisible());
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
     EXPECT_EQ (s.getKnownPluginList().getNumTypes(), 0);
     EXPECT_EQ (s.slot (1).instance, nullptr);
     EXPECT_EQ (s.slot (2).instance, nullptr);
@@ -121,8 +121,8 @@ TEST_F (Screen, FreshStart)
     EXPECT_EQ (s.getToolbar().button (ScreenToolbar::parallelOrMinus).getName(), "parallelOrMinus");
     EXPECT_TRUE (s.getToolbar().button (ScreenToolbar::parallelOrMinus).getClickingTogglesState());
     EXPECT_EQ (s.slot (1).hideButton.findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xffff0000u);
-    EXPECT_EQ (s.hardware().useHardwareButton()().findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff004700u);
-    EXPECT_EQ (s.hardware().adjustLatencyButton()().findColour (juce::TextButton::textColourOnId).getARGB(), 0xff85a4bbu);
+    EXPECT_EQ (s.hardware().useHardwareButton().findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff004700u);
+    EXPECT_EQ (s.hardware().adjustLatencyButton().findColour (juce::TextButton::textColourOnId).getARGB(), 0xff85a4bbu);
 }
 
 TEST_F (Screen, StartFollowsTheStoredSettings)
@@ -205,9 +205,9 @@ TEST_F (Screen, LayoutAtWidths1000And1296)
         EXPECT_EQ (s.slot (2).loadButton.getBounds(), R (211, 5, 150, 20));
         EXPECT_EQ (s.slot (2).hideButton.getBounds(), R (364, 5, 20, 20));
         EXPECT_EQ (s.slot (2).unloadButton.getBounds(), R (387, 5, 20, 20));
-        EXPECT_EQ (s.hardware().useHardwareButton()().getBounds(), R (417, 5, 150, 20));
-        EXPECT_EQ (s.hardware().hideHardwareButton()().getBounds(), R (570, 5, 20, 20));
-        EXPECT_EQ (s.hardware().adjustLatencyButton()().getBounds(), R (593, 5, 90, 20));
+        EXPECT_EQ (s.hardware().useHardwareButton().getBounds(), R (417, 5, 150, 20));
+        EXPECT_EQ (s.hardware().hideHardwareButton().getBounds(), R (570, 5, 20, 20));
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getBounds(), R (593, 5, 90, 20));
         EXPECT_EQ (s.getTabs().getBounds(), R (0, 30, width, width * 3 / 4 - 30));
         EXPECT_EQ (s.getResizableCorner().getBounds(), R (width - 16, width * 3 / 4 - 16, 16, 16));
     }

@@ -216,7 +216,7 @@ TEST_F (Edition, ScreenHasNoHardwareSourceNoAudioDeviceAndAPlaySwitchOffScreen)
 {
     make();
     EXPECT_FALSE (screen->getEdition().hasHardwareSource);
-    for (auto* button : { &screen->hardware().useHardwareButton()(), &screen->hardware().adjustLatencyButton()(), &screen->hardware().hideHardwareButton()() })
+    for (auto* button : { &screen->hardware().useHardwareButton(), &screen->hardware().adjustLatencyButton(), &screen->hardware().hideHardwareButton() })
     {
         EXPECT_EQ (button->getParentComponent(), nullptr);
         EXPECT_TRUE (button->getButtonText().isEmpty());
@@ -229,7 +229,7 @@ TEST_F (Edition, ScreenHasNoHardwareSourceNoAudioDeviceAndAPlaySwitchOffScreen)
     EXPECT_FALSE (screen->getPlay1Or2());
     // The application's screen still has its hardware controls.
     MainContentComponent application;
-    EXPECT_EQ (application.hardware().useHardwareButton()().getParentComponent(), &application);
+    EXPECT_EQ (application.hardware().useHardwareButton().getParentComponent(), &application);
     EXPECT_EQ (application.getPlaySwitch(), nullptr);
 }
 

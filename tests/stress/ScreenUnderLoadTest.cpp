@@ -113,7 +113,7 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
 
     screen.loadPlugin (&plugins[0], 1);
     screen.loadPlugin (&plugins[3], 2);
-    screen.hardware().useHardwareButton()().triggerClick();
+    screen.hardware().useHardwareButton().triggerClick();
     runMessages (100);
     ASSERT_NE (screen.hardware().getThread(), nullptr);
 
