@@ -4,7 +4,6 @@
 #include "app/DialogPrompter.h"
 #include "app/PluginWindow.h"
 #include "app/SettingsWindow.h"
-#include "app/ToolbarIcons.h"
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
@@ -50,7 +49,7 @@ MainContentComponent::MainContentComponent (const ScreenEdition& screenEdition)
     if (edition.followsHost)
         createPlaySwitch();
     if (edition.hasHardwareSource)
-        createHardwareButtons();
+        hardwareSource.addToScreen();
 
     addAndMakeVisible (tabs);
 
@@ -152,46 +151,31 @@ void MainContentComponent::readAnalysisSettings (juce::PropertiesFile* settings)
 
 void MainContentComponent::createSlotButtons()
 {
-    for (int slot = 1; slot <= 2; ++slot)
+    // "M" of slot 1, slot 2 and the hardware, in the tabs' source order: the tabs keep
+    // what it shows for all of them.
+    juce::TextButton* const hideButtons[] = { &slot (1).hideButton, &slot (2).hideButton,
+                                              &hardwareSource.hideHardwareButton() };
+    for (int source = 0; source < (edition.hasHardwareSource ? 3 : 2); ++source)
     {
-        auto s = slotMembers (slot);
-        s.loadButton.setButtonText (s.loadText);
-        s.unloadButton.setButtonText ("X");
-        s.hideButton.setButtonText ("M");
-        s.hideButton.setClickingTogglesState (true);
-        s.hideButton.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
-        for (auto* button : { &s.loadButton, &s.unloadButton, &s.hideButton })
-        {
-            addAndMakeVisible (*button);
-            button->addListener (this);
-        }
+        auto& hide = *hideButtons[source];
+        hide.setButtonText ("M");
+        hide.setClickingTogglesState (true);
+        hide.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
+        hide.onClick = [this, &hide, source] { tabs.setSourceShown (source, ! hide.getToggleState()); };
     }
-}
 
-void MainContentComponent::createHardwareButtons()
-{
-    useHardwareButton.setClickingTogglesState (true);
-    useHardwareButton.addListener (this);
-    useHardwareButton.setToggleState (false, juce::dontSendNotification);
-    useHardwareButton.setButtonText ("Use hardware");
-    useHardwareButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff006400).darker (0.4f));
-    addAndMakeVisible (useHardwareButton);
-
-    adjustLatencyButton.setButtonText ("Adjust HW latency");
-    adjustLatencyButton.setColour (juce::TextButton::textColourOnId, accentColour.brighter (0.4f));
-    adjustLatencyButton.setColour (juce::TextButton::textColourOffId, accentColour);
-    adjustLatencyButton.setColour (juce::TextButton::buttonColourId, transparentColour);
-    adjustLatencyButton.addListener (this);
-    addChildComponent (adjustLatencyButton);
-
-    hideHardwareButton.setButtonText ("M");
-    hideHardwareButton.setClickingTogglesState (true);
-    hideHardwareButton.setColour (juce::TextButton::buttonOnColourId, hideOnColour);
-    addAndMakeVisible (hideHardwareButton);
-    hideHardwareButton.addListener (this);
-
-    // A change in the audio set-up window, or a device that stops, while the hardware runs.
-    deviceManager.addChangeListener (this);
+    for (auto& s : slots)
+    {
+        s.loadButton.setButtonText (s.emptyLoadText());
+        s.loadButton.onClick = [this, number = s.number] { loadPlugin (nullptr, number); };
+        s.unloadButton.setButtonText ("X");
+        s.unloadButton.onClick = [this, &s] {
+            unloadPlugin (s.number);
+            s.hideButton.setToggleState (false, juce::dontSendNotification);
+        };
+        for (auto* button : { &s.loadButton, &s.unloadButton, &s.hideButton })
+            addAndMakeVisible (*button);
+    }
 }
 
 void MainContentComponent::createTabs()
@@ -211,6 +195,14 @@ void MainContentComponent::createTabs()
     applyScaleAndBackground();
 }
 
+void MainContentComponent::replaceHammersteinTab (std::unique_ptr<HammersteinAnalysisComponent> tab)
+{
+    const auto colour = tabs.getTabBackgroundColour (2);
+    tabs.removeTab (2);
+    tabs.addTab ("Hammerstein", colour, tab.get(), false, 2);
+    hammersteinTab = std::move (tab);
+}
+
 void MainContentComponent::applyScaleAndBackground()
 {
     for (int i = 0; i < numTabs; ++i)
@@ -219,23 +211,17 @@ void MainContentComponent::applyScaleAndBackground()
 
 void MainContentComponent::createToolbar()
 {
-    settingsImage = ToolbarIcons::settings();
-    settingsButton = makeToolbarButton ("settings", "Settings", settingsImage.get());
-    cameraImage = ToolbarIcons::camera();
-    cameraButton = makeToolbarButton ("camera", "Make a screenshot", cameraImage.get());
-    pluginWindowImage = ToolbarIcons::pluginWindow();
-    pluginWindowButton = makeToolbarButton ("pluginWindow", "Show/hide plugin window", pluginWindowImage.get());
-    parallelImage = ToolbarIcons::parallel();
-    minusImage = ToolbarIcons::difference();
-    parallelOrMinusButton = makeToolbarButton ("parallelOrMinus", "Switch between parallel or serial plugin analysis",
-                                               parallelImage.get());
-    parallelOrMinusButton->setImages (parallelImage.get(), nullptr, nullptr, nullptr, minusImage.get());
-    parallelOrMinusButton->setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
-    parallelOrMinusButton->setClickingTogglesState (true);
-    pluginListImage = ToolbarIcons::pluginList();
-    pluginListButton = makeToolbarButton ("pluginList", "Show plugin list browser", pluginListImage.get());
-    writeTextFileImage = ToolbarIcons::writeTextFile();
-    writeTextFileButton = makeToolbarButton ("writeTextFile", "Write data to text file", writeTextFileImage.get());
+    ScreenToolbar::Actions actions;
+    actions.showSettings = [this] { showSettingsWindow(); };
+    actions.saveScreenshot = [this] { saveScreenshot(); };
+    actions.togglePluginWindows = [this] (bool genericEditor) { togglePluginWindows (genericEditor); };
+    actions.showPluginBrowser = [this] { showPluginBrowser(); };
+    actions.exportCurves = [this] { exportCurvesToTextFile(); };
+    actions.setDifferenceMode = [this] (bool difference) {
+        for (int i = 0; i < numTabs; ++i)
+            getTab (i)->differenceMode = difference;
+    };
+    toolbar = std::make_unique<ScreenToolbar> (tabs, std::move (actions));
 }
 
 void MainContentComponent::createLabels()
@@ -271,18 +257,6 @@ void MainContentComponent::setInitialSize (juce::PropertiesFile* settings)
     setSize (initialSize (uiScale, workArea).getWidth(), initialSize (uiScale, workArea).getHeight());
 }
 
-std::unique_ptr<juce::DrawableButton> MainContentComponent::makeToolbarButton (const juce::String& name,
-                                                                               const juce::String& tooltip,
-                                                                               juce::Drawable* image)
-{
-    auto button = std::make_unique<juce::DrawableButton> (name, juce::DrawableButton::ImageFitted);
-    button->setImages (image);
-    button->addListener (this);
-    button->setTooltip (tooltip);
-    tabs.addAndMakeVisible (*button);
-    return button;
-}
-
 MainContentComponent::~MainContentComponent()
 {
     setLookAndFeel (nullptr);
@@ -290,21 +264,11 @@ MainContentComponent::~MainContentComponent()
     if (auto* settings = userSettings())
         settings->removeChangeListener (this);
     settingsComponent->removeChangeListener (this);
-    deviceManager.removeChangeListener (this);
-    cancelHardwareLatency();
+    browserPause.reset();
 
-    for (int slot = 1; slot <= 2; ++slot)
-    {
-        auto s = slotMembers (slot);
-        stopLeavingThread (s.thread, &s.instance, s.name);
-    }
-    stopHardwareThread();
-    // The hardware processor goes before the tabs (it must go before the device
-    // manager), so no frame may read the hardware source from here on.
-    for (int i = 0; i < numTabs; ++i)
-        getTab (i)->setHardwareThread (nullptr);
-    if (hardwareProcessor != nullptr)
-        hardwareProcessor->detachFromDevice();
+    for (auto& s : slots)
+        stopLeavingThread (s.thread, &s.instance, s.name.toRawUTF8());
+    hardwareSource.shutDown();
 
     // Its scan ends here, while the settings store it writes to still exists.
     pluginListComponent.reset();
@@ -320,18 +284,15 @@ MainContentComponent::~MainContentComponent()
         }
         if (edition.remembersPlugins)
         {
-            for (int slot = 1; slot <= 2; ++slot)
-            {
-                auto s = slotMembers (slot);
+            for (auto& s : slots)
                 if (s.instance != nullptr)
                     settings->setValue (s.storedKey, s.description.createXml().get());
-            }
         }
         SharedSettingsFile::saveIfNeeded (*settings);
     }
 
-    pluginWindow1.reset();
-    pluginWindow2.reset();
+    for (auto& s : slots)
+        s.window.reset();
 
     releaseProcessWideState();
     // The remaining members go in reverse order: tabs before the threads they
@@ -412,21 +373,16 @@ void MainContentComponent::resized()
     applyScaleAndBackground();
 
     const int buttonHeight = topRowHeight - 10;
-    juce::Rectangle<int> slot (5, 5, 150, buttonHeight);
-    auto placeSlot = [&] (juce::Button& load, juce::Button& hide, juce::Button& unload) {
-        load.setBounds (slot);
-        hide.setBounds (load.getRight() + 3, slot.getY(), buttonHeight, buttonHeight);
-        unload.setBounds (hide.getRight() + 3, slot.getY(), buttonHeight, buttonHeight);
-        slot.setX (unload.getRight() + 10);
-    };
-    placeSlot (loadButton1, hideButton1, unloadButton1);
-    placeSlot (loadButton2, hideButton2, unloadButton2);
-    if (edition.hasHardwareSource)
+    juce::Rectangle<int> place (5, 5, 150, buttonHeight);
+    for (auto& each : slots)
     {
-        useHardwareButton.setBounds (slot);
-        hideHardwareButton.setBounds (useHardwareButton.getRight() + 3, slot.getY(), buttonHeight, buttonHeight);
-        adjustLatencyButton.setBounds (hideHardwareButton.getRight() + 3, useHardwareButton.getY(), 90, 20);
+        each.loadButton.setBounds (place);
+        each.hideButton.setBounds (each.loadButton.getRight() + 3, place.getY(), buttonHeight, buttonHeight);
+        each.unloadButton.setBounds (each.hideButton.getRight() + 3, place.getY(), buttonHeight, buttonHeight);
+        place.setX (each.unloadButton.getRight() + 10);
     }
+    if (edition.hasHardwareSource)
+        hardwareSource.layOut (place, buttonHeight);
     if (edition.followsHost)
         layoutPlaySwitch();
 
@@ -434,15 +390,7 @@ void MainContentComponent::resized()
     if (pluginListComponent != nullptr)
         pluginListComponent->setBounds (tabs.getBounds());
 
-    int x = (int) ((float) getWidth() - 28.0f * s);
-    const int step = (int) (30.0f * s);
-    settingsButton->setBounds (x, 0, 28, 28);
-    for (auto* button : { parallelOrMinusButton.get(), cameraButton.get(), pluginWindowButton.get(),
-                          pluginListButton.get(), writeTextFileButton.get() })
-    {
-        x -= step;
-        button->setBounds (x, button == writeTextFileButton.get() ? 2 : 0, 28, 28);
-    }
+    toolbar->layOut (getWidth(), s);
 
     pluginNameLabel.setBounds ((int) ((float) getWidth() * 0.25f), tabs.getTabBarDepth() + topRowHeight,
                                (int) ((float) getWidth() * 0.5f), (int) (50.0f * s));
@@ -470,7 +418,7 @@ void MainContentComponent::timerCallback()
     // the last repaint there is nothing new to paint.
     // A source replaced by another counts as new even at the same pass count.
     std::array<std::pair<const AudioThread*, juce::int64>, 3> passes {};
-    const AudioThread* threads[] = { audioThread1.get(), audioThread2.get(), hardwareThread.get() };
+    const AudioThread* threads[] = { slot (1).thread.get(), slot (2).thread.get(), hardwareSource.getThread() };
     for (size_t i = 0; i < passes.size(); ++i)
         passes[i] = { threads[i], threads[i] != nullptr ? (juce::int64) threads[i]->getPassesRun() : 0 };
     if (passes == passesAtLastRepaint)
@@ -479,90 +427,17 @@ void MainContentComponent::timerCallback()
     repaint();
 }
 
-void MainContentComponent::buttonClicked (juce::Button* button)
-{
-    auto* current = tabs.getCurrentAnalysisTab();
-
-    if (button == &loadButton1 || button == &loadButton2)
-    {
-        loadPlugin (nullptr, button == &loadButton1 ? 1 : 2);
-    }
-    else if (button == &unloadButton1 || button == &unloadButton2)
-    {
-        const int slot = button == &unloadButton1 ? 1 : 2;
-        unloadPlugin (slot);
-        slotMembers (slot).hideButton.setToggleState (false, juce::dontSendNotification);
-    }
-    else if (button == &hideButton1)
-    {
-        if (current != nullptr)
-            current->showAudioThread1 = ! hideButton1.getToggleState();
-    }
-    else if (button == &hideButton2)
-    {
-        if (current != nullptr)
-            current->showAudioThread2 = ! hideButton2.getToggleState();
-    }
-    else if (button == &useHardwareButton)
-    {
-        setHardwareOn (useHardwareButton.getToggleState());
-    }
-    else if (button == &adjustLatencyButton)
-    {
-        adjustHardwareLatency();
-    }
-    else if (button == &hideHardwareButton)
-    {
-        if (current != nullptr)
-            current->showHardwareThread = ! hideHardwareButton.getToggleState();
-    }
-    else if (button == settingsButton.get())
-    {
-        showSettingsWindow();
-    }
-    else if (button == cameraButton.get())
-    {
-        saveScreenshot();
-    }
-    else if (button == pluginWindowButton.get())
-    {
-        togglePluginWindows (juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown());
-    }
-    else if (button == pluginListButton.get())
-    {
-        showPluginBrowser();
-    }
-    else if (button == writeTextFileButton.get())
-    {
-        exportCurvesToTextFile();
-    }
-    else if (button == playSwitch.get() && playSwitch != nullptr)
-    {
-        // The processor takes the new state from the switch.
-        sendChangeMessage();
-    }
-    else if (button == parallelOrMinusButton.get())
-    {
-        for (int i = 0; i < numTabs; ++i)
-            getTab (i)->differenceMode = parallelOrMinusButton->getToggleState();
-    }
-}
-
 void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == audioThread1.get())
+    if (auto* thread1 = slot (1).thread.get(); source == thread1)
     {
-        const bool attackRelease = audioThread1->getAnalysisKind() == AnalysisKind::dynamicsTest
-                                   && audioThread1->getAnalysisSubMode() == AnalysisSubMode::attackRelease;
+        const bool attackRelease = thread1->getAnalysisKind() == AnalysisKind::dynamicsTest
+                                   && thread1->getAnalysisSubMode() == AnalysisSubMode::attackRelease;
         startTimer (attackRelease ? 1000 : 100);
     }
     else if (source == settingsComponent.get())
     {
         applySettingsChange();
-    }
-    else if (source == &deviceManager)
-    {
-        followHardwareDevice();
     }
     else if (source == &knownPluginList)
     {
@@ -575,38 +450,45 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster* sour
 }
 
 //==============================================================================
-void MainContentComponent::setCurrentTabDrawing (ParentTabComponent* tab, bool enabled)
+MainContentComponent::SourceChange::SourceChange (MainContentComponent& owner)
+    : screen (owner),
+      pause (std::in_place, owner.tabs.getCurrentAnalysisTab())
 {
-    if (tab == nullptr)
-        return;
-    tab->setPaintingEnabled (enabled);
-    tab->getGraph().setDrawingEnabled (enabled);
-    tabDrawingOff = ! enabled;
-    if (! enabled)
-        return;
+    ++screen.sourceChanges;
+}
 
+MainContentComponent::SourceChange::~SourceChange()
+{
+    pause.reset();
+    if (--screen.sourceChanges > 0)
+        return;
     // Shown only now: a modal box leaves the screen on view behind it.
-    auto messages = std::move (messagesWhenDrawing);
-    messagesWhenDrawing.clear();
+    auto messages = std::move (screen.messagesWhenDrawing);
+    screen.messagesWhenDrawing.clear();
     for (const auto& [title, text] : messages)
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, title, text);
+        screen.prompter->showMessage (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
 void MainContentComponent::showWhenDrawing (const juce::String& title, const juce::String& text)
 {
-    if (tabDrawingOff)
+    if (sourceChanges > 0)
         messagesWhenDrawing.emplace_back (title, text);
     else
         prompter->showMessage (juce::MessageBoxIconType::WarningIcon, title, text);
 }
 
+void MainContentComponent::setPrompter (std::unique_ptr<UserPrompter> newPrompter)
+{
+    prompter = std::move (newPrompter);
+}
+
 void MainContentComponent::createAudioThreadForSource (int slot, bool hardware, bool start)
 {
-    juce::AudioProcessor* processor = hardware ? static_cast<juce::AudioProcessor*> (hardwareProcessor.get())
-                                               : slotMembers (slot).instance.get();
+    juce::AudioProcessor* processor = hardware ? static_cast<juce::AudioProcessor*> (hardwareSource.getProcessor())
+                                               : this->slot (slot == 1 ? 1 : 2).instance.get();
     if (processor == nullptr)
         return;
-    auto& member = hardware ? hardwareThread : slotMembers (slot).thread;
+    auto& member = hardware ? hardwareSource.threadOwner() : this->slot (slot == 1 ? 1 : 2).thread;
 
     // The settings' test signal, and the ramp range and steps as this screen's Dynamics
     // tab holds them (typed or from the settings).
@@ -647,107 +529,100 @@ void MainContentComponent::attachThreadToTabs (AudioThread* thread)
 
     thread->setAnalysisSpeed (currentSpeed());
 
-    for (int i = 0; i < numTabs; ++i)
-    {
-        auto* tab = getTab (i);
-        if (thread == audioThread1.get())
-            tab->setAudioThread1 (thread);
-        else if (thread == audioThread2.get())
-            tab->setAudioThread2 (thread);
-        else if (thread == hardwareThread.get())
-            tab->setHardwareThread (thread);
-    }
+    if (thread == hardwareSource.getThread())
+        setTabsThread (0, true, thread);
+    for (const auto& s : slots)
+        if (thread == s.thread.get())
+            setTabsThread (s.number, false, thread);
     thread->addChangeListener (this);
 }
 
 void MainContentComponent::updateSampleRateOfSources()
 {
-    for (int slot = 1; slot <= 2; ++slot)
+    for (auto& s : slots)
     {
-        auto s = slotMembers (slot);
-        auto& thread = s.thread;
         auto* instance = s.instance.get();
-        if (thread == nullptr)
+        if (s.thread == nullptr)
             continue;
-        if (! stopSlotThread (slot, false))
+        if (! stopSlotThread (s.number, false))
         {
-            resetSlot (slot);
+            resetSlot (s.number);
             continue;
         }
         if (instance != nullptr)
         {
             instance->setRateAndBufferSizeDetails (analysisSampleRate, analysisLength);
             instance->releaseResources();
-            createAudioThreadForSource (slot, false);
+            createAudioThreadForSource (s.number, false);
         }
     }
-    recreateHardwareSource();
+    hardwareSource.recreate();
 }
 
-void MainContentComponent::unloadPlugin (int slot)
+void MainContentComponent::unloadPlugin (int number)
 {
-    auto s = slotMembers (slot);
-    auto& instance = s.instance;
-    if (instance == nullptr)
+    auto& s = slot (number);
+    if (s.instance == nullptr)
         return;
 
-    auto* current = tabs.getCurrentAnalysisTab();
-    setCurrentTabDrawing (current, false);
-
-    auto& thread = s.thread;
-    // A thread that does not stop keeps its plug-in; both are left alone.
-    const bool stopped = stopSlotThread (slot, true);
-    s.window.reset();
-    if (stopped)
     {
-        thread.reset();
-        instance.reset();
+        const SourceChange change (*this);
+        // A thread that does not stop keeps its plug-in; both are left alone.
+        const bool stopped = stopSlotThread (number, true);
+        s.window.reset();
+        if (stopped)
+        {
+            s.thread.reset();
+            s.instance.reset();
+        }
+        resetSlot (number);
+        updatePlaySwitch();
     }
-    resetSlot (slot);
-    updatePlaySwitch();
-
-    setCurrentTabDrawing (current, true);
     sendChangeMessage();
     repaint();
 }
 
-MainContentComponent::SlotMembers MainContentComponent::slotMembers (int slot)
+PluginSlot& MainContentComponent::slot (int number)
 {
-    jassert (slot == 1 || slot == 2);
-    if (slot == 1)
-        return { pluginInstance1, pluginDescription1, pluginWindow1, audioThread1, loadButton1, unloadButton1,
-                 hideButton1, pluginSerial1, &ParentTabComponent::setAudioThread1, "slot 1", "Load #1 (file)", SettingsKeys::loadedPluginDescriptions[0] };
-    return { pluginInstance2, pluginDescription2, pluginWindow2, audioThread2, loadButton2, unloadButton2,
-             hideButton2, pluginSerial2, &ParentTabComponent::setAudioThread2, "slot 2", "Load #2 (file)", SettingsKeys::loadedPluginDescriptions[1] };
+    jassert (number == 1 || number == 2);
+    return slots[number == 1 ? 0 : 1];
 }
 
-bool MainContentComponent::stopSlotThread (int slot, bool detachFirst)
+const PluginSlot& MainContentComponent::slot (int number) const
 {
-    auto s = slotMembers (slot);
+    jassert (number == 1 || number == 2);
+    return slots[number == 1 ? 0 : 1];
+}
+
+bool MainContentComponent::stopSlotThread (int number, bool detachFirst)
+{
+    auto& s = slot (number);
     if (detachFirst)
-        detachSlotFromTabs (slot);
-    if (stopLeavingThread (s.thread, &s.instance, s.name))
+        setTabsThread (number, false, nullptr);
+    if (stopLeavingThread (s.thread, &s.instance, s.name.toRawUTF8()))
         return true;
     // The slot loses its plug-in, which the hung thread still holds.
     if (! detachFirst)
-        detachSlotFromTabs (slot);
+        setTabsThread (number, false, nullptr);
     s.window.reset();
     return false;
 }
 
-void MainContentComponent::detachSlotFromTabs (int slot)
+void MainContentComponent::setTabsThread (int number, bool hardware, AudioThread* thread)
 {
-    const auto setTabThread = slotMembers (slot).setTabThread;
+    const auto setter = hardware ? &ParentTabComponent::setHardwareThread
+                                 : number == 1 ? &ParentTabComponent::setAudioThread1
+                                               : &ParentTabComponent::setAudioThread2;
     for (int i = 0; i < numTabs; ++i)
-        (getTab (i)->*setTabThread) (nullptr);
+        (getTab (i)->*setter) (thread);
 }
 
-void MainContentComponent::resetSlot (int slot)
+void MainContentComponent::resetSlot (int number)
 {
-    auto s = slotMembers (slot);
+    auto& s = slot (number);
     s.description = juce::PluginDescription();
     s.serial = 0;
-    s.loadButton.setButtonText (s.loadText);
+    s.loadButton.setButtonText (s.emptyLoadText());
     updatePluginNameLabel();
 }
 
@@ -766,30 +641,31 @@ juce::String MainContentComponent::pluginNameLabelText (const juce::String& name
 
 void MainContentComponent::updatePluginNameLabel()
 {
-    const auto name1 = pluginInstance1 != nullptr ? pluginInstance1->getName() : juce::String();
-    const auto name2 = pluginInstance2 != nullptr ? pluginInstance2->getName() : juce::String();
-    pluginNameLabel.setText (pluginNameLabelText (name1, name2, useHardwareButton.getToggleState()),
+    const auto nameIn = [this] (int number) {
+        const auto& instance = slot (number).instance;
+        return instance != nullptr ? instance->getName() : juce::String();
+    };
+    pluginNameLabel.setText (pluginNameLabelText (nameIn (1), nameIn (2), hardwareSource.isOn()),
                              juce::dontSendNotification);
 }
 
 //==============================================================================
-void MainContentComponent::openPluginWindow (int slot, bool genericEditor)
+void MainContentComponent::openPluginWindow (int number, bool genericEditor)
 {
-    auto s = slotMembers (slot);
+    auto& s = slot (number);
     auto* instance = s.instance.get();
     if (instance == nullptr)
         return;
-    auto& window = s.window;
-    window = std::make_unique<PluginWindow> (instance->getName(), slot, instance, this, genericEditor);
-    window->toFront (true);
+    s.window = std::make_unique<PluginWindow> (instance->getName(), number, instance, this, genericEditor);
+    s.window->toFront (true);
 }
 
 void MainContentComponent::togglePluginWindows (bool genericEditor)
 {
-    if (pluginWindow1 != nullptr || pluginWindow2 != nullptr)
+    if (slot (1).window != nullptr || slot (2).window != nullptr)
     {
-        pluginWindow1.reset();
-        pluginWindow2.reset();
+        for (auto& s : slots)
+            s.window.reset();
         return;
     }
     openPluginWindow (1, genericEditor);

@@ -1,11 +1,15 @@
-// The analyser screen: the two plug-in slots, the analysis threads, the six
-// analysis tabs, the button row, the toolbar icons and the audio device.
+// The analyser screen: the two plug-in slots, the hardware source, the six analysis
+// tabs, the toolbar and the audio device.
 #pragma once
 
+#include "app/HardwareSource.h"
 #include "app/MyLookAndFeel.h"
 #include "app/MyTabbedComponent.h"
+#include "app/PluginSlot.h"
 #include "app/ScreenEdition.h"
+#include "app/ScreenToolbar.h"
 #include "app/SettingsComponent.h"
+#include "views/ParentTabComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -13,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,12 +33,10 @@ class PluginWindow;
 class UserPrompter;
 class PerformanceComponent;
 class UpdateSplasher;
-class ParentTabComponent;
 class SettingsWindow;
 
 class MainContentComponent : public juce::Component,
                              public juce::Timer,
-                             public juce::Button::Listener,
                              public juce::ChangeListener,
                              public juce::ChangeBroadcaster
 {
@@ -44,7 +47,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
-    void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     // Makes, attaches, prepares and (unless told not to) starts the thread of a source
@@ -58,26 +60,6 @@ public:
     void keepSineFrequency (float newRate, int newLength);
     void unloadPlugin (int slot);
     void updatePluginNameLabel();
-
-    // The hardware source (MainContentComponentHardware.cpp).
-    // Switches it on (a new processor and thread) or off, as "Use hardware" does.
-    // A device that cannot run at the analysis rate is refused with a message.
-    void setHardwareOn (bool on);
-    // Gives a present hardware source a new thread at the current analysis rate and
-    // length, as a settings change does for every source; a device that cannot
-    // follow the rate switches the hardware off with a message. During a latency
-    // measurement, a change that leaves the device alone waits for its end.
-    void recreateHardwareSource();
-    // Measures the hardware loop's latency and shows it on the latency button; a
-    // failed measurement keeps the old latency and is shown to the user. The
-    // measurement runs on while the message thread goes on; the button says so.
-    void adjustHardwareLatency();
-    // Whether a latency measurement (the button's or the switch-on's) is running.
-    bool isMeasuringHardwareLatency() const;
-    // The audio device's change message while the hardware runs: a device that
-    // stopped switches the hardware off with a message; another device, rate or
-    // buffer size is taken as at switch-on.
-    void followHardwareDevice();
 
     // Loads the described plug-in, or (null) one the user picks from a file, into
     // slot 1, slot 2 or (-1) the next free one. Failures are shown to the user.
@@ -118,23 +100,70 @@ public:
 
     // The six analysis tabs in tab order.
     ParentTabComponent* getTab (int index) const;
+    template <typename Tab>
+    Tab* getTabAs (int index) const
+    {
+        return dynamic_cast<Tab*> (getTab (index));
+    }
     static constexpr int numTabs = 6;
+    // Puts another Hammerstein tab in the place of the screen's own, for a test that
+    // watches its timer.
+    void replaceHammersteinTab (std::unique_ptr<HammersteinAnalysisComponent> tab);
     // Stop limit for an analysis thread.
     static constexpr int threadStopTimeoutMs = 5000;
 
     //==========================================================================
+    // The parts of the screen, for the plug-in edition and the tests.
+    // Slot 1 or 2: slot (1).instance is slot 1's plug-in, slot (2).thread slot 2's
+    // analysis thread, and so on.
+    PluginSlot& slot (int number);
+    const PluginSlot& slot (int number) const;
+    HardwareSource& hardware() noexcept { return hardwareSource; }
+    ScreenToolbar& getToolbar() noexcept { return *toolbar; }
+    MyTabbedComponent& getTabs() noexcept { return tabs; }
+    juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+    SettingsComponent* getSettingsComponent() const noexcept { return settingsComponent.get(); }
+    SettingsWindow* getSettingsWindow() const noexcept { return settingsWindow.get(); }
+    // Deletes the settings window; the settings component stays the screen's.
+    void deleteSettingsWindow();
+    CustomPluginListComponent* getPluginBrowser() const noexcept { return pluginListComponent.get(); }
+    UpdateSplasher* getUpdateSplasher() const noexcept { return updateSplasher.get(); }
+    // Every file chooser, alert and question goes through it; tests put their own in.
+    UserPrompter& getPrompter() const noexcept { return *prompter; }
+    void setPrompter (std::unique_ptr<UserPrompter> newPrompter);
+    const juce::Label& getPluginNameLabel() const noexcept { return pluginNameLabel; }
+    const juce::Label& getVersionLabel() const noexcept { return versionLabel; }
+    const juce::Component& getResizableCorner() const noexcept { return *resizableCorner; }
+    MyLookAndFeel& getScreenLookAndFeel() noexcept { return lookAndFeel; }
+    const ScreenEdition& getEdition() const noexcept { return edition; }
+    float getAnalysisSampleRate() const noexcept { return analysisSampleRate; }
+    int getAnalysisLength() const noexcept { return analysisLength; }
+    // The rate and length the next threads are made with; updateSampleRateOfSources
+    // gives every present source its new thread.
+    void setAnalysisRateAndLength (float rate, int length);
+    float getHostSampleRate() const noexcept { return hostSampleRate; }
+    // This screen's layout scale (its width / 1000) and background, which its tabs
+    // take from it.
+    float getUiScale() const noexcept { return uiScale; }
+    juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
+    int getTopRowHeight() const noexcept { return topRowHeight; }
+
+    //==========================================================================
     // The plug-in edition's side of the screen (MainContentComponentEdition.cpp).
     juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
-    const juce::PluginDescription& getPluginDescription1() const { return pluginDescription1; }
-    const juce::PluginDescription& getPluginDescription2() const { return pluginDescription2; }
-    juce::AudioPluginInstance* getPluginInstance1() const { return pluginInstance1.get(); }
-    juce::AudioPluginInstance* getPluginInstance2() const { return pluginInstance2.get(); }
+    const juce::PluginDescription& getPluginDescription1() const { return slot (1).description; }
+    const juce::PluginDescription& getPluginDescription2() const { return slot (2).description; }
+    juce::AudioPluginInstance* getPluginInstance1() const { return slot (1).instance.get(); }
+    juce::AudioPluginInstance* getPluginInstance2() const { return slot (2).instance.get(); }
     // A number that names the instance now in the slot: a new one for every plug-in
     // put in the slot, 0 while it is empty. Unlike the instance's address it is
     // never reused, so a new instance is never taken for an old one.
-    int getPluginSerial (int slot) const { return slot == 1 ? pluginSerial1 : pluginSerial2; }
+    int getPluginSerial (int number) const { return slot (number).serial; }
     bool getPlay1Or2() const;
     void setPlay1Or2 (bool slot2Plays);
+    // The Play switch, "plugin1Or2"; null in the application.
+    juce::DrawableButton* getPlaySwitch() const noexcept { return playSwitch.get(); }
     // The settings component's oversampling factor, read under its lock.
     int getOsFactor() const;
     void setOsFactor (int factor);
@@ -146,65 +175,25 @@ public:
     // Message thread only: it stops and re-creates the analysis threads.
     void setHostSampleRate (float rate);
 
-    //==========================================================================
-    // Reached by the loading code, the plug-in edition and the tests.
-    const ScreenEdition edition;
-    std::unique_ptr<juce::AudioPluginInstance> pluginInstance1, pluginInstance2;
-    juce::PluginDescription pluginDescription1, pluginDescription2;
-    std::unique_ptr<PluginWindow> pluginWindow1, pluginWindow2;
-    juce::AudioPluginFormatManager formatManager;
-    std::unique_ptr<AudioThread> audioThread1, audioThread2, hardwareThread;
-    std::unique_ptr<LinearAnalysisComponent> linearTab;
-    std::unique_ptr<HarmonicAnalysisComponent> harmonicTab;
-    std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
-    std::unique_ptr<OscilloscopeComponent> oscilloscopeTab;
-    std::unique_ptr<DynamicsComponent> dynamicsTab;
-    std::unique_ptr<PerformanceComponent> performanceTab;
-    // The plug-in browser; a child only while shown.
-    std::unique_ptr<CustomPluginListComponent> pluginListComponent;
-    juce::TextButton loadButton1, loadButton2;
-    juce::TextButton unloadButton1, unloadButton2;
-    juce::TextButton hideButton1, hideButton2, hideHardwareButton;
-    juce::KnownPluginList knownPluginList;
-    juce::File deadMansPedalFile;
-    juce::Label pluginNameLabel, versionLabel;
-    MyTabbedComponent tabs;
-    std::unique_ptr<juce::Drawable> settingsImage, cameraImage, pluginWindowImage, pluginListImage,
-        writeTextFileImage, parallelImage, minusImage;
-    std::unique_ptr<juce::DrawableButton> settingsButton, cameraButton, pluginWindowButton, pluginListButton,
-        writeTextFileButton, parallelOrMinusButton;
-    juce::TextButton useHardwareButton, adjustLatencyButton;
-    // This screen's layout scale (its width / 1000) and background, which its tabs
-    // take from it (applyScaleAndBackground).
-    float uiScale = 1.0f;
-    juce::Colour backgroundColour;
-    float analysisSampleRate = 44100.0f;
-    float hostSampleRate = 44100.0f;
-    int analysisLength = 16384;
-    int topRowHeight = 50;
-    std::unique_ptr<juce::ResizableCornerComponent> resizableCorner;
-    juce::ComponentBoundsConstrainer constrainer;
-    MyLookAndFeel lookAndFeel;
-    juce::AudioDeviceManager deviceManager;
-    // Exists exactly while the hardware source is on; goes before the device manager.
-    std::unique_ptr<HardwareCallbackProcessor> hardwareProcessor;
-    // Every file chooser, alert and question goes through it; tests put their own in.
-    std::unique_ptr<UserPrompter> prompter;
-    std::unique_ptr<UpdateSplasher> updateSplasher;
-    // The plug-in edition's Play switch, "plugin1Or2": off, slot 1 plays the host's
-    // audio; on, slot 2 does. A child only while both slots hold a plug-in.
-    std::unique_ptr<juce::Drawable> playSwitchOffImage, playSwitchOnImage;
-    std::unique_ptr<juce::DrawableButton> playSwitch;
-    int pluginSerial1 = 0, pluginSerial2 = 0, lastPluginSerial = 0;
-    // Both go before the device manager, which the audio set-up window uses.
-    std::unique_ptr<SettingsComponent> settingsComponent;
-    // Shows settingsComponent without owning it; replaced on each opening.
-    std::unique_ptr<SettingsWindow> settingsWindow;
-    // Without one, JUCE shows no tooltip at all; a child of the screen, so that the
-    // plug-in edition's editor, which shows this screen, has it too.
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
-
 private:
+    friend class HardwareSource;
+
+    // The current tab's painting and drawing off while a source is replaced or
+    // removed, then back to what they were; the warnings held back meanwhile are
+    // shown once the outermost change ends.
+    class SourceChange
+    {
+    public:
+        explicit SourceChange (MainContentComponent& screen);
+        ~SourceChange();
+
+    private:
+        MainContentComponent& screen;
+        std::optional<ParentTabComponent::DrawingPause> pause;
+
+        JUCE_DECLARE_NON_COPYABLE (SourceChange)
+    };
+
     // The parts the constructor builds, in its order.
     // The log, the settings store and the Dynamics tab's property set; the user settings.
     juce::PropertiesFile* openProcessWideState();
@@ -212,7 +201,6 @@ private:
     void readAnalysisSettings (juce::PropertiesFile* settings);
     void createSettings (SettingsComponent::Edition settingsEdition);
     void createSlotButtons();
-    void createHardwareButtons();
     void createPlaySwitch();
     void createTabs();
     void applyScaleAndBackground();
@@ -229,8 +217,6 @@ private:
     // The settings' change message: a "pluginList" that another screen or another
     // process changed is merged into this screen's list.
     void followStoredPluginList();
-    // "pluginList" as this screen last wrote or read it, as single-line XML.
-    juce::String lastStoredPluginList;
     // An instance at the analysis rate and length; none, with the reason in error, when
     // it cannot be made (a plug-in file that is gone is named as such).
     std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription& description,
@@ -244,16 +230,9 @@ private:
     // The chosen name with its extension, or nothing when the user keeps an existing file.
     juce::File confirmFileToWrite (const juce::File& file);
     void openPluginWindow (int slot, bool genericEditor);
-    std::unique_ptr<juce::DrawableButton> makeToolbarButton (const juce::String& name, const juce::String& tooltip,
-                                                             juce::Drawable* image);
-    // Painting and drawing of the tab off around a change, or on again; turned on, it
-    // shows the warnings held back meanwhile.
-    void setCurrentTabDrawing (ParentTabComponent* tab, bool enabled);
-    // A warning box, held back while the current tab's drawing is off: the screen behind
-    // a modal box would stay unpainted until it is closed.
+    // A warning box, held back while a source change has the current tab off: the
+    // screen behind a modal box would stay unpainted until it is closed.
     void showWhenDrawing (const juce::String& title, const juce::String& text);
-    bool tabDrawingOff = false;
-    std::vector<std::pair<juce::String, juce::String>> messagesWhenDrawing;
     // The Play switch and its labels, where the application has its hardware controls.
     void layoutPlaySwitch();
     void paintPlayLabels (juce::Graphics& g);
@@ -267,72 +246,71 @@ private:
     // processorOwner, when given, loses its processor in that case too.
     bool stopLeavingThread (std::unique_ptr<AudioThread>& thread,
                             std::unique_ptr<juce::AudioPluginInstance>* processorOwner, const char* what);
-    // The members of one plug-in slot, 1 or 2.
-    struct SlotMembers
-    {
-        std::unique_ptr<juce::AudioPluginInstance>& instance;
-        juce::PluginDescription& description;
-        std::unique_ptr<PluginWindow>& window;
-        std::unique_ptr<AudioThread>& thread;
-        juce::TextButton& loadButton;
-        juce::TextButton& unloadButton;
-        juce::TextButton& hideButton;
-        int& serial;
-        // The tabs' setter for this slot's thread.
-        void (ParentTabComponent::*setTabThread) (AudioThread*);
-        const char* name;      // in the log
-        const char* loadText;  // the load button's text while the slot is empty
-        const char* storedKey; // the description kept for the next start
-    };
-    SlotMembers slotMembers (int slot);
+    // Every tab gets the thread in the place of slot 1, slot 2 or (hardware) the hardware.
+    void setTabsThread (int slot, bool hardware, AudioThread* thread);
     // Stops the slot's thread, which stays in place for the caller to delete or
     // replace; detachFirst takes it off the tabs before. A thread that does not stop
     // takes the slot's plug-in with it (see stopLeavingThread): the tabs drop it and
     // the slot's window closes, and false is returned.
     bool stopSlotThread (int slot, bool detachFirst);
-    // Every tab drops the slot's thread.
-    void detachSlotFromTabs (int slot);
-    // Stops the hardware thread. One that does not stop keeps its processor, which
-    // leaves the device; the tabs drop the thread and false is returned.
-    bool stopHardwareThread();
-    // Whether the device is the one the hardware source started on, at the analysis
-    // rate: re-creating the source would not touch it.
-    bool hardwareDeviceStays() const;
-    // Tabs, thread and processor of the hardware source go; the button shows off.
-    void removeHardwareSource();
-    // The processor at the analysis rate and its thread; false, with the reason
-    // shown to the user, when the device cannot run at that rate.
-    bool startHardwareSource();
-    void showHardwareLatency();
-    // Starts measuring the loop's latency with the hardware thread stopped (its runs
-    // take the processor on and off the device); latencyPoll ends it, applies it and
-    // starts the thread again. A failure is shown to the user when asked, else only
-    // logged; the button then shows the latency when asked, else as at switch-on.
-    void measureHardwareLatency (bool showFailure);
-    // What the sources' passes were at the timer's last repaint.
-    std::array<std::pair<const AudioThread*, juce::int64>, 3> passesAtLastRepaint {};
-    void finishHardwareLatency();
-    void reportHardwareLatencyFailure (const juce::Result& result);
-    // Ends a running measurement without a result, before anything else is done with
-    // the hardware source.
-    void cancelHardwareLatency();
-    struct LatencyPoll : juce::Timer
-    {
-        std::function<void()> tick;
-        void timerCallback() override { tick(); }
-    };
-    LatencyPoll latencyPoll;
-    bool latencyAsked = false;
-    // A settings change came during the measurement and left the device alone: the
-    // source is re-created with it once the measurement ends.
-    bool hardwareRebuildPending = false;
-    // describeDevice of the device the hardware source started on.
-    juce::String hardwareDevice;
     // Empty description, the load button's own text, the name label.
     void resetSlot (int slot);
     void log (const juce::String& message);
     // The user settings of the store; null without a store.
     static juce::PropertiesFile* userSettings();
+
+    const ScreenEdition edition;
+    juce::AudioPluginFormatManager formatManager;
+    // Before the tabs, which point to the slots' threads.
+    std::array<PluginSlot, 2> slots { { PluginSlot (1), PluginSlot (2) } };
+    std::unique_ptr<LinearAnalysisComponent> linearTab;
+    std::unique_ptr<HarmonicAnalysisComponent> harmonicTab;
+    std::unique_ptr<HammersteinAnalysisComponent> hammersteinTab;
+    std::unique_ptr<OscilloscopeComponent> oscilloscopeTab;
+    std::unique_ptr<DynamicsComponent> dynamicsTab;
+    std::unique_ptr<PerformanceComponent> performanceTab;
+    // The plug-in browser; a child only while shown.
+    std::unique_ptr<CustomPluginListComponent> pluginListComponent;
+    juce::KnownPluginList knownPluginList;
+    // "pluginList" as this screen last wrote or read it, as single-line XML.
+    juce::String lastStoredPluginList;
+    juce::File deadMansPedalFile;
+    juce::Label pluginNameLabel, versionLabel;
+    MyTabbedComponent tabs;
+    // The current tab's drawing, paused while the plug-in browser covers it.
+    std::unique_ptr<ParentTabComponent::DrawingPause> browserPause;
+    std::unique_ptr<ScreenToolbar> toolbar;
+    float uiScale = 1.0f;
+    juce::Colour backgroundColour;
+    float analysisSampleRate = 44100.0f;
+    float hostSampleRate = 44100.0f;
+    int analysisLength = 16384;
+    int topRowHeight = 50;
+    std::unique_ptr<juce::ResizableCornerComponent> resizableCorner;
+    juce::ComponentBoundsConstrainer constrainer;
+    MyLookAndFeel lookAndFeel;
+    juce::AudioDeviceManager deviceManager;
+    // Goes before the device manager.
+    HardwareSource hardwareSource { *this, deviceManager };
+    std::unique_ptr<UserPrompter> prompter;
+    std::unique_ptr<UpdateSplasher> updateSplasher;
+    // The plug-in edition's Play switch, "plugin1Or2": off, slot 1 plays the host's
+    // audio; on, slot 2 does. A child only while both slots hold a plug-in.
+    std::unique_ptr<juce::Drawable> playSwitchOffImage, playSwitchOnImage;
+    std::unique_ptr<juce::DrawableButton> playSwitch;
+    int lastPluginSerial = 0;
+    // Both go before the device manager, which the audio set-up window uses.
+    std::unique_ptr<SettingsComponent> settingsComponent;
+    // Shows settingsComponent without owning it; replaced on each opening.
+    std::unique_ptr<SettingsWindow> settingsWindow;
+    // Without one, JUCE shows no tooltip at all; a child of the screen, so that the
+    // plug-in edition's editor, which shows this screen, has it too.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    // What the sources' passes were at the timer's last repaint.
+    std::array<std::pair<const AudioThread*, juce::int64>, 3> passesAtLastRepaint {};
+    // Source changes under way, and the warnings held back until the last one ends.
+    int sourceChanges = 0;
+    std::vector<std::pair<juce::String, juce::String>> messagesWhenDrawing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -72,9 +72,9 @@ void MainContentComponent::followStoredPluginList()
 
 void MainContentComponent::showPluginBrowser()
 {
-    if (auto* current = tabs.getCurrentAnalysisTab())
+    if (auto* current = tabs.getCurrentAnalysisTab(); current != nullptr && browserPause == nullptr)
     {
-        current->getGraph().setDrawingEnabled (false);
+        browserPause = std::make_unique<ParentTabComponent::DrawingPause> (current->getGraph());
         current->getGraph().setVisible (false);
     }
     pluginListComponent->setBounds (tabs.getBounds());

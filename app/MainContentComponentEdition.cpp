@@ -24,14 +24,15 @@ void MainContentComponent::createPlaySwitch()
     playSwitch->setClickingTogglesState (true);
     playSwitch->setColour (juce::DrawableButton::backgroundColourId, transparentColour);
     playSwitch->setColour (juce::DrawableButton::backgroundOnColourId, transparentColour);
-    playSwitch->addListener (this);
+    // The processor takes the new state from the switch.
+    playSwitch->onClick = [this] { sendChangeMessage(); };
 }
 
 void MainContentComponent::updatePlaySwitch()
 {
     if (playSwitch == nullptr)
         return;
-    if (pluginInstance1 != nullptr && pluginInstance2 != nullptr)
+    if (slot (1).instance != nullptr && slot (2).instance != nullptr)
         addAndMakeVisible (*playSwitch);
     else
         removeChildComponent (playSwitch.get());
@@ -42,23 +43,25 @@ void MainContentComponent::layoutPlaySwitch()
     if (playSwitch == nullptr)
         return;
     const int labelWidth = juce::Font (12.0f).getStringWidth (play1Text);
-    const int height = loadButton1.getHeight();
+    const auto& load1 = slot (1).loadButton;
+    const int height = load1.getHeight();
     auto* image = playSwitch->getToggleState() ? playSwitchOnImage.get() : playSwitchOffImage.get();
     const auto box = image->getDrawableBounds();
     const int width = box.getHeight() > 0 ? juce::roundToInt ((float) height * box.getWidth() / box.getHeight())
                                           : height;
-    playSwitch->setBounds (unloadButton2.getRight() + 20 + labelWidth, loadButton1.getY(), width, height);
+    playSwitch->setBounds (slot (2).unloadButton.getRight() + 20 + labelWidth, load1.getY(), width, height);
 }
 
 void MainContentComponent::paintPlayLabels (juce::Graphics& g)
 {
-    if (playSwitch == nullptr || pluginInstance1 == nullptr || pluginInstance2 == nullptr)
+    if (playSwitch == nullptr || slot (1).instance == nullptr || slot (2).instance == nullptr)
         return;
     const auto& font = g.getCurrentFont();
     const auto sw = playSwitch->getBounds();
     const int width1 = (int) (font.getStringWidthFloat (play1Text) + 5.0f);
     const int width2 = (int) (font.getStringWidthFloat (play2Text) + 5.0f);
-    const int y = unloadButton2.getY(), h = unloadButton2.getHeight();
+    const auto& unload2 = slot (2).unloadButton;
+    const int y = unload2.getY(), h = unload2.getHeight();
     g.drawText (play1Text, sw.getX() - width1, y, width1, h, juce::Justification::centred, true);
     g.drawText (play2Text, sw.getRight() + 5, y, width2, h, juce::Justification::centred, true);
 }
@@ -93,10 +96,8 @@ void MainContentComponent::setHostSampleRate (float rate)
     keepSineFrequency ((float) getOsFactor() * hostSampleRate, analysisLength);
     analysisSampleRate = (float) getOsFactor() * hostSampleRate;
 
-    auto* current = tabs.getCurrentAnalysisTab();
-    setCurrentTabDrawing (current, false);
+    const SourceChange change (*this);
     updateSampleRateOfSources();
-    setCurrentTabDrawing (current, true);
 }
 
 bool MainContentComponent::restorePlugin (const juce::PluginDescription& description, int slot,
@@ -114,11 +115,11 @@ bool MainContentComponent::restorePlugin (const juce::PluginDescription& descrip
     {
         if (state.getSize() > 0)
             instance->setStateInformation (state.getData(), (int) state.getSize());
-        auto* current = tabs.getCurrentAnalysisTab();
-        setCurrentTabDrawing (current, false);
-        // A host restores while it opens a project: no window of the plug-in pops up.
-        putPluginInSlot (std::move (instance), description, slot, false);
-        setCurrentTabDrawing (current, true);
+        {
+            const SourceChange change (*this);
+            // A host restores while it opens a project: no window of the plug-in pops up.
+            putPluginInSlot (std::move (instance), description, slot, false);
+        }
         repaint();
         return true;
     }
@@ -126,7 +127,7 @@ bool MainContentComponent::restorePlugin (const juce::PluginDescription& descrip
     // The project names what it needs: the slot does not go on with another plug-in,
     // unless the project's plug-in is one no slot takes, which is refused before
     // anything is unloaded.
-    if (slotMembers (slot).instance != nullptr && ! description.isInstrument)
+    if (this->slot (slot).instance != nullptr && ! description.isInstrument)
         unloadPlugin (slot);
     // Shown later: the host is waiting for this call, and a box here would hold it.
     const auto name = description.name.isNotEmpty() ? description.name : juce::String ("(unnamed)");

@@ -17,14 +17,13 @@ void MainContentComponent::reloadLastPlugins()
     if (settings == nullptr)
         return;
 
-    const auto& keys = SettingsKeys::loadedPluginDescriptions;
     std::vector<std::unique_ptr<juce::XmlElement>> stored;
     juce::StringArray texts;
-    for (const char* key : keys)
+    for (const auto& s : slots)
     {
-        stored.push_back (settings->getXmlValue (key));
-        texts.add (settings->getValue (key));
-        settings->removeValue (key);
+        stored.push_back (settings->getXmlValue (s.storedKey));
+        texts.add (settings->getValue (s.storedKey));
+        settings->removeValue (s.storedKey);
     }
     // On disk before any plug-in is created: one that crashes the process must not be
     // reloaded at every later start. Without that, none is loaded; they stay
@@ -33,7 +32,7 @@ void MainContentComponent::reloadLastPlugins()
     {
         for (int i = 0; i < 2; ++i)
             if (texts[i].isNotEmpty())
-                settings->setValue (keys[i], texts[i]);
+                settings->setValue (slots[(size_t) i].storedKey, texts[i]);
         prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Settings could not be saved",
                                "The plugins of the last session were not loaded, because the settings file "
                                "could not be written:\n"
@@ -71,7 +70,7 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
     // fails before (a cancelled chooser, a refusal, an instance that cannot be made)
     // leaves both plug-ins where they were.
     int target = slot;
-    if (slot == -1 && pluginInstance1 != nullptr && pluginInstance2 != nullptr)
+    if (slot == -1 && this->slot (1).instance != nullptr && this->slot (2).instance != nullptr)
     {
         const int answer = prompter->askChoice (
             juce::MessageBoxIconType::InfoIcon, "Both slots in use",
@@ -91,22 +90,22 @@ void MainContentComponent::loadPlugin (const juce::PluginDescription* descriptio
     if (chosen.isInstrument)
         return refuseInstrument();
 
-    auto* current = tabs.getCurrentAnalysisTab();
-    setCurrentTabDrawing (current, false);
+    bool loaded = false;
+    {
+        const SourceChange change (*this);
+        target = target == 1 || (target != 2 && this->slot (1).instance == nullptr) ? 1 : 2;
 
-    target = target == 1 || (target != 2 && pluginInstance1 == nullptr) ? 1 : 2;
-
-    // The new instance is made before the slot's old thread goes, so that a
-    // failure leaves the old plug-in measured.
-    juce::String error;
-    auto instance = createPluginInstance (chosen, error);
-    const bool loaded = instance != nullptr;
-    if (loaded)
-        putPluginInSlot (std::move (instance), chosen, target);
-    else
-        prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Plugin could not be loaded", "Error: " + error);
-
-    setCurrentTabDrawing (current, true);
+        // The new instance is made before the slot's old thread goes, so that a
+        // failure leaves the old plug-in measured.
+        juce::String error;
+        auto instance = createPluginInstance (chosen, error);
+        loaded = instance != nullptr;
+        if (loaded)
+            putPluginInSlot (std::move (instance), chosen, target);
+        else
+            prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Plugin could not be loaded",
+                                   "Error: " + error);
+    }
     if (loaded)
         repaint();
 }
@@ -215,15 +214,14 @@ bool MainContentComponent::choosePluginType (juce::PluginDescription& chosen)
 }
 
 void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginInstance> instance,
-                                            const juce::PluginDescription& description, int slot, bool openWindow)
+                                            const juce::PluginDescription& description, int number, bool openWindow)
 {
-    jassert (instance != nullptr && (slot == 1 || slot == 2));
-    auto s = slotMembers (slot);
-    auto& thread = s.thread;
+    jassert (instance != nullptr && (number == 1 || number == 2));
+    auto& s = slot (number);
     auto& member = s.instance;
 
-    if (thread != nullptr && stopSlotThread (slot, true))
-        thread.reset();
+    if (s.thread != nullptr && stopSlotThread (number, true))
+        s.thread.reset();
 
     s.window.reset();
     stopTimer();
@@ -241,9 +239,9 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
     if (auto* settings = userSettings(); settings != nullptr && edition.remembersPlugins)
         settings->removeValue (s.storedKey);
 
-    createAudioThreadForSource (slot, false);
+    createAudioThreadForSource (number, false);
     if (openWindow)
-        openPluginWindow (slot, false);
+        openPluginWindow (number, false);
     s.loadButton.setButtonText (member->getName());
     updatePlaySwitch();
 
@@ -253,11 +251,9 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
 
 void MainContentComponent::hidePluginBrowser()
 {
+    browserPause.reset();
     if (auto* current = tabs.getCurrentAnalysisTab())
-    {
-        current->getGraph().setDrawingEnabled (true);
         current->getGraph().setVisible (true);
-    }
     if (pluginListComponent != nullptr)
         removeChildComponent (pluginListComponent.get());
 }

@@ -30,6 +30,17 @@ void MainContentComponent::showSettingsWindow()
     settingsWindow->setVisible (true);
 }
 
+void MainContentComponent::setAnalysisRateAndLength (float rate, int length)
+{
+    analysisSampleRate = rate;
+    analysisLength = length;
+}
+
+void MainContentComponent::deleteSettingsWindow()
+{
+    settingsWindow.reset();
+}
+
 int MainContentComponent::currentSpeed() const
 {
     return settingsComponent != nullptr ? settingsComponent->getSpeed()
@@ -62,19 +73,17 @@ void MainContentComponent::applySettingsChange()
     // Only rate, length and speed need new threads; re-creating them for a new
     // background would throw away a sweep's or a ramp's progress.
     bool speedDiffers = false;
-    for (auto* thread : { audioThread1.get(), audioThread2.get(), hardwareThread.get() })
+    for (auto* thread : { slot (1).thread.get(), slot (2).thread.get(), hardwareSource.getThread() })
         speedDiffers = speedDiffers || (thread != nullptr && thread->getAnalysisSpeed() != speed);
     const bool analysisChanged = rate != analysisSampleRate || length != analysisLength || speedDiffers;
 
     if (analysisChanged)
     {
-        auto* current = tabs.getCurrentAnalysisTab();
-        setCurrentTabDrawing (current, false);
+        const SourceChange change (*this);
         keepSineFrequency (rate, length);
         analysisSampleRate = rate;
         analysisLength = length;
         updateSampleRateOfSources();
-        setCurrentTabDrawing (current, true);
     }
 
     backgroundColour = ViewColours::backgroundForSetting (settings.getBackgroundColour());

@@ -15,6 +15,20 @@ ParentTabComponent* MyTabbedComponent::getCurrentAnalysisTab() const
     return dynamic_cast<ParentTabComponent*> (getCurrentContentComponent());
 }
 
+void MyTabbedComponent::setSourceShown (int source, bool shown)
+{
+    sourcesShown[(size_t) source] = shown;
+    if (auto* cur = getCurrentAnalysisTab())
+        showSourcesIn (*cur);
+}
+
+void MyTabbedComponent::showSourcesIn (ParentTabComponent& tab) const
+{
+    tab.showAudioThread1 = sourcesShown[0];
+    tab.showAudioThread2 = sourcesShown[1];
+    tab.showHardwareThread = sourcesShown[2];
+}
+
 void MyTabbedComponent::currentTabChanged (int newCurrentTabIndex, const juce::String& newCurrentTabName)
 {
     auto* cur = getCurrentAnalysisTab();
@@ -22,12 +36,7 @@ void MyTabbedComponent::currentTabChanged (int newCurrentTabIndex, const juce::S
         return;
 
     // Hiding a source with "M" holds across tabs.
-    if (auto* prev = getAnalysisTab (previousTabIndex))
-    {
-        cur->showAudioThread1 = prev->showAudioThread1.load();
-        cur->showAudioThread2 = prev->showAudioThread2.load();
-        cur->showHardwareThread = prev->showHardwareThread.load();
-    }
+    showSourcesIn (*cur);
 
     if (newCurrentTabName == "Hammerstein")
         if (auto* hardware = cur->getHardwareThread())

@@ -31,7 +31,7 @@ PluginWindow::~PluginWindow()
 
 void PluginWindow::closeButtonPressed()
 {
-    auto& member = slot == 1 ? owner->pluginWindow1 : owner->pluginWindow2;
+    auto& member = owner->slot (slot).window;
     if (member.get() == this)
         member.reset();
     else

@@ -46,7 +46,7 @@ void edition (benchmark::State& state)
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
     }
     const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while ((loaded && processor->processingInstance1 == nullptr) || processor->osFactor != factor)
+    while ((loaded && processor->processingSlot (1).instance == nullptr) || processor->osFactor != factor)
     {
         if (juce::Time::getMillisecondCounter() > end)
         {

@@ -99,9 +99,9 @@ bool loadGainInBothSlots (benchmark::State& state, MainContentComponent& s)
     const auto gain = testsupport::vst3Description ("FixtureGain");
     s.loadPlugin (&gain, 1);
     s.loadPlugin (&gain, 2);
-    s.pluginWindow1.reset();
-    s.pluginWindow2.reset();
-    if (s.audioThread1 != nullptr && s.audioThread2 != nullptr)
+    s.slot (1).window.reset();
+    s.slot (2).window.reset();
+    if (s.slot (1).thread != nullptr && s.slot (2).thread != nullptr)
         return true;
     state.SkipWithError ("the gain fixture did not load");
     return false;
@@ -117,7 +117,7 @@ void tabSwitch (benchmark::State& state)
     const int target = (int) state.range (0);
     const int from = target == 0 ? 1 : 0;
     auto& graph = s->getTab (target)->getGraph();
-    state.SetLabel (s->tabs.getTabNames()[target].toStdString());
+    state.SetLabel (s->getTabs().getTabNames()[target].toStdString());
     double firstFrame = 0.0, curves = 0.0, worstCurves = 0.0;
     juce::int64 withoutBackdrop = 0;
     int switches = 0;
@@ -127,7 +127,7 @@ void tabSwitch (benchmark::State& state)
         // From another tab whose curves are on screen.
         auto& fromGraph = s->getTab (from)->getGraph();
         const auto fromCurves = fromGraph.getFramesWithCurves();
-        s->tabs.setCurrentTabIndex (from);
+        s->getTabs().setCurrentTabIndex (from);
         waitForCurves (fromGraph, nowMs(), fromGraph.getFramesDrawn(), fromCurves);
         pump (100);
 
@@ -135,7 +135,7 @@ void tabSwitch (benchmark::State& state)
         const auto withCurves = graph.getFramesWithCurves();
         const auto without = graph.getFramesWithoutBackdrop();
         const auto start = nowMs();
-        s->tabs.setCurrentTabIndex (target);
+        s->getTabs().setCurrentTabIndex (target);
         const auto times = waitForCurves (graph, start, frames, withCurves);
         if (times.curvesMs < 0.0)
         {
@@ -168,8 +168,8 @@ void runningTabFrameRate (benchmark::State& state)
     if (s == nullptr || ! loadGainInBothSlots (state, *s))
         return;
     const int index = (int) state.range (0);
-    s->tabs.setCurrentTabIndex (index);
-    state.SetLabel (s->tabs.getTabNames()[index].toStdString());
+    s->getTabs().setCurrentTabIndex (index);
+    state.SetLabel (s->getTabs().getTabNames()[index].toStdString());
     auto& graph = s->getTab (index)->getGraph();
     pump (1500);
 
@@ -199,7 +199,7 @@ void latencyMeasurementStall (benchmark::State& state)
         return;
     testsupport::LoopbackOptions options;
     options.delay = 600;
-    if (testsupport::openLoopback (s->deviceManager, options, 44100.0).isNotEmpty())
+    if (testsupport::openLoopback (s->getDeviceManager(), options, 44100.0).isNotEmpty())
     {
         state.SkipWithError ("the loop-back device did not open");
         return;
@@ -225,16 +225,16 @@ void latencyMeasurementStall (benchmark::State& state)
     {
         for (int which = 0; which < 2; ++which)
         {
-            auto* button = which == 0 ? static_cast<juce::Button*> (&s->useHardwareButton) : &s->adjustLatencyButton;
+            auto* button = which == 0 ? static_cast<juce::Button*> (&s->hardware().useHardwareButton()) : &s->hardware().adjustLatencyButton();
             StallTimer stalls;
             stalls.startTimer (1);
             const auto start = nowMs();
             stalls.last = start;
             button->triggerClick();
             // The click arrives as a message; the measurement ends with its result on the button.
-            while (nowMs() - start < 2000.0 && ! s->isMeasuringHardwareLatency())
+            while (nowMs() - start < 2000.0 && ! s->hardware().isMeasuringLatency())
                 pump (1);
-            while (nowMs() - start < 20000.0 && s->isMeasuringHardwareLatency())
+            while (nowMs() - start < 20000.0 && s->hardware().isMeasuringLatency())
                 pump (1);
             stalls.timerCallback();
             measuring += nowMs() - start;
@@ -242,7 +242,7 @@ void latencyMeasurementStall (benchmark::State& state)
             longestOf[which] = juce::jmax (longestOf[which], stalls.longest);
             ++measurements;
         }
-        s->useHardwareButton.triggerClick();
+        s->hardware().useHardwareButton().triggerClick();
         pump (100);
     }
     state.counters["longestStallMs"] = longest;
@@ -250,7 +250,7 @@ void latencyMeasurementStall (benchmark::State& state)
     state.counters["buttonStallMs"] = longestOf[1];
     state.counters["measurementMs"] = measuring / juce::jmax (1, measurements);
     state.counters["boundMs"] = 100.0;
-    state.counters["latency"] = s->adjustLatencyButton.getButtonText().fromFirstOccurrenceOf ("Lat: ", false, false).getDoubleValue();
+    state.counters["latency"] = s->hardware().adjustLatencyButton().getButtonText().fromFirstOccurrenceOf ("Lat: ", false, false).getDoubleValue();
 }
 } // namespace
 

@@ -85,12 +85,16 @@ bool SondrikPluginAudioProcessor::callOnMessageThread (MessageThreadJob job, int
 }
 
 //==============================================================================
-SondrikPluginAudioProcessor::ProcessingSlot SondrikPluginAudioProcessor::processingSlot (int slot)
+SondrikPluginAudioProcessor::ProcessingSlot& SondrikPluginAudioProcessor::processingSlot (int slot)
 {
     jassert (slot == 1 || slot == 2);
-    if (slot == 1)
-        return { processingInstance1, mirroredInstance1, mirroredSerial1, processingDescription1 };
-    return { processingInstance2, mirroredInstance2, mirroredSerial2, processingDescription2 };
+    return processingSlots[slot == 1 ? 0 : 1];
+}
+
+const SondrikPluginAudioProcessor::ProcessingSlot& SondrikPluginAudioProcessor::processingSlot (int slot) const
+{
+    jassert (slot == 1 || slot == 2);
+    return processingSlots[slot == 1 ? 0 : 1];
 }
 
 void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -104,7 +108,7 @@ void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaste
     bool slotChanged = false;
     for (int slot = 1; slot <= 2; ++slot)
     {
-        auto s = processingSlot (slot);
+        auto& s = processingSlot (slot);
         const int serial = mainContent->getPluginSerial (slot);
         if (serial == 0)
         {
@@ -142,7 +146,7 @@ std::unique_ptr<juce::AudioPluginInstance> SondrikPluginAudioProcessor::takeProc
 
 void SondrikPluginAudioProcessor::dropSlot (int slot)
 {
-    auto s = processingSlot (slot);
+    auto& s = processingSlot (slot);
     const juce::ScopedLock mirroring (mirrorLock);
     auto leaving = takeProcessingInstance (s);
     s.mirrored = nullptr;
@@ -153,9 +157,9 @@ void SondrikPluginAudioProcessor::dropSlot (int slot)
 
 void SondrikPluginAudioProcessor::mirrorSlot (int slot)
 {
-    auto s = processingSlot (slot);
-    auto* analysis = slot == 1 ? mainContent->getPluginInstance1() : mainContent->getPluginInstance2();
-    const auto description = slot == 1 ? mainContent->getPluginDescription1() : mainContent->getPluginDescription2();
+    auto& s = processingSlot (slot);
+    auto* analysis = mainContent->slot (slot).instance.get();
+    const auto description = mainContent->slot (slot).description;
     const int serial = mainContent->getPluginSerial (slot);
     const double hostRate = lastSampleRate > 0.0 ? lastSampleRate : placeholderSampleRate;
     const int hostBlockSize = lastBlockSize > 0 ? lastBlockSize : placeholderBlockSize;
@@ -177,7 +181,7 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
             juce::Component::SafePointer<MainContentComponent> screen (mainContent.get());
             juce::MessageManager::callAsync ([screen, error] {
                 if (screen != nullptr)
-                    screen->prompter->showMessage (juce::MessageBoxIconType::WarningIcon,
+                    screen->getPrompter().showMessage (juce::MessageBoxIconType::WarningIcon,
                                                    "Audio processing plugin could not be loaded", "Error: " + error);
             });
         }
@@ -228,9 +232,11 @@ void SondrikPluginAudioProcessor::applyScreenChoices (bool prepareAgain)
 
 juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingInstance() const
 {
-    if (processingInstance1 != nullptr && processingInstance2 != nullptr)
-        return play1Or2 ? processingInstance2.get() : processingInstance1.get();
-    return processingInstance1 != nullptr ? processingInstance1.get() : processingInstance2.get();
+    auto* instance1 = processingSlots[0].instance.get();
+    auto* instance2 = processingSlots[1].instance.get();
+    if (instance1 != nullptr && instance2 != nullptr)
+        return play1Or2 ? instance2 : instance1;
+    return instance1 != nullptr ? instance1 : instance2;
 }
 
 void SondrikPluginAudioProcessor::reportPlayingLatency()
@@ -288,7 +294,7 @@ void SondrikPluginAudioProcessor::audioProcessorParameterChanged (juce::AudioPro
     const juce::ScopedLock mirroring (mirrorLock);
     for (int slot = 1; slot <= 2; ++slot)
     {
-        auto s = processingSlot (slot);
+        auto& s = processingSlot (slot);
         if (processor != s.mirrored || s.instance == nullptr)
             continue;
         const auto& parameters = s.instance->getParameters();

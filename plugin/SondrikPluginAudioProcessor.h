@@ -119,21 +119,28 @@ public:
     // cannot hand over a state run with a plug-in loaded.
     static constexpr const char* initialStateVariable = "SONDRIK_INITIAL_STATE_FILE";
 
+    // One of the two processing slots, beside the screen's plug-in slot of the same number.
+    struct ProcessingSlot
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        // The analysis instance it was made from, only to recognise its reports; it
+        // may be gone and is never used.
+        juce::AudioPluginInstance* mirrored = nullptr;
+        // The screen's serial of that instance (0: none mirrored). A failed creation
+        // keeps the earlier value, so the next change message tries again.
+        int mirroredSerial = 0;
+        // The description the instance was made from, for the saved state.
+        juce::PluginDescription description;
+    };
+    // Slot 1 or 2.
+    ProcessingSlot& processingSlot (int slot);
+    const ProcessingSlot& processingSlot (int slot) const;
+
     //==========================================================================
     // Reached by the tests.
     std::unique_ptr<MainContentComponent> mainContent;
-    std::unique_ptr<juce::AudioPluginInstance> processingInstance1, processingInstance2;
     std::unique_ptr<juce::dsp::Oversampling<double>> doubleOversampler;
     std::unique_ptr<juce::dsp::Oversampling<float>> floatOversampler;
-    // The analysis instances the processing instances were made from, only to
-    // recognise their reports; they may be gone and are never used.
-    juce::AudioPluginInstance* mirroredInstance1 = nullptr;
-    juce::AudioPluginInstance* mirroredInstance2 = nullptr;
-    // The screen's serial of those instances (0: none mirrored). A failed creation
-    // keeps the earlier value, so the next change message tries again.
-    int mirroredSerial1 = 0, mirroredSerial2 = 0;
-    // The descriptions the processing instances were made from, for the saved state.
-    juce::PluginDescription processingDescription1, processingDescription2;
     // Work channels after the host's, for an instance wider than the host's buffer;
     // cleared before every block.
     juce::AudioBuffer<float> extraChannelsFloat;
@@ -156,14 +163,8 @@ public:
     std::atomic<int> pendingPreparations { 0 };
 
 private:
-    struct ProcessingSlot
-    {
-        std::unique_ptr<juce::AudioPluginInstance>& instance;
-        juce::AudioPluginInstance*& mirrored;
-        int& mirroredSerial;
-        juce::PluginDescription& description;
-    };
-    ProcessingSlot processingSlot (int slot);
+    // Declared after the screen, so that they go before the analysis instances they mirror.
+    ProcessingSlot processingSlots[2];
     // The state for a host's request, on the message thread: the restored document
     // while a restore has not reached the processing instances yet, else the
     // instances' states as they are now.

@@ -145,7 +145,7 @@ void SondrikPluginAudioProcessor::handleAsyncUpdate()
 
 void SondrikPluginAudioProcessor::prepareProcessingInstances (double hostRate, int hostBlockSize)
 {
-    for (auto* instance : { processingInstance1.get(), processingInstance2.get() })
+    for (auto* instance : { processingSlots[0].instance.get(), processingSlots[1].instance.get() })
         if (instance != nullptr)
             prepareProcessingInstance (*instance, osFactor * hostRate, osFactor * hostBlockSize);
 }
@@ -193,7 +193,8 @@ void SondrikPluginAudioProcessor::sizeWorkBuffers (int hostBlockSize, bool rebui
     // finds a buffer narrower than its channels; a mono host with a stereo
     // instance gets one work channel.
     const int hostChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
-    const int width = juce::jmax (hostChannels, widthOf (processingInstance1.get()), widthOf (processingInstance2.get()));
+    const int width = juce::jmax (hostChannels, widthOf (processingSlots[0].instance.get()),
+                                  widthOf (processingSlots[1].instance.get()));
     const int work = juce::jmax (width - hostChannels, 0);
     extraChannelsFloat.setSize (work, hostBlockSize, false, true, true);
     extraChannelsDouble.setSize (work, hostBlockSize, false, true, true);

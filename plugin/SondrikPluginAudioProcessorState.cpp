@@ -100,7 +100,7 @@ void SondrikPluginAudioProcessor::writeCurrentState (juce::MemoryBlock& destData
         const juce::ScopedLock mirroring (mirrorLock);
         for (int slot = 1; slot <= 2; ++slot)
         {
-            auto s = processingSlot (slot);
+            const auto& s = processingSlot (slot);
             if (s.instance == nullptr)
                 continue;
             auto& saved = current.slots[slot - 1];

@@ -194,9 +194,8 @@ int DynamicsComponent::buildSourceCurves (AudioThread& source)
 void DynamicsComponent::applyToSources (const std::function<void (AudioThread&)>& change)
 {
     // The setters stop the threads and reallocate what the curves read.
-    graph->setDrawingEnabled (false);
+    const DrawingPause pause (*graph);
     forEachSource (change);
-    graph->setDrawingEnabled (true);
 }
 
 void DynamicsComponent::buttonClicked (juce::Button* button)
@@ -212,17 +211,18 @@ void DynamicsComponent::buttonClicked (juce::Button* button)
 
     const bool on = rampOrAttRek->getToggleState();
     const int subMode = on ? AnalysisSubMode::attackRelease : AnalysisSubMode::levelRamp;
-    graph->setDrawingEnabled (false);
-    analysisSubMode = subMode;
-    for (auto* label : { &rampMinLabel, &rampMaxLabel, &rampStepLabel })
-        label->setVisible (! on);
-    for (int i = 0; i < 3; ++i)
     {
-        attRelTimeLabels[(size_t) i].setVisible (on);
-        attRelLevelLabels[(size_t) i].setVisible (on);
+        const DrawingPause pause (*graph);
+        analysisSubMode = subMode;
+        for (auto* label : { &rampMinLabel, &rampMaxLabel, &rampStepLabel })
+            label->setVisible (! on);
+        for (int i = 0; i < 3; ++i)
+        {
+            attRelTimeLabels[(size_t) i].setVisible (on);
+            attRelLevelLabels[(size_t) i].setVisible (on);
+        }
+        forEachSource ([subMode] (AudioThread& t) { t.setAnalysisSubMode (subMode); });
     }
-    forEachSource ([subMode] (AudioThread& t) { t.setAnalysisSubMode (subMode); });
-    graph->setDrawingEnabled (true);
 
     // A ramp curve means nothing on the time axis: each view keeps its own stored graphs.
     switchStoredGraphView (savedSets, on ? rampView : attRelView, false, storedView);

@@ -8,6 +8,7 @@
 #include "views/ViewColours.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -178,7 +179,7 @@ void HarmonicAnalysisComponent::switchesChanged()
     const bool sweepOn = sweepButton->getToggleState();
     const auto state = stateFor (firstOn, sweepOn);
 
-    const bool wasDrawing = graph->pauseDrawing();
+    std::optional<DrawingPause> pause (std::in_place, *graph);
     fundamentalView = firstOn ? 1 : 0;
     const bool viewChanged = state.view != currentView;
 
@@ -186,7 +187,6 @@ void HarmonicAnalysisComponent::switchesChanged()
     {
         switchStoredGraphView (savedSets, currentView, false, currentView);
         switchStoredGraphView (savedSets, state.view, true, currentView);
-        graph->pauseDrawing();
     }
 
     amplitudeSlider.setVisible (state.amplitudeShown);
@@ -206,7 +206,7 @@ void HarmonicAnalysisComponent::switchesChanged()
     }
 
     storedGraphsList.updateContent();
-    graph->setDrawingEnabled (wasDrawing);
+    pause.reset();
     // Each view has its own axes.
     if (viewChanged)
         resetZoom();

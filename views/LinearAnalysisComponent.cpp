@@ -147,12 +147,13 @@ void LinearAnalysisComponent::buttonClicked (juce::Button* button)
 {
     if (button == magPhase.get())
     {
-        graph->setDrawingEnabled (false);
-        const int subMode = magPhase->getToggleState() ? AnalysisSubMode::noise : AnalysisSubMode::impulse;
-        analysisSubMode = subMode;
-        amplitudeSlider.setVisible (subMode == AnalysisSubMode::impulse);
-        forEachSource ([subMode] (AudioThread& t) { t.setAnalysisSubMode (subMode); });
-        graph->setDrawingEnabled (true);
+        {
+            const DrawingPause pause (*graph);
+            const int subMode = magPhase->getToggleState() ? AnalysisSubMode::noise : AnalysisSubMode::impulse;
+            analysisSubMode = subMode;
+            amplitudeSlider.setVisible (subMode == AnalysisSubMode::impulse);
+            forEachSource ([subMode] (AudioThread& t) { t.setAnalysisSubMode (subMode); });
+        }
         repaint();
         return;
     }

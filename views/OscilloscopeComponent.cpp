@@ -147,11 +147,12 @@ void OscilloscopeComponent::buttonClicked (juce::Button* button)
     if (button != rampOrAttRek.get())
         return;
 
-    graph->setDrawingEnabled (false);
     const bool on = rampOrAttRek->getToggleState();
-    waveshaperView = on ? 1 : 0;
-    offsetSlider.setVisible (on);
-    graph->setDrawingEnabled (true);
+    {
+        const DrawingPause pause (*graph);
+        waveshaperView = on ? 1 : 0;
+        offsetSlider.setVisible (on);
+    }
     // The two views have different axes: a zoom of one means nothing in the other.
     resetZoom();
     repaint();

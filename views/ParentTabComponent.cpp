@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -65,14 +66,15 @@ void ParentTabComponent::attach (AudioThread*& field, AudioThread* thread)
 {
     // No frame may still be reading the old source once this returns: the caller
     // deletes a replaced thread right after attaching its successor.
-    const bool wasDrawing = graph->pauseDrawing();
-    field = thread;
-    if (thread != nullptr)
     {
-        analysisLength = thread->getAnalysisLength();
-        sampleRate = thread->getSampleRate();
+        const DrawingPause pause (*graph);
+        field = thread;
+        if (thread != nullptr)
+        {
+            analysisLength = thread->getAnalysisLength();
+            sampleRate = thread->getSampleRate();
+        }
     }
-    graph->setDrawingEnabled (wasDrawing);
 
     if (thread != nullptr)
     {
@@ -193,6 +195,31 @@ void ParentTabComponent::setPaintingEnabled (bool shouldPaint)
 {
     const juce::ScopedLock sl (paintLock);
     paintingEnabled = shouldPaint;
+}
+
+ParentTabComponent::DrawingPause::DrawingPause (OpenGLGraph& g)
+    : tab (nullptr), graph (&g), wasDrawing (g.pauseDrawing())
+{
+}
+
+ParentTabComponent::DrawingPause::DrawingPause (ParentTabComponent* t)
+    : tab (t), graph (t != nullptr ? t->graph.get() : nullptr)
+{
+    if (tab == nullptr)
+        return;
+    {
+        const juce::ScopedLock sl (tab->paintLock);
+        wasPainting = std::exchange (tab->paintingEnabled, false);
+    }
+    wasDrawing = graph->pauseDrawing();
+}
+
+ParentTabComponent::DrawingPause::~DrawingPause()
+{
+    if (graph != nullptr)
+        graph->setDrawingEnabled (wasDrawing);
+    if (tab != nullptr)
+        tab->setPaintingEnabled (wasPainting);
 }
 
 juce::Path ParentTabComponent::getPlotBracketPath() const
@@ -409,10 +436,11 @@ void ParentTabComponent::updateMouseReadout()
 
 void ParentTabComponent::resetZoom()
 {
-    const bool wasDrawing = graph->pauseDrawing();
-    zoomTransform = {};
-    zoomSelection = {};
-    graph->setDrawingEnabled (wasDrawing);
+    {
+        const DrawingPause pause (*graph);
+        zoomTransform = {};
+        zoomSelection = {};
+    }
     selectionDragged = false;
 }
 
@@ -534,15 +562,14 @@ bool ParentTabComponent::switchStoredGraphView (std::vector<StoredGraphSet>& set
     else if (index != currentView)
     {
         const auto& set = sets[(size_t) index];
-        graph->setDrawingEnabled (false);
         {
+            const DrawingPause pause (*graph);
             const juce::ScopedLock sl (storedGraphLock);
             storedCurves = set.curves;
             listModel->setNames (set.names);
             listModel->setColours (set.colours);
         }
         currentView = index;
-        graph->setDrawingEnabled (true);
         changed = true;
     }
 
@@ -708,17 +735,17 @@ void ParentTabComponent::visibilityChanged()
 
 void ParentTabComponent::resized()
 {
-    graph->setDrawingEnabled (false);
-    plotBounds = computePlotBounds (getWidth(), getHeight(), uiScale);
-    graph->setDrawingEnabled (true);
+    {
+        const DrawingPause pause (*graph);
+        plotBounds = computePlotBounds (getWidth(), getHeight(), uiScale);
+    }
     graph->setBounds (plotBounds);
 }
 
 void ParentTabComponent::setZoomTransform (const juce::AffineTransform& newZoom)
 {
-    graph->setDrawingEnabled (false);
+    const DrawingPause pause (*graph);
     zoomTransform = newZoom;
-    graph->setDrawingEnabled (true);
 }
 
 void ParentTabComponent::mouseMove (const juce::MouseEvent&)
@@ -744,9 +771,10 @@ void ParentTabComponent::mouseDrag (const juce::MouseEvent& event)
     if (! makeZoomSelection (plotBounds, e.mouseDownPosition, e.position, selection))
         return;
 
-    graph->setDrawingEnabled (false);
-    zoomSelection = selection;
-    graph->setDrawingEnabled (true);
+    {
+        const DrawingPause pause (*graph);
+        zoomSelection = selection;
+    }
     selectionDragged = true;
 }
 
@@ -758,9 +786,10 @@ void ParentTabComponent::mouseUp (const juce::MouseEvent&)
         return;
     selectionDragged = false;
     setZoomTransform (applyZoomSelection (zoomTransform, zoomSelection, plotBounds));
-    graph->setDrawingEnabled (false);
-    zoomSelection = {};
-    graph->setDrawingEnabled (true);
+    {
+        const DrawingPause pause (*graph);
+        zoomSelection = {};
+    }
     repaint();
 }
 

@@ -85,6 +85,24 @@ public:
     // a view of the tab hides it (setGraphHidden).
     void showGraph();
     void setPaintingEnabled (bool shouldPaint);
+
+    // Drawing of a graph, and with a tab its painting too, off for a scope and then
+    // back to what each was: a pause inside another (the plug-in browser's, a source's
+    // replacement) must not switch either on under it. A null tab pauses nothing.
+    class DrawingPause
+    {
+    public:
+        explicit DrawingPause (OpenGLGraph& graph);
+        explicit DrawingPause (ParentTabComponent* tab);
+        ~DrawingPause();
+
+    private:
+        ParentTabComponent* const tab;
+        OpenGLGraph* const graph;
+        bool wasPainting = true, wasDrawing = true;
+
+        JUCE_DECLARE_NON_COPYABLE (DrawingPause)
+    };
     // The plot rectangle plus the left margin, widened by 6 px above and below.
     juce::Path getPlotBracketPath() const;
 

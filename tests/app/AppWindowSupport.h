@@ -50,7 +50,7 @@ struct MainWindowTest : FreshSettingsTest
         window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
         screen = dynamic_cast<MainContentComponent*> (window->getContentComponent());
         prompter = new ScriptedPrompter();
-        screen->prompter.reset (prompter);
+        screen->setPrompter (std::unique_ptr<UserPrompter> (prompter));
     }
     void closeAll() override { window.reset(); }
 
@@ -59,8 +59,8 @@ struct MainWindowTest : FreshSettingsTest
     {
         screen->loadPlugin (&description, 1);
         screen->loadPlugin (&description, 2);
-        screen->pluginWindow1.reset();
-        screen->pluginWindow2.reset();
+        screen->slot (1).window.reset();
+        screen->slot (2).window.reset();
     }
 
     std::unique_ptr<KestromApplication::MainWindow> window;

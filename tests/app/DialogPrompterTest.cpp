@@ -111,7 +111,7 @@ struct ScreenDialogs : apptest::MainWindowTest
     {
         MainWindowTest::SetUp();
         openWindow();
-        screen->prompter = std::make_unique<DialogPrompter>();
+        screen->setPrompter (std::make_unique<DialogPrompter>());
         prompter = nullptr;
         apptest::runMessages (50);
     }
@@ -211,10 +211,10 @@ TEST_F (ScreenDialogs, BothSlotsInUseLoadsOnlyOnAButton)
         SCOPED_TRACE (c.what);
         screen->loadPlugin (&gain, 1);
         screen->loadPlugin (&gain, 2);
-        ASSERT_NE (screen->pluginInstance1, nullptr);
-        ASSERT_NE (screen->pluginInstance2, nullptr);
-        auto* before1 = screen->pluginInstance1.get();
-        auto* before2 = screen->pluginInstance2.get();
+        ASSERT_NE (screen->slot (1).instance, nullptr);
+        ASSERT_NE (screen->slot (2).instance, nullptr);
+        auto* before1 = screen->slot (1).instance.get();
+        auto* before2 = screen->slot (2).instance.get();
 
         AlertAnswer answer (c.answer);
         screen->loadPlugin (&tanh, -1);
@@ -223,7 +223,7 @@ TEST_F (ScreenDialogs, BothSlotsInUseLoadsOnlyOnAButton)
         for (int slot = 1; slot <= 2; ++slot)
         {
             SCOPED_TRACE (slot);
-            const auto& instance = slot == 1 ? screen->pluginInstance1 : screen->pluginInstance2;
+            const auto& instance = slot == 1 ? screen->slot (1).instance : screen->slot (2).instance;
             const auto* before = slot == 1 ? before1 : before2;
             ASSERT_NE (instance, nullptr);
             // A replaced instance may be made at the address its predecessor had, so
@@ -232,9 +232,9 @@ TEST_F (ScreenDialogs, BothSlotsInUseLoadsOnlyOnAButton)
             {
                 EXPECT_EQ (instance.get(), before);
             }
-            EXPECT_TRUE ((slot == 1 ? screen->pluginDescription1 : screen->pluginDescription2)
+            EXPECT_TRUE ((slot == 1 ? screen->slot (1).description : screen->slot (2).description)
                              .isDuplicateOf (slot == c.replaced ? tanh : gain));
-            EXPECT_NE ((slot == 1 ? screen->audioThread1 : screen->audioThread2), nullptr);
+            EXPECT_NE ((slot == 1 ? screen->slot (1).thread : screen->slot (2).thread), nullptr);
         }
     }
 }

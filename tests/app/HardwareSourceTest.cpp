@@ -30,7 +30,7 @@ struct Hardware : apptest::MainWindowTest
     {
         openWindow();
         options.delay = loopDelay;
-        EXPECT_EQ (testsupport::openLoopback (screen->deviceManager, options, options.rates.getLast()), "");
+        EXPECT_EQ (testsupport::openLoopback (screen->getDeviceManager(), options, options.rates.getLast()), "");
         runMessages (50);
         return *screen;
     }
@@ -53,7 +53,7 @@ struct Hardware : apptest::MainWindowTest
 
     void waitForLatency()
     {
-        EXPECT_TRUE (testsupport::pumpUntil ([this] { return ! screen->isMeasuringHardwareLatency(); }, 20000));
+        EXPECT_TRUE (testsupport::pumpUntil ([this] { return ! screen->hardware().isMeasuringLatency(); }, 20000));
     }
 
     // Whether every tab holds exactly this hardware thread.
@@ -67,7 +67,7 @@ struct Hardware : apptest::MainWindowTest
 
     bool graphShows (juce::Colour colour)
     {
-        auto& graph = screen->tabs.getCurrentAnalysisTab()->getGraph();
+        auto& graph = screen->getTabs().getCurrentAnalysisTab()->getGraph();
         for (int i = 0; i < 50; ++i)
         {
             if (countPixelsNear (graph.getSnapshot (2000), colour) > 0)
@@ -83,7 +83,7 @@ struct Hardware : apptest::MainWindowTest
     {
         prompter->onPrompt = [this] (const ScriptedPrompter::Prompt&)
         {
-            auto* tab = screen->tabs.getCurrentAnalysisTab();
+            auto* tab = screen->getTabs().getCurrentAnalysisTab();
             const auto image = tab->createComponentSnapshot (tab->getLocalBounds());
             tabBackgroundShares.push_back ((float) countPixelsNear (image, tab->getBackgroundColour(), 2)
                                            / (float) (image.getWidth() * image.getHeight()));
@@ -112,30 +112,30 @@ TEST_F (Hardware, UseHardwareOnAndOff)
             load (1, "FixtureGain");
         if (juce::String (c.plugins).contains ("2"))
             load (2, "FixtureTanh");
-        EXPECT_FALSE (s.adjustLatencyButton.isVisible());
-        EXPECT_EQ (s.pluginNameLabel.getText(), c.labelOff);
+        EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
+        EXPECT_EQ (s.getPluginNameLabel().getText(), c.labelOff);
 
-        click (s.useHardwareButton);
-        ASSERT_NE (s.hardwareThread, nullptr);
-        ASSERT_NE (s.hardwareProcessor, nullptr);
-        EXPECT_TRUE (s.useHardwareButton.getToggleState());
-        EXPECT_TRUE (s.hardwareThread->isThreadRunning());
-        EXPECT_EQ (s.hardwareThread->getProcessor(), s.hardwareProcessor.get());
-        EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
-        EXPECT_TRUE (s.adjustLatencyButton.isVisible());
+        click (s.hardware().useHardwareButton());
+        ASSERT_NE (s.hardware().getThread(), nullptr);
+        ASSERT_NE (s.hardware().getProcessor(), nullptr);
+        EXPECT_TRUE (s.hardware().useHardwareButton().getToggleState());
+        EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
+        EXPECT_EQ (s.hardware().getThread()->getProcessor(), s.hardware().getProcessor());
+        EXPECT_TRUE (everyTabHas (s.hardware().getThread()));
+        EXPECT_TRUE (s.hardware().adjustLatencyButton().isVisible());
         // Measured as it is switched on.
-        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
-        EXPECT_EQ (s.pluginNameLabel.getText(), c.labelOff + " + external hardware");
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
+        EXPECT_EQ (s.getPluginNameLabel().getText(), c.labelOff + " + external hardware");
         EXPECT_TRUE (graphShows (hardwareTop()));
         EXPECT_EQ (hardwareTop(), sourceCurveColours.channel2.darker (0.4f));
 
-        click (s.useHardwareButton);
-        EXPECT_EQ (s.hardwareThread, nullptr);
-        EXPECT_EQ (s.hardwareProcessor, nullptr);
-        EXPECT_FALSE (s.useHardwareButton.getToggleState());
+        click (s.hardware().useHardwareButton());
+        EXPECT_EQ (s.hardware().getThread(), nullptr);
+        EXPECT_EQ (s.hardware().getProcessor(), nullptr);
+        EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
         EXPECT_TRUE (everyTabHas (nullptr));
-        EXPECT_FALSE (s.adjustLatencyButton.isVisible());
-        EXPECT_EQ (s.pluginNameLabel.getText(), c.labelOff);
+        EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
+        EXPECT_EQ (s.getPluginNameLabel().getText(), c.labelOff);
         EXPECT_TRUE (prompter->prompts.empty());
         // No plug-in comes back from this round at the next start.
         window.reset();
@@ -146,11 +146,11 @@ TEST_F (Hardware, UseHardwareOnAndOff)
 TEST_F (Hardware, AdjustHwLatencyShowsTheMeasuredLoopDelay)
 {
     auto& s = start();
-    click (s.useHardwareButton);
-    click (s.adjustLatencyButton);
-    EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
-    EXPECT_EQ (s.hardwareProcessor->getLatencySamples(), loopDelay);
-    EXPECT_TRUE (s.hardwareThread->isThreadRunning());
+    click (s.hardware().useHardwareButton());
+    click (s.hardware().adjustLatencyButton());
+    EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
+    EXPECT_EQ (s.hardware().getProcessor()->getLatencySamples(), loopDelay);
+    EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
     EXPECT_TRUE (prompter->prompts.empty());
 }
 
@@ -170,9 +170,9 @@ TEST_F (Hardware, TheLatencyIsMeasuredWhileTheMessageThreadGoesOn)
     {
         button.triggerClick();
         runMessages (50);
-        EXPECT_TRUE (s.isMeasuringHardwareLatency());
-        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Measuring...");
-        EXPECT_FALSE (s.adjustLatencyButton.isEnabled());
+        EXPECT_TRUE (s.hardware().isMeasuringLatency());
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Measuring...");
+        EXPECT_FALSE (s.hardware().adjustLatencyButton().isEnabled());
         Ticks ticks;
         ticks.startTimer (10);
         if (meanwhile)
@@ -180,36 +180,36 @@ TEST_F (Hardware, TheLatencyIsMeasuredWhileTheMessageThreadGoesOn)
         waitForLatency();
         // A blocked message thread would have let none through.
         EXPECT_GT (ticks.count, 20);
-        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
-        EXPECT_TRUE (s.adjustLatencyButton.isEnabled());
-        EXPECT_EQ (s.hardwareProcessor->getLatencySamples(), loopDelay);
-        EXPECT_TRUE (s.hardwareThread->isThreadRunning());
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
+        EXPECT_TRUE (s.hardware().adjustLatencyButton().isEnabled());
+        EXPECT_EQ (s.hardware().getProcessor()->getLatencySamples(), loopDelay);
+        EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
     };
 
     SCOPED_TRACE ("switched on");
-    measureWatched (s.useHardwareButton, {});
+    measureWatched (s.hardware().useHardwareButton(), {});
     SCOPED_TRACE ("the button, tabs switched meanwhile");
-    s.hardwareProcessor->setLatencySamples (0);
-    measureWatched (s.adjustLatencyButton, [&]
+    s.hardware().getProcessor()->setLatencySamples (0);
+    measureWatched (s.hardware().adjustLatencyButton(), [&]
     {
         for (int tab : { 2, 0, 4, 1 })
         {
-            s.tabs.setCurrentTabIndex (tab);
+            s.getTabs().setCurrentTabIndex (tab);
             runMessages (100);
         }
     });
     EXPECT_TRUE (graphShows (hardwareTop()));
 
     // Off while measuring: nothing comes of it later, and on again it measures anew.
-    s.adjustLatencyButton.triggerClick();
+    s.hardware().adjustLatencyButton().triggerClick();
     runMessages (50);
-    ASSERT_TRUE (s.isMeasuringHardwareLatency());
-    click (s.useHardwareButton);
-    EXPECT_FALSE (s.isMeasuringHardwareLatency());
-    EXPECT_EQ (s.hardwareProcessor, nullptr);
+    ASSERT_TRUE (s.hardware().isMeasuringLatency());
+    click (s.hardware().useHardwareButton());
+    EXPECT_FALSE (s.hardware().isMeasuringLatency());
+    EXPECT_EQ (s.hardware().getProcessor(), nullptr);
     runMessages (200);
-    click (s.useHardwareButton);
-    EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
+    click (s.hardware().useHardwareButton());
+    EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
 }
 
@@ -219,15 +219,15 @@ TEST_F (Hardware, AFailedMeasurementIsShownAndKeepsTheLatency)
     silent.loopGain = 0.0f;
     auto& s = start (silent);
     // The measurement as it is switched on fails without a word.
-    click (s.useHardwareButton);
+    click (s.hardware().useHardwareButton());
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
-    EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Adjust HW latency");
-    click (s.adjustLatencyButton);
+    EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Adjust HW latency");
+    click (s.hardware().adjustLatencyButton());
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Adjust HW latency");
     EXPECT_TRUE (prompter->prompts[0].message.startsWith ("No clear impulse came back")) << prompter->prompts[0].message;
-    EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: 0");
-    EXPECT_TRUE (s.hardwareThread->isThreadRunning());
+    EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: 0");
+    EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
 }
 
 TEST_F (Hardware, ADeviceThatCannotRunAtTheAnalysisRateIsRefused)
@@ -235,14 +235,14 @@ TEST_F (Hardware, ADeviceThatCannotRunAtTheAnalysisRateIsRefused)
     testsupport::LoopbackOptions only48k;
     only48k.rates = { 48000.0 };
     auto& s = start (only48k);
-    ASSERT_EQ (s.analysisSampleRate, 44100.0f);
+    ASSERT_EQ (s.getAnalysisSampleRate(), 44100.0f);
     watchTheTabBehindEachMessage();
-    click (s.useHardwareButton);
-    EXPECT_EQ (s.hardwareThread, nullptr);
-    EXPECT_EQ (s.hardwareProcessor, nullptr);
-    EXPECT_FALSE (s.useHardwareButton.getToggleState());
-    EXPECT_FALSE (s.adjustLatencyButton.isVisible());
-    EXPECT_EQ (s.pluginNameLabel.getText(), "");
+    click (s.hardware().useHardwareButton());
+    EXPECT_EQ (s.hardware().getThread(), nullptr);
+    EXPECT_EQ (s.hardware().getProcessor(), nullptr);
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
+    EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
+    EXPECT_EQ (s.getPluginNameLabel().getText(), "");
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
     EXPECT_TRUE (prompter->prompts[0].message.contains ("runs at 48000 Hz and cannot be set to 44100 Hz"));
@@ -255,30 +255,30 @@ TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
 {
     auto& s = start();
     load (1, "FixtureGain");
-    click (s.useHardwareButton);
-    const auto* before = s.hardwareThread.get();
+    click (s.hardware().useHardwareButton());
+    const auto* before = s.hardware().getThread();
 
-    s.analysisSampleRate = 48000.0f;
+    s.setAnalysisRateAndLength (48000.0f, s.getAnalysisLength());
     s.updateSampleRateOfSources();
     // Measured anew at the new rate, the thread held meanwhile.
     waitForLatency();
-    ASSERT_NE (s.hardwareThread, nullptr);
-    EXPECT_NE (s.hardwareThread.get(), before);
-    EXPECT_EQ (s.hardwareThread->getSampleRate(), 48000.0f);
-    EXPECT_TRUE (s.hardwareThread->isThreadRunning());
-    EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
-    EXPECT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+    ASSERT_NE (s.hardware().getThread(), nullptr);
+    EXPECT_NE (s.hardware().getThread(), before);
+    EXPECT_EQ (s.hardware().getThread()->getSampleRate(), 48000.0f);
+    EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
+    EXPECT_TRUE (everyTabHas (s.hardware().getThread()));
+    EXPECT_EQ (s.getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
 
     // A rate the device does not have switches the hardware off, with the reason.
-    s.analysisSampleRate = 96000.0f;
+    s.setAnalysisRateAndLength (96000.0f, s.getAnalysisLength());
     s.updateSampleRateOfSources();
-    EXPECT_EQ (s.hardwareThread, nullptr);
-    EXPECT_FALSE (s.useHardwareButton.getToggleState());
+    EXPECT_EQ (s.hardware().getThread(), nullptr);
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
     EXPECT_TRUE (everyTabHas (nullptr));
-    EXPECT_EQ (s.pluginNameLabel.getText(), "SondrikFixture");
+    EXPECT_EQ (s.getPluginNameLabel().getText(), "SondrikFixture");
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
-    EXPECT_NE (s.audioThread1, nullptr);
+    EXPECT_NE (s.slot (1).thread, nullptr);
 }
 
 // A change made in the audio set-up window while the hardware runs is taken as at
@@ -287,19 +287,19 @@ TEST_F (Hardware, ASettingsChangeGivesTheHardwareANewThreadAtTheNewRate)
 TEST_F (Hardware, ADeviceChangedWhileTheHardwareRunsIsMatchedToTheAnalysisRate)
 {
     auto& s = start();
-    click (s.useHardwareButton);
-    ASSERT_NE (s.hardwareThread, nullptr);
-    ASSERT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
+    click (s.hardware().useHardwareButton());
+    ASSERT_NE (s.hardware().getThread(), nullptr);
+    ASSERT_EQ (s.getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
 
     // The window's rate box.
-    auto setup = s.deviceManager.getAudioDeviceSetup();
+    auto setup = s.getDeviceManager().getAudioDeviceSetup();
     setup.sampleRate = 48000.0;
-    ASSERT_EQ (s.deviceManager.setAudioDeviceSetup (setup, true), "");
+    ASSERT_EQ (s.getDeviceManager().setAudioDeviceSetup (setup, true), "");
     runMessages (200);
-    EXPECT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
-    ASSERT_NE (s.hardwareThread, nullptr);
-    EXPECT_TRUE (s.hardwareThread->isThreadRunning());
-    EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
+    EXPECT_EQ (s.getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
+    ASSERT_NE (s.hardware().getThread(), nullptr);
+    EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
+    EXPECT_TRUE (everyTabHas (s.hardware().getThread()));
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
 
     // The window's type box: a device that has only 48000 Hz.
@@ -307,12 +307,12 @@ TEST_F (Hardware, ADeviceChangedWhileTheHardwareRunsIsMatchedToTheAnalysisRate)
     only48k.delay = loopDelay;
     only48k.rates = { 48000.0 };
     only48k.typeName = "Loopback 48k";
-    s.deviceManager.addAudioDeviceType (std::make_unique<testsupport::LoopbackDeviceType> (only48k));
-    s.deviceManager.setCurrentAudioDeviceType ("Loopback 48k", true);
+    s.getDeviceManager().addAudioDeviceType (std::make_unique<testsupport::LoopbackDeviceType> (only48k));
+    s.getDeviceManager().setCurrentAudioDeviceType ("Loopback 48k", true);
     runMessages (200);
-    EXPECT_EQ (s.hardwareThread, nullptr);
-    EXPECT_EQ (s.hardwareProcessor, nullptr);
-    EXPECT_FALSE (s.useHardwareButton.getToggleState());
+    EXPECT_EQ (s.hardware().getThread(), nullptr);
+    EXPECT_EQ (s.hardware().getProcessor(), nullptr);
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
     EXPECT_TRUE (everyTabHas (nullptr));
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
@@ -323,21 +323,21 @@ TEST_F (Hardware, ADeviceChangedWhileTheHardwareRunsIsMatchedToTheAnalysisRate)
 TEST_F (Hardware, ADeviceThatStopsWhileTheHardwareRunsIsSaidAndSwitchesItOff)
 {
     auto& s = start();
-    click (s.useHardwareButton);
-    ASSERT_NE (s.hardwareThread, nullptr);
-    auto* device = testsupport::currentLoopback (s.deviceManager);
+    click (s.hardware().useHardwareButton());
+    ASSERT_NE (s.hardware().getThread(), nullptr);
+    auto* device = testsupport::currentLoopback (s.getDeviceManager());
     ASSERT_NE (device, nullptr);
     const auto name = device->getName();
 
     watchTheTabBehindEachMessage();
     device->endLikeAServer();
     runMessages (200);
-    EXPECT_EQ (s.hardwareThread, nullptr);
-    EXPECT_EQ (s.hardwareProcessor, nullptr);
-    EXPECT_FALSE (s.useHardwareButton.getToggleState());
-    EXPECT_FALSE (s.adjustLatencyButton.isVisible());
+    EXPECT_EQ (s.hardware().getThread(), nullptr);
+    EXPECT_EQ (s.hardware().getProcessor(), nullptr);
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
+    EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
     EXPECT_TRUE (everyTabHas (nullptr));
-    EXPECT_EQ (s.pluginNameLabel.getText(), "");
+    EXPECT_EQ (s.getPluginNameLabel().getText(), "");
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Use hardware");
     EXPECT_TRUE (prompter->prompts[0].message.contains ("\"" + name + "\" stopped")) << prompter->prompts[0].message;
@@ -346,11 +346,11 @@ TEST_F (Hardware, ADeviceThatStopsWhileTheHardwareRunsIsSaidAndSwitchesItOff)
 
     // Switched on again, the device is opened again (a server that is back).
     prompter->prompts.clear();
-    click (s.useHardwareButton);
+    click (s.hardware().useHardwareButton());
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
-    ASSERT_NE (s.hardwareThread, nullptr);
-    EXPECT_TRUE (s.hardwareThread->isThreadRunning());
-    EXPECT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
+    ASSERT_NE (s.hardware().getThread(), nullptr);
+    EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
+    EXPECT_EQ (s.getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 44100.0);
 }
 
 namespace
@@ -374,9 +374,9 @@ void waitForPasses (AudioThread& thread, int passes)
 Figures hardwareFigures (MainContentComponent& s)
 {
     Figures f;
-    s.tabs.setCurrentTabIndex (0);
+    s.getTabs().setCurrentTabIndex (0);
     runMessages (50);
-    auto& thread = *s.hardwareThread;
+    auto& thread = *s.hardware().getThread();
     waitForPasses (thread, 3);
     const int n = thread.getAnalysisLength();
     const auto range = LinearCurveMaths::magnitudeRange (false, 10.0f);
@@ -394,13 +394,13 @@ Figures hardwareFigures (MainContentComponent& s)
             f.magnitudeDb[c].push_back (LinearCurveMaths::yToDb (curve[(size_t) (2 * j + 1)], range));
     }
 
-    s.tabs.setCurrentTabIndex (1);
+    s.getTabs().setCurrentTabIndex (1);
     runMessages (50);
-    waitForPasses (*s.hardwareThread, 3);
+    waitForPasses (*s.hardware().getThread(), 3);
     // Both figures from one capture.
-    const SourceReadLock read (*s.hardwareThread);
-    f.thdDb = s.hardwareThread->getThdDb();
-    f.thdPlusNoiseDb = s.hardwareThread->getThdPlusNoiseDb();
+    const SourceReadLock read (*s.hardware().getThread());
+    f.thdDb = s.hardware().getThread()->getThdDb();
+    f.thdPlusNoiseDb = s.hardware().getThread()->getThdPlusNoiseDb();
     return f;
 }
 
@@ -421,15 +421,15 @@ TEST_F (Hardware, TheFiguresAsSwitchedOnEqualThoseWithTheLatencyMeasured)
     {
         SCOPED_TRACE (speed);
         auto& s = start();
-        s.settingsComponent->speedBox.setSelectedId (speed, juce::sendNotificationSync);
+        s.getSettingsComponent()->speedBox.setSelectedId (speed, juce::sendNotificationSync);
         runMessages (100);
-        click (s.useHardwareButton);
-        ASSERT_NE (s.hardwareThread, nullptr);
-        ASSERT_EQ (s.hardwareThread->getAnalysisSpeed(), speed);
+        click (s.hardware().useHardwareButton());
+        ASSERT_NE (s.hardware().getThread(), nullptr);
+        ASSERT_EQ (s.hardware().getThread()->getAnalysisSpeed(), speed);
         const auto asSwitchedOn = hardwareFigures (s);
 
-        click (s.adjustLatencyButton);
-        ASSERT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
+        click (s.hardware().adjustLatencyButton());
+        ASSERT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
         const auto measured = hardwareFigures (s);
 
         // A wire: no distortion, a flat line at 0 dB.
@@ -461,7 +461,7 @@ TEST_F (Hardware, SettingsChangesWhileMeasuringLetTheMeasurementEnd)
     {
         SCOPED_TRACE (c.name);
         auto& s = start();
-        auto& settings = *s.settingsComponent;
+        auto& settings = *s.getSettingsComponent();
         // As the settings window does: the box, then its change message.
         const auto choose = [&] (juce::ComboBox& box, int id)
         {
@@ -470,43 +470,43 @@ TEST_F (Hardware, SettingsChangesWhileMeasuringLetTheMeasurementEnd)
         };
         if (c.adjust)
         {
-            click (s.useHardwareButton);
-            s.hardwareProcessor->setLatencySamples (0);
+            click (s.hardware().useHardwareButton());
+            s.hardware().getProcessor()->setLatencySamples (0);
         }
-        (c.adjust ? s.adjustLatencyButton : s.useHardwareButton).triggerClick();
+        (c.adjust ? s.hardware().adjustLatencyButton() : s.hardware().useHardwareButton()).triggerClick();
         runMessages (50);
-        ASSERT_TRUE (s.isMeasuringHardwareLatency());
+        ASSERT_TRUE (s.hardware().isMeasuringLatency());
         if (c.rateFirst)
         {
             const auto* rate48k = std::find (AppSettings::sampleRates.begin(), AppSettings::sampleRates.end(), 48000);
             choose (settings.sampleRateBox, (int) (rate48k - AppSettings::sampleRates.begin()) + 1);
-            EXPECT_EQ (s.deviceManager.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+            EXPECT_EQ (s.getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
             runMessages (50);
         }
 
         // Quality and speed in turn, for longer than a whole measurement takes.
         int quality = settings.qualityBox.getSelectedId(), speed = settings.speedBox.getSelectedId();
-        for (int change = 0; change < 30 && s.isMeasuringHardwareLatency(); ++change)
+        for (int change = 0; change < 30 && s.hardware().isMeasuringLatency(); ++change)
         {
             if (change % 2 == 0)
                 choose (settings.qualityBox, quality = quality == 1 ? 2 : 1);
             else
                 choose (settings.speedBox, speed = speed == 4 ? 3 : 4);
-            EXPECT_TRUE (s.isMeasuringHardwareLatency()) << "change " << change;
-            EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Measuring...");
+            EXPECT_TRUE (s.hardware().isMeasuringLatency()) << "change " << change;
+            EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Measuring...");
             runMessages (300);
         }
-        ASSERT_FALSE (s.isMeasuringHardwareLatency()) << "the changes kept the measurement from ending";
-        EXPECT_EQ (s.adjustLatencyButton.getButtonText(), "Lat: " + juce::String (loopDelay));
-        EXPECT_EQ (s.hardwareProcessor->getLatencySamples(), loopDelay);
-        EXPECT_TRUE (s.hardwareProcessor->latencyFitsDevice());
-        ASSERT_NE (s.hardwareThread, nullptr);
-        EXPECT_TRUE (s.hardwareThread->isThreadRunning());
-        EXPECT_TRUE (everyTabHas (s.hardwareThread.get()));
-        EXPECT_EQ (s.hardwareThread->getAnalysisLength(), AppSettings::analysisLengthForQuality (quality));
-        EXPECT_EQ (s.hardwareThread->getAnalysisSpeed(), speed);
-        EXPECT_EQ (s.hardwareThread->getSampleRate(), c.rateFirst ? 48000.0f : 44100.0f);
-        waitForPasses (*s.hardwareThread, 2);
+        ASSERT_FALSE (s.hardware().isMeasuringLatency()) << "the changes kept the measurement from ending";
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
+        EXPECT_EQ (s.hardware().getProcessor()->getLatencySamples(), loopDelay);
+        EXPECT_TRUE (s.hardware().getProcessor()->latencyFitsDevice());
+        ASSERT_NE (s.hardware().getThread(), nullptr);
+        EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
+        EXPECT_TRUE (everyTabHas (s.hardware().getThread()));
+        EXPECT_EQ (s.hardware().getThread()->getAnalysisLength(), AppSettings::analysisLengthForQuality (quality));
+        EXPECT_EQ (s.hardware().getThread()->getAnalysisSpeed(), speed);
+        EXPECT_EQ (s.hardware().getThread()->getSampleRate(), c.rateFirst ? 48000.0f : 44100.0f);
+        waitForPasses (*s.hardware().getThread(), 2);
         EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
         window.reset();
         AppSettings::makerFolder().deleteRecursively();

@@ -85,44 +85,44 @@ const juce::StringArray tabNames { "LinearAnalysis", "HarmonicAnalysis", "Hammer
 TEST_F (Screen, FreshStart)
 {
     auto& s = start();
-    EXPECT_EQ (s.analysisSampleRate, 44100.0f);
-    EXPECT_EQ (s.analysisLength, 16384);
-    EXPECT_EQ (s.backgroundColour.getARGB(), 0xff32435fu);
+    EXPECT_EQ (s.getAnalysisSampleRate(), 44100.0f);
+    EXPECT_EQ (s.getAnalysisLength(), 16384);
+    EXPECT_EQ (s.getBackgroundColour().getARGB(), 0xff32435fu);
     EXPECT_EQ (s.getWidth(), 1000);
     EXPECT_EQ (s.getHeight(), 750);
-    EXPECT_EQ (s.tabs.getTabNames(), tabNames);
-    EXPECT_EQ (s.tabs.getCurrentTabIndex(), 0);
-    EXPECT_EQ (s.versionLabel.getText(), "2.0.4");
-    EXPECT_FALSE (s.adjustLatencyButton.isVisible());
-    EXPECT_TRUE (s.useHardwareButton.isVisible());
-    EXPECT_FALSE (s.useHardwareButton.getToggleState());
-    EXPECT_EQ (s.knownPluginList.getNumTypes(), 0);
-    EXPECT_EQ (s.pluginInstance1, nullptr);
-    EXPECT_EQ (s.pluginInstance2, nullptr);
-    EXPECT_EQ (s.pluginNameLabel.getText(), "");
-    EXPECT_EQ (s.topRowHeight, 30);
-    EXPECT_FLOAT_EQ (s.uiScale, 1.0f);
+    EXPECT_EQ (s.getTabs().getTabNames(), tabNames);
+    EXPECT_EQ (s.getTabs().getCurrentTabIndex(), 0);
+    EXPECT_EQ (s.getVersionLabel().getText(), "2.0.4");
+    EXPECT_FALSE (s.hardware().adjustLatencyButton().isVisible());
+    EXPECT_TRUE (s.hardware().useHardwareButton().isVisible());
+    EXPECT_FALSE (s.hardware().useHardwareButton().getToggleState());
+    EXPECT_EQ (s.getKnownPluginList().getNumTypes(), 0);
+    EXPECT_EQ (s.slot (1).instance, nullptr);
+    EXPECT_EQ (s.slot (2).instance, nullptr);
+    EXPECT_EQ (s.getPluginNameLabel().getText(), "");
+    EXPECT_EQ (s.getTopRowHeight(), 30);
+    EXPECT_FLOAT_EQ (s.getUiScale(), 1.0f);
     EXPECT_EQ (appProperties->getUserSettings()->getValue ("scale"), "1.0");
     EXPECT_TRUE (AppSettings::logFile().loadFileAsString().contains ("Welcome to v2.0.4"));
     EXPECT_TRUE (s.isOpaque());
-    EXPECT_EQ (&s.getLookAndFeel(), &s.lookAndFeel);
-    EXPECT_EQ (&s.tabs.getLookAndFeel(), &s.lookAndFeel);
+    EXPECT_EQ (&s.getLookAndFeel(), &s.getScreenLookAndFeel());
+    EXPECT_EQ (&s.getTabs().getLookAndFeel(), &s.getScreenLookAndFeel());
     for (int i = 0; i < MainContentComponent::numTabs; ++i)
     {
-        EXPECT_EQ (s.tabs.getTabContentComponent (i), s.getTab (i));
-        EXPECT_EQ (s.tabs.getTabBackgroundColour (i).getARGB(), 0xffcc8a4du);
+        EXPECT_EQ (s.getTabs().getTabContentComponent (i), s.getTab (i));
+        EXPECT_EQ (s.getTabs().getTabBackgroundColour (i).getARGB(), 0xffcc8a4du);
     }
     const int kinds[] = { 0, 1, 2, 1, 3, 4 };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (s.getTab (i)->analysisKind.load(), kinds[i]) << tabNames[i];
     // The toolbar icons sit on the tab bar, with their tooltips.
-    EXPECT_EQ (s.settingsButton->getParentComponent(), &s.tabs);
-    EXPECT_EQ (s.cameraButton->getTooltip(), "Make a screenshot");
-    EXPECT_EQ (s.parallelOrMinusButton->getName(), "parallelOrMinus");
-    EXPECT_TRUE (s.parallelOrMinusButton->getClickingTogglesState());
-    EXPECT_EQ (s.hideButton1.findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xffff0000u);
-    EXPECT_EQ (s.useHardwareButton.findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff004700u);
-    EXPECT_EQ (s.adjustLatencyButton.findColour (juce::TextButton::textColourOnId).getARGB(), 0xff85a4bbu);
+    EXPECT_EQ (s.getToolbar().button (ScreenToolbar::settings).getParentComponent(), &s.getTabs());
+    EXPECT_EQ (s.getToolbar().button (ScreenToolbar::camera).getTooltip(), "Make a screenshot");
+    EXPECT_EQ (s.getToolbar().button (ScreenToolbar::parallelOrMinus).getName(), "parallelOrMinus");
+    EXPECT_TRUE (s.getToolbar().button (ScreenToolbar::parallelOrMinus).getClickingTogglesState());
+    EXPECT_EQ (s.slot (1).hideButton.findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xffff0000u);
+    EXPECT_EQ (s.hardware().useHardwareButton().findColour (juce::TextButton::buttonOnColourId).getARGB(), 0xff004700u);
+    EXPECT_EQ (s.hardware().adjustLatencyButton().findColour (juce::TextButton::textColourOnId).getARGB(), 0xff85a4bbu);
 }
 
 TEST_F (Screen, StartFollowsTheStoredSettings)
@@ -162,9 +162,9 @@ TEST_F (Screen, StartFollowsTheStoredSettings)
         AppSettings::makerFolder().deleteRecursively();
         storeSettings (c.settings);
         auto& s = start();
-        EXPECT_EQ (s.analysisSampleRate, c.rate);
-        EXPECT_EQ (s.analysisLength, c.length);
-        EXPECT_EQ (s.backgroundColour.getARGB(), c.background);
+        EXPECT_EQ (s.getAnalysisSampleRate(), c.rate);
+        EXPECT_EQ (s.getAnalysisLength(), c.length);
+        EXPECT_EQ (s.getBackgroundColour().getARGB(), c.background);
         EXPECT_EQ (s.getWidth(), c.width);
         EXPECT_EQ (s.getHeight(), c.height);
         // The layout stores what it used, so a bad scale does not come back.
@@ -186,8 +186,8 @@ TEST_F (Screen, LargeScaleIsCutToTheWorkArea)
     ASSERT_LT (expected.getWidth(), 2000) << "the test display is expected to be smaller than 2000 x 1500";
     EXPECT_EQ (s.getWidth(), expected.getWidth());
     EXPECT_EQ (s.getHeight(), expected.getHeight());
-    EXPECT_FLOAT_EQ (s.uiScale, expected.getWidth() / 1000.0f);
-    EXPECT_FLOAT_EQ ((float) appProperties->getUserSettings()->getDoubleValue ("scale"), s.uiScale);
+    EXPECT_FLOAT_EQ (s.getUiScale(), expected.getWidth() / 1000.0f);
+    EXPECT_FLOAT_EQ ((float) appProperties->getUserSettings()->getDoubleValue ("scale"), s.getUiScale());
 }
 
 TEST_F (Screen, LayoutAtWidths1000And1296)
@@ -199,17 +199,17 @@ TEST_F (Screen, LayoutAtWidths1000And1296)
     {
         SCOPED_TRACE (width);
         s.setSize (width, width * 3 / 4);
-        EXPECT_EQ (s.loadButton1.getBounds(), R (5, 5, 150, 20));
-        EXPECT_EQ (s.hideButton1.getBounds(), R (158, 5, 20, 20));
-        EXPECT_EQ (s.unloadButton1.getBounds(), R (181, 5, 20, 20));
-        EXPECT_EQ (s.loadButton2.getBounds(), R (211, 5, 150, 20));
-        EXPECT_EQ (s.hideButton2.getBounds(), R (364, 5, 20, 20));
-        EXPECT_EQ (s.unloadButton2.getBounds(), R (387, 5, 20, 20));
-        EXPECT_EQ (s.useHardwareButton.getBounds(), R (417, 5, 150, 20));
-        EXPECT_EQ (s.hideHardwareButton.getBounds(), R (570, 5, 20, 20));
-        EXPECT_EQ (s.adjustLatencyButton.getBounds(), R (593, 5, 90, 20));
-        EXPECT_EQ (s.tabs.getBounds(), R (0, 30, width, width * 3 / 4 - 30));
-        EXPECT_EQ (s.resizableCorner->getBounds(), R (width - 16, width * 3 / 4 - 16, 16, 16));
+        EXPECT_EQ (s.slot (1).loadButton.getBounds(), R (5, 5, 150, 20));
+        EXPECT_EQ (s.slot (1).hideButton.getBounds(), R (158, 5, 20, 20));
+        EXPECT_EQ (s.slot (1).unloadButton.getBounds(), R (181, 5, 20, 20));
+        EXPECT_EQ (s.slot (2).loadButton.getBounds(), R (211, 5, 150, 20));
+        EXPECT_EQ (s.slot (2).hideButton.getBounds(), R (364, 5, 20, 20));
+        EXPECT_EQ (s.slot (2).unloadButton.getBounds(), R (387, 5, 20, 20));
+        EXPECT_EQ (s.hardware().useHardwareButton().getBounds(), R (417, 5, 150, 20));
+        EXPECT_EQ (s.hardware().hideHardwareButton().getBounds(), R (570, 5, 20, 20));
+        EXPECT_EQ (s.hardware().adjustLatencyButton().getBounds(), R (593, 5, 90, 20));
+        EXPECT_EQ (s.getTabs().getBounds(), R (0, 30, width, width * 3 / 4 - 30));
+        EXPECT_EQ (s.getResizableCorner().getBounds(), R (width - 16, width * 3 / 4 - 16, 16, 16));
     }
 
     struct Expected
@@ -228,16 +228,16 @@ TEST_F (Screen, LayoutAtWidths1000And1296)
     {
         SCOPED_TRACE (c.width);
         s.setSize (c.width, c.height);
-        EXPECT_EQ (s.settingsButton->getBounds(), R (c.settings, 0, 28, 28));
-        EXPECT_EQ (s.parallelOrMinusButton->getBounds(), R (c.parallel, 0, 28, 28));
-        EXPECT_EQ (s.cameraButton->getBounds(), R (c.camera, 0, 28, 28));
-        EXPECT_EQ (s.pluginWindowButton->getBounds(), R (c.window, 0, 28, 28));
-        EXPECT_EQ (s.pluginListButton->getBounds(), R (c.list, 0, 28, 28));
-        EXPECT_EQ (s.writeTextFileButton->getBounds(), R (c.text, 2, 28, 28));
-        EXPECT_EQ (s.pluginNameLabel.getBounds(), c.name);
-        EXPECT_EQ (s.versionLabel.getBounds(), c.version);
-        EXPECT_NEAR (s.pluginNameLabel.getFont().getHeight(), c.nameFont, 1e-3);
-        EXPECT_FLOAT_EQ (s.uiScale, c.width / 1000.0f);
+        EXPECT_EQ (s.getToolbar().button (ScreenToolbar::settings).getBounds(), R (c.settings, 0, 28, 28));
+        EXPECT_EQ (s.getToolbar().button (ScreenToolbar::parallelOrMinus).getBounds(), R (c.parallel, 0, 28, 28));
+        EXPECT_EQ (s.getToolbar().button (ScreenToolbar::camera).getBounds(), R (c.camera, 0, 28, 28));
+        EXPECT_EQ (s.getToolbar().button (ScreenToolbar::pluginWindow).getBounds(), R (c.window, 0, 28, 28));
+        EXPECT_EQ (s.getToolbar().button (ScreenToolbar::pluginList).getBounds(), R (c.list, 0, 28, 28));
+        EXPECT_EQ (s.getToolbar().button (ScreenToolbar::writeTextFile).getBounds(), R (c.text, 2, 28, 28));
+        EXPECT_EQ (s.getPluginNameLabel().getBounds(), c.name);
+        EXPECT_EQ (s.getVersionLabel().getBounds(), c.version);
+        EXPECT_NEAR (s.getPluginNameLabel().getFont().getHeight(), c.nameFont, 1e-3);
+        EXPECT_FLOAT_EQ (s.getUiScale(), c.width / 1000.0f);
         EXPECT_FLOAT_EQ ((float) readSettingsFile()->getDoubleValue ("scale"), c.width / 1000.0f);
     }
 }
@@ -270,60 +270,59 @@ TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
 {
     auto& s = start();
     load (1, "FixtureGain");
-    ASSERT_NE (s.audioThread1, nullptr);
-    auto* first = s.audioThread1.get();
+    ASSERT_NE (s.slot (1).thread, nullptr);
+    auto* first = s.slot (1).thread.get();
     EXPECT_TRUE (first->isThreadRunning());
-    EXPECT_EQ (first->getProcessor(), s.pluginInstance1.get());
-    EXPECT_EQ (first->getSampleRate(), s.analysisSampleRate);
-    EXPECT_EQ (first->getAnalysisLength(), s.analysisLength);
+    EXPECT_EQ (first->getProcessor(), s.slot (1).instance.get());
+    EXPECT_EQ (first->getSampleRate(), s.getAnalysisSampleRate());
+    EXPECT_EQ (first->getAnalysisLength(), s.getAnalysisLength());
     EXPECT_EQ (first->getAnalysisSpeed(), 4);
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ (s.getTab (i)->getAudioThread1(), first);
         EXPECT_EQ (s.getTab (i)->getAudioThread2(), nullptr);
     }
-    const auto name1 = s.pluginInstance1->getName();
-    EXPECT_EQ (s.loadButton1.getButtonText(), name1);
-    EXPECT_EQ (s.pluginNameLabel.getText(), name1);
-    EXPECT_EQ (s.knownPluginList.getNumTypes(), 1);
+    const auto name1 = s.slot (1).instance->getName();
+    EXPECT_EQ (s.slot (1).loadButton.getButtonText(), name1);
+    EXPECT_EQ (s.getPluginNameLabel().getText(), name1);
+    EXPECT_EQ (s.getKnownPluginList().getNumTypes(), 1);
     // The list's change message stores it.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (appProperties->getUserSettings()->getValue ("pluginList").contains ("FixtureGain"));
 
     load (2, "FixtureTanh");
-    const auto name2 = s.pluginInstance2->getName();
-    EXPECT_EQ (s.pluginNameLabel.getText(), name1 + "/" + name2);
+    const auto name2 = s.slot (2).instance->getName();
+    EXPECT_EQ (s.getPluginNameLabel().getText(), name1 + "/" + name2);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (s.getTab (i)->getAudioThread2(), s.audioThread2.get());
+        EXPECT_EQ (s.getTab (i)->getAudioThread2(), s.slot (2).thread.get());
 
     // A new thread for a source takes the old one's place in every tab.
-    ASSERT_TRUE (s.audioThread1->stopThread (5000));
+    ASSERT_TRUE (s.slot (1).thread->stopThread (5000));
     s.createAudioThreadForSource (1, false);
-    ASSERT_NE (s.audioThread1.get(), nullptr);
-    EXPECT_TRUE (s.audioThread1->isThreadRunning());
+    ASSERT_NE (s.slot (1).thread.get(), nullptr);
+    EXPECT_TRUE (s.slot (1).thread->isThreadRunning());
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (s.getTab (i)->getAudioThread1(), s.audioThread1.get());
+        EXPECT_EQ (s.getTab (i)->getAudioThread1(), s.slot (1).thread.get());
 
     // New rate and length for every present source.
-    s.analysisSampleRate = 48000.0f;
-    s.analysisLength = 32768;
+    s.setAnalysisRateAndLength (48000.0f, 32768);
     s.updateSampleRateOfSources();
-    for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
+    for (auto* thread : { s.slot (1).thread.get(), s.slot (2).thread.get() })
     {
         ASSERT_NE (thread, nullptr);
         EXPECT_EQ (thread->getSampleRate(), 48000.0f);
         EXPECT_EQ (thread->getAnalysisLength(), 32768);
         EXPECT_TRUE (thread->isThreadRunning());
     }
-    EXPECT_EQ (s.getTab (3)->getAudioThread1(), s.audioThread1.get());
-    EXPECT_EQ (s.getTab (5)->getAudioThread2(), s.audioThread2.get());
+    EXPECT_EQ (s.getTab (3)->getAudioThread1(), s.slot (1).thread.get());
+    EXPECT_EQ (s.getTab (5)->getAudioThread2(), s.slot (2).thread.get());
 
     s.unloadPlugin (1);
-    EXPECT_EQ (s.audioThread1, nullptr);
-    EXPECT_EQ (s.pluginInstance1, nullptr);
-    EXPECT_EQ (s.pluginDescription1.name, "");
-    EXPECT_EQ (s.loadButton1.getButtonText(), "Load #1 (file)");
-    EXPECT_EQ (s.pluginNameLabel.getText(), name2);
+    EXPECT_EQ (s.slot (1).thread, nullptr);
+    EXPECT_EQ (s.slot (1).instance, nullptr);
+    EXPECT_EQ (s.slot (1).description.name, "");
+    EXPECT_EQ (s.slot (1).loadButton.getButtonText(), "Load #1 (file)");
+    EXPECT_EQ (s.getPluginNameLabel().getText(), name2);
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ (s.getTab (i)->getAudioThread1(), nullptr);
@@ -331,8 +330,8 @@ TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
     }
     s.unloadPlugin (1); // an empty slot is left alone
     s.unloadPlugin (2);
-    EXPECT_EQ (s.audioThread2, nullptr);
-    EXPECT_EQ (s.pluginNameLabel.getText(), "");
+    EXPECT_EQ (s.slot (2).thread, nullptr);
+    EXPECT_EQ (s.getPluginNameLabel().getText(), "");
 }
 
 // Every way a source's thread is replaced stops the Hammerstein tab's timer first and
@@ -340,12 +339,9 @@ TEST_F (Screen, SourcesAreCreatedReplacedAndRemoved)
 TEST_F (Screen, HammersteinTimerIsStoppedDuringEverySwap)
 {
     auto& s = start();
-    const auto colour = s.tabs.getTabBackgroundColour (2);
     auto instrumented = std::make_unique<InstrumentedHammersteinTab>();
     auto* tab = instrumented.get();
-    s.tabs.removeTab (2);
-    s.tabs.addTab ("Hammerstein", colour, tab, false, 2);
-    s.hammersteinTab = std::move (instrumented);
+    s.replaceHammersteinTab (std::move (instrumented));
     ASSERT_EQ (s.getTab (2), tab);
     ASSERT_TRUE (tab->isTimerRunning());
 
@@ -353,7 +349,7 @@ TEST_F (Screen, HammersteinTimerIsStoppedDuringEverySwap)
         [&] { load (1, "FixtureGain"); },
         [&] { load (2, "FixturePolynomial"); },
         [&] { load (1, "FixtureTanh"); }, // replaces slot 1's plug-in and thread
-        [&] { ASSERT_TRUE (s.audioThread2->stopThread (5000)); s.createAudioThreadForSource (2, false); },
+        [&] { ASSERT_TRUE (s.slot (2).thread->stopThread (5000)); s.createAudioThreadForSource (2, false); },
         [&] { s.updateSampleRateOfSources(); },
     };
     int expected = 0;
@@ -366,8 +362,8 @@ TEST_F (Screen, HammersteinTimerIsStoppedDuringEverySwap)
         EXPECT_TRUE (tab->isTimerRunning());
         EXPECT_EQ (tab->getTimerInterval(), HammersteinAnalysisComponent::tickIntervalMs);
     }
-    EXPECT_EQ (tab->getAudioThread1(), s.audioThread1.get());
-    EXPECT_EQ (tab->getAudioThread2(), s.audioThread2.get());
+    EXPECT_EQ (tab->getAudioThread1(), s.slot (1).thread.get());
+    EXPECT_EQ (tab->getAudioThread2(), s.slot (2).thread.get());
 }
 
 TEST_F (Screen, NewThreadsTakeTheDynamicsTabsSegmentsAndTheScopeItsLatency)
@@ -380,11 +376,11 @@ TEST_F (Screen, NewThreadsTakeTheDynamicsTabsSegmentsAndTheScopeItsLatency)
     dynamics->getLevelLabel (1).setText ("-3", juce::sendNotificationSync);
 
     load (1, "FixtureDelay");
-    ASSERT_NE (s.audioThread1, nullptr);
-    EXPECT_FLOAT_EQ (s.audioThread1->getAttackRelease().seconds[0], 1.5f);
-    EXPECT_FLOAT_EQ (s.audioThread1->getAttackRelease().levelsDb[1], -3.0f);
+    ASSERT_NE (s.slot (1).thread, nullptr);
+    EXPECT_FLOAT_EQ (s.slot (1).thread->getAttackRelease().seconds[0], 1.5f);
+    EXPECT_FLOAT_EQ (s.slot (1).thread->getAttackRelease().levelsDb[1], -3.0f);
     // The delay reports its latency once prepared, after it was attached.
-    s.tabs.setCurrentTabIndex (3);
+    s.getTabs().setCurrentTabIndex (3);
     auto* scope = dynamic_cast<OscilloscopeComponent*> (s.getTab (3));
     EXPECT_EQ (scope->getOffsetSlider().getValue(), 100.0);
 }
@@ -393,15 +389,15 @@ TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffWithoutTouchingTheTab)
 {
     auto& s = start();
     load (1, "FixtureGain");
-    s.hideButton1.triggerClick();
+    s.slot (1).hideButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_TRUE (s.hideButton1.getToggleState());
+    EXPECT_TRUE (s.slot (1).hideButton.getToggleState());
     EXPECT_FALSE (s.getTab (0)->showAudioThread1.load());
 
-    s.unloadButton1.triggerClick();
+    s.slot (1).unloadButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_EQ (s.pluginInstance1, nullptr);
-    EXPECT_FALSE (s.hideButton1.getToggleState());
+    EXPECT_EQ (s.slot (1).instance, nullptr);
+    EXPECT_FALSE (s.slot (1).hideButton.getToggleState());
     EXPECT_FALSE (s.getTab (0)->showAudioThread1.load());
 }
 
@@ -412,19 +408,19 @@ TEST_F (Screen, RepaintTimerFollowsTheSlotOneThread)
     load (1, "FixtureGain");
     EXPECT_EQ (s.getTimerInterval(), 100);
 
-    s.audioThread1->setAnalysisKind (AnalysisKind::dynamicsTest);
-    s.audioThread1->setAnalysisSubMode (AnalysisSubMode::attackRelease);
+    s.slot (1).thread->setAnalysisKind (AnalysisKind::dynamicsTest);
+    s.slot (1).thread->setAnalysisSubMode (AnalysisSubMode::attackRelease);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (s.getTimerInterval(), 1000);
 
-    s.audioThread1->setAnalysisSubMode (AnalysisSubMode::levelRamp);
+    s.slot (1).thread->setAnalysisSubMode (AnalysisSubMode::levelRamp);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (s.getTimerInterval(), 100);
 
     // Slot 2's thread does not steer the timer.
     load (2, "FixtureGain");
-    s.audioThread2->setAnalysisKind (AnalysisKind::dynamicsTest);
-    s.audioThread2->setAnalysisSubMode (AnalysisSubMode::attackRelease);
+    s.slot (2).thread->setAnalysisKind (AnalysisKind::dynamicsTest);
+    s.slot (2).thread->setAnalysisSubMode (AnalysisSubMode::attackRelease);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (s.getTimerInterval(), 100);
 }
@@ -434,9 +430,9 @@ TEST_F (Screen, SwitchingTabsCarriesShowFlagsAndSendsTheKind)
     auto& s = start();
     load (1, "FixtureGain");
     load (2, "FixtureTanh");
-    EXPECT_EQ (s.audioThread1->getAnalysisKind(), AnalysisKind::linearResponse);
+    EXPECT_EQ (s.slot (1).thread->getAnalysisKind(), AnalysisKind::linearResponse);
 
-    s.hideButton2.triggerClick();
+    s.slot (2).hideButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FALSE (s.getTab (0)->showAudioThread2.load());
 
@@ -448,12 +444,12 @@ TEST_F (Screen, SwitchingTabsCarriesShowFlagsAndSendsTheKind)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (tabNames[step.tab]);
-        s.tabs.setCurrentTabIndex (step.tab);
-        EXPECT_EQ (s.tabs.previousTabIndex, step.tab);
+        s.getTabs().setCurrentTabIndex (step.tab);
+        EXPECT_EQ (s.getTabs().previousTabIndex, step.tab);
         EXPECT_TRUE (s.getTab (step.tab)->showAudioThread1.load());
         EXPECT_FALSE (s.getTab (step.tab)->showAudioThread2.load());
         EXPECT_TRUE (s.getTab (step.tab)->showHardwareThread.load());
-        for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
+        for (auto* thread : { s.slot (1).thread.get(), s.slot (2).thread.get() })
         {
             EXPECT_EQ (thread->getAnalysisKind(), step.kind);
             EXPECT_EQ (thread->getAnalysisSubMode(), step.subMode);
@@ -475,13 +471,13 @@ TEST_F (Screen, ShutdownStoresTheSlotsAndTheNextStartReloadsThem)
     }
 
     auto& s = start();
-    ASSERT_NE (s.pluginInstance1, nullptr);
-    ASSERT_NE (s.pluginInstance2, nullptr);
-    EXPECT_TRUE (s.pluginDescription1.fileOrIdentifier.contains ("FixtureGain"));
-    EXPECT_TRUE (s.pluginDescription2.fileOrIdentifier.contains ("FixtureTanh"));
-    EXPECT_TRUE (s.pluginInstance1->getPluginDescription().fileOrIdentifier.contains ("FixtureGain"));
-    EXPECT_NE (s.audioThread1, nullptr);
-    EXPECT_NE (s.audioThread2, nullptr);
+    ASSERT_NE (s.slot (1).instance, nullptr);
+    ASSERT_NE (s.slot (2).instance, nullptr);
+    EXPECT_TRUE (s.slot (1).description.fileOrIdentifier.contains ("FixtureGain"));
+    EXPECT_TRUE (s.slot (2).description.fileOrIdentifier.contains ("FixtureTanh"));
+    EXPECT_TRUE (s.slot (1).instance->getPluginDescription().fileOrIdentifier.contains ("FixtureGain"));
+    EXPECT_NE (s.slot (1).thread, nullptr);
+    EXPECT_NE (s.slot (2).thread, nullptr);
     EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
     EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin2Desc"));
     {
@@ -507,9 +503,9 @@ TEST_F (Screen, UnreadableDescriptionIsDroppedAndTheNextOneTakesSlotOne)
                      { "LoadedPlugin2Desc", valid.description.createXml()->toString (
                                                 juce::XmlElement::TextFormat().singleLine().withoutHeader()) } });
     auto& s = start();
-    ASSERT_NE (s.pluginInstance1, nullptr);
-    EXPECT_TRUE (s.pluginInstance1->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
-    EXPECT_EQ (s.pluginInstance2, nullptr);
+    ASSERT_NE (s.slot (1).instance, nullptr);
+    EXPECT_TRUE (s.slot (1).instance->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
+    EXPECT_EQ (s.slot (2).instance, nullptr);
     EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
     EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin2Desc"));
 }
@@ -520,15 +516,15 @@ TEST_F (Screen, ReloadWaitsUntilTheScreenIsBuiltAndCanBeSwitchedOff)
     const auto xml = valid.description.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     storeSettings ({ { "LoadedPlugin1Desc", xml } });
     screen = std::make_unique<MainContentComponent>();
-    EXPECT_EQ (screen->pluginInstance1, nullptr) << "loaded inside the constructor";
+    EXPECT_EQ (screen->slot (1).instance, nullptr) << "loaded inside the constructor";
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    EXPECT_NE (screen->pluginInstance1, nullptr);
+    EXPECT_NE (screen->slot (1).instance, nullptr);
     screen.reset();
 
     AppSettings::makerFolder().deleteRecursively();
     storeSettings ({ { "LoadedPlugin1Desc", xml }, { "loadLastLoadedPlugin", "0" } });
     auto& s = start();
-    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_EQ (s.slot (1).instance, nullptr);
     EXPECT_TRUE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
 }
 
@@ -587,11 +583,11 @@ TEST_F (Screen, ThreadThatDoesNotStopIsLoggedAndNotDeleted)
     for (int i = 0; i < 500 && ! HangingProcessor::entered; ++i)
         juce::Thread::sleep (2);
     ASSERT_TRUE (HangingProcessor::entered);
-    auto* hangingInstance = s.pluginInstance1.get();
+    auto* hangingInstance = s.slot (1).instance.get();
 
     s.unloadPlugin (1); // waits the full 5000 ms
-    EXPECT_EQ (s.audioThread1, nullptr);
-    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_EQ (s.slot (1).thread, nullptr);
+    EXPECT_EQ (s.slot (1).instance, nullptr);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (s.getTab (i)->getAudioThread1(), nullptr);
     // Still there: the hung thread is inside it.
@@ -604,9 +600,9 @@ TEST_F (Screen, ThreadThatDoesNotStopIsLoggedAndNotDeleted)
         juce::Thread::sleep (2);
     ASSERT_TRUE (HangingProcessor::entered);
     s.updateSampleRateOfSources();
-    EXPECT_EQ (s.audioThread2, nullptr);
-    EXPECT_EQ (s.pluginInstance2, nullptr);
-    EXPECT_EQ (s.loadButton2.getButtonText(), "Load #2 (file)");
+    EXPECT_EQ (s.slot (2).thread, nullptr);
+    EXPECT_EQ (s.slot (2).instance, nullptr);
+    EXPECT_EQ (s.slot (2).loadButton.getButtonText(), "Load #2 (file)");
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (s.getTab (i)->getAudioThread2(), nullptr);
     screen.reset();
@@ -670,8 +666,8 @@ TEST_F (Screen, StoredValuesReachEveryNewThread)
         EXPECT_FALSE (dynamicResponseSettings.containsKey ("userSettings"));
 
         load (1, "FixtureGain");
-        ASSERT_NE (s.audioThread1, nullptr);
-        auto& t = *s.audioThread1;
+        ASSERT_NE (s.slot (1).thread, nullptr);
+        auto& t = *s.slot (1).thread;
         for (const auto& k : keys)
         {
             const bool isStored = c.key != nullptr && juce::String (c.key) == k.key;
@@ -716,15 +712,15 @@ TEST_F (Screen, RememberedPluginsStayUnloadedWhenTheirRemovalCannotBeSaved)
     // The reload runs once the screen is built; by then the settings can no longer be saved.
     screen = std::make_unique<MainContentComponent>();
     auto* prompter = new apptest::ScriptedPrompter();
-    screen->prompter.reset (prompter);
+    screen->setPrompter (std::unique_ptr<UserPrompter> (prompter));
     {
         SettingsFolderBlocked blocked;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
         // A plug-in that ended the process would otherwise be loaded at every start.
-        EXPECT_EQ (screen->pluginInstance1, nullptr);
-        EXPECT_EQ (screen->pluginInstance2, nullptr);
-        EXPECT_EQ (screen->audioThread1, nullptr);
+        EXPECT_EQ (screen->slot (1).instance, nullptr);
+        EXPECT_EQ (screen->slot (2).instance, nullptr);
+        EXPECT_EQ (screen->slot (1).thread, nullptr);
         apptest::expectSettingsNotSaved (*prompter, "not loaded");
         screen.reset();
     }
@@ -732,8 +728,8 @@ TEST_F (Screen, RememberedPluginsStayUnloadedWhenTheirRemovalCannotBeSaved)
     auto stored = readSettingsFile();
     EXPECT_TRUE (stored->getValue ("LoadedPlugin1Desc").contains ("FixtureGain"));
     auto& s = start();
-    EXPECT_NE (s.pluginInstance1, nullptr);
-    EXPECT_NE (s.pluginInstance2, nullptr);
+    EXPECT_NE (s.slot (1).instance, nullptr);
+    EXPECT_NE (s.slot (2).instance, nullptr);
 }
 
 TEST_F (Screen, UnreadableSettingsFileIsKeptBesideTheNewOneAndLogged)

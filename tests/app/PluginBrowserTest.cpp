@@ -45,9 +45,9 @@ struct Browser : apptest::MainWindowTest
 
 TEST_F (Browser, IconShowsItOverTheTabsAndCloseHidesIt)
 {
-    auto& icon = *screen->pluginListButton;
+    auto& icon = screen->getToolbar().button (ScreenToolbar::pluginList);
     EXPECT_TRUE (icon.isEnabled());
-    auto* browser = screen->pluginListComponent.get();
+    auto* browser = screen->getPluginBrowser();
     ASSERT_NE (browser, nullptr);
     EXPECT_EQ (browser->getParentComponent(), nullptr);
 
@@ -55,17 +55,40 @@ TEST_F (Browser, IconShowsItOverTheTabsAndCloseHidesIt)
     runMessages (50);
     EXPECT_EQ (browser->getParentComponent(), screen);
     EXPECT_TRUE (browser->isVisible());
-    EXPECT_EQ (browser->getBounds(), screen->tabs.getBounds());
-    auto& graph = screen->tabs.getCurrentAnalysisTab()->getGraph();
+    EXPECT_EQ (browser->getBounds(), screen->getTabs().getBounds());
+    auto& graph = screen->getTabs().getCurrentAnalysisTab()->getGraph();
     EXPECT_FALSE (graph.isVisible());
 
     // Its own layout follows the screen's.
     window->setSize (window->getWidth() + 40, window->getHeight() + 30);
-    EXPECT_EQ (browser->getBounds(), screen->tabs.getBounds());
+    EXPECT_EQ (browser->getBounds(), screen->getTabs().getBounds());
 
     screen->hidePluginBrowser();
     EXPECT_EQ (browser->getParentComponent(), nullptr);
     EXPECT_TRUE (graph.isVisible());
+}
+
+// The browser keeps the graph from drawing while it covers it: resizing the window
+// meanwhile must not switch drawing on, and hiding the browser switches it on again.
+TEST_F (Browser, AResizeWhileItIsShownLeavesTheGraphNotDrawing)
+{
+    auto& graph = screen->getTabs().getCurrentAnalysisTab()->getGraph();
+    // pauseDrawing tells whether drawing was on; setDrawingEnabled puts it back.
+    const auto drawing = [&graph] {
+        const bool was = graph.pauseDrawing();
+        graph.setDrawingEnabled (was);
+        return was;
+    };
+    ASSERT_TRUE (drawing());
+
+    screen->showPluginBrowser();
+    EXPECT_FALSE (drawing());
+    window->setSize (window->getWidth() + 40, window->getHeight() + 30);
+    runMessages (50);
+    EXPECT_FALSE (drawing());
+
+    screen->hidePluginBrowser();
+    EXPECT_TRUE (drawing());
 }
 
 TEST_F (Browser, LoadingAFullSlotsOwnDescriptionIntoTheSlotItFrees)
@@ -75,31 +98,31 @@ TEST_F (Browser, LoadingAFullSlotsOwnDescriptionIntoTheSlotItFrees)
     ASSERT_TRUE (gain.name.isNotEmpty() && tanh.name.isNotEmpty());
     screen->loadPlugin (&gain, 1);
     screen->loadPlugin (&tanh, 2);
-    ASSERT_NE (screen->pluginInstance1, nullptr);
-    ASSERT_NE (screen->pluginInstance2, nullptr);
+    ASSERT_NE (screen->slot (1).instance, nullptr);
+    ASSERT_NE (screen->slot (2).instance, nullptr);
 
     // "#1": slot 1 is unloaded, which resets the very description handed over.
     prompter->choiceAnswers.push_back (0);
-    screen->loadPlugin (&screen->pluginDescription1, -1);
-    ASSERT_NE (screen->pluginInstance1, nullptr);
-    EXPECT_TRUE (screen->pluginDescription1.isDuplicateOf (gain));
-    EXPECT_TRUE (screen->pluginDescription2.isDuplicateOf (tanh));
-    EXPECT_EQ (screen->loadButton1.getButtonText(), screen->pluginInstance1->getName());
+    screen->loadPlugin (&screen->slot (1).description, -1);
+    ASSERT_NE (screen->slot (1).instance, nullptr);
+    EXPECT_TRUE (screen->slot (1).description.isDuplicateOf (gain));
+    EXPECT_TRUE (screen->slot (2).description.isDuplicateOf (tanh));
+    EXPECT_EQ (screen->slot (1).loadButton.getButtonText(), screen->slot (1).instance->getName());
     EXPECT_TRUE (prompter->messages().isEmpty()) << prompter->messages();
 }
 
 TEST_F (Browser, ItsLoadButtonLoadsTheSelectedRowIntoTheNextFreeSlot)
 {
     const auto gain = vst3 ("FixtureGain");
-    screen->knownPluginList.addType (gain);
+    screen->getKnownPluginList().addType (gain);
     screen->showPluginBrowser();
     runMessages (50);
-    auto* browser = screen->pluginListComponent.get();
+    auto* browser = screen->getPluginBrowser();
     ASSERT_EQ (browser->getTable().getNumRows(), 1);
     browser->getTable().selectRow (0);
     browser->loadSelectedPlugin();
-    ASSERT_NE (screen->pluginInstance1, nullptr);
-    EXPECT_TRUE (screen->pluginDescription1.isDuplicateOf (gain));
+    ASSERT_NE (screen->slot (1).instance, nullptr);
+    EXPECT_TRUE (screen->slot (1).description.isDuplicateOf (gain));
     // Loading takes the browser off the screen.
     EXPECT_EQ (browser->getParentComponent(), nullptr);
 }
@@ -108,8 +131,8 @@ TEST_F (Browser, AChangeOfTheListStillPendingAtShutdownIsStored)
 {
     const auto gain = vst3 ("FixtureGain");
     ASSERT_TRUE (gain.name.isNotEmpty());
-    screen->knownPluginList.addType (gain);
-    screen->knownPluginList.addToBlacklist ("/p/crashes.so");
+    screen->getKnownPluginList().addType (gain);
+    screen->getKnownPluginList().addToBlacklist ("/p/crashes.so");
     // Closed before the list's change message is delivered.
     window.reset();
 
@@ -142,8 +165,8 @@ TEST (InProcessScanRun, DISABLED_EndsInsideTheFileItExamines)
     KestromApplication::MainWindow window ("Sondrik");
     auto* screen = dynamic_cast<MainContentComponent*> (window.getContentComponent());
     ASSERT_NE (screen, nullptr);
-    screen->prompter.reset (new apptest::ScriptedPrompter());
-    auto& browser = *screen->pluginListComponent;
+    screen->setPrompter (std::unique_ptr<UserPrompter> (new apptest::ScriptedPrompter()));
+    auto& browser = *screen->getPluginBrowser();
     ASSERT_FALSE (browser.isUsingCustomScanner());
     juce::VSTPluginFormat vst2;
     browser.scanFormat (vst2);
@@ -184,7 +207,7 @@ TEST_F (Browser, AFileThatEndedAnInProcessScanIsBlacklistedAtTheNextStart)
 
     // The next start finds the file on its list, stored at once.
     openWindow();
-    EXPECT_EQ (screen->knownPluginList.getBlacklistedFiles().joinIntoString ("\n"), aborting.getFullPathName());
+    EXPECT_EQ (screen->getKnownPluginList().getBlacklistedFiles().joinIntoString ("\n"), aborting.getFullPathName());
     const auto xml = apptest::readSettingsFile()->getXmlValue ("pluginList");
     ASSERT_NE (xml, nullptr);
     juce::KnownPluginList stored;

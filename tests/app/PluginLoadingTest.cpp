@@ -58,7 +58,7 @@ struct Loading : ::testing::Test
         window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
         screen = dynamic_cast<MainContentComponent*> (window->getContentComponent());
         prompter = new ScriptedPrompter();
-        screen->prompter.reset (prompter);
+        screen->setPrompter (std::unique_ptr<UserPrompter> (prompter));
         runMessages (50);
         return *screen;
     }
@@ -101,7 +101,7 @@ struct Loading : ::testing::Test
     // A frame of the current tab's graph that shows the colour, within a few seconds; invalid if none did.
     juce::Image waitForGraphColour (juce::Colour colour)
     {
-        auto& graph = screen->tabs.getCurrentAnalysisTab()->getGraph();
+        auto& graph = screen->getTabs().getCurrentAnalysisTab()->getGraph();
         for (int i = 0; i < 50; ++i)
         {
             auto frame = graph.getSnapshot (2000);
@@ -196,17 +196,17 @@ TEST_F (Loading, SlotChoice)
 
         if (c.expectedSlot == 0)
         {
-            ASSERT_NE (screen->pluginInstance1, nullptr);
-            ASSERT_NE (screen->pluginInstance2, nullptr);
-            EXPECT_TRUE (screen->pluginDescription1.isDuplicateOf (gain));
-            EXPECT_TRUE (screen->pluginDescription2.isDuplicateOf (gain));
+            ASSERT_NE (screen->slot (1).instance, nullptr);
+            ASSERT_NE (screen->slot (2).instance, nullptr);
+            EXPECT_TRUE (screen->slot (1).description.isDuplicateOf (gain));
+            EXPECT_TRUE (screen->slot (2).description.isDuplicateOf (gain));
             continue;
         }
-        auto& target = c.expectedSlot == 1 ? screen->pluginInstance1 : screen->pluginInstance2;
-        auto& other = c.expectedSlot == 1 ? screen->pluginInstance2 : screen->pluginInstance1;
+        auto& target = c.expectedSlot == 1 ? screen->slot (1).instance : screen->slot (2).instance;
+        auto& other = c.expectedSlot == 1 ? screen->slot (2).instance : screen->slot (1).instance;
         ASSERT_NE (target, nullptr);
         EXPECT_TRUE (target->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
-        EXPECT_NE ((c.expectedSlot == 1 ? screen->audioThread1 : screen->audioThread2), nullptr);
+        EXPECT_NE ((c.expectedSlot == 1 ? screen->slot (1).thread : screen->slot (2).thread), nullptr);
         const bool otherWasFull = c.expectedSlot == 1 ? c.full2 : c.full1;
         EXPECT_EQ (other != nullptr, otherWasFull && c.otherKept);
     }
@@ -245,10 +245,10 @@ TEST_F (Loading, NothingIsUnloadedForAPluginThatDoesNotGoIn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto* instance1 = s.pluginInstance1.get();
-        auto* instance2 = s.pluginInstance2.get();
-        auto* thread1 = s.audioThread1.get();
-        auto* thread2 = s.audioThread2.get();
+        auto* instance1 = s.slot (1).instance.get();
+        auto* instance2 = s.slot (2).instance.get();
+        auto* thread1 = s.slot (1).thread.get();
+        auto* thread2 = s.slot (2).thread.get();
         prompter->prompts.clear();
         prompter->choiceAnswers = { c.answer };
         if (c.desc.name.isEmpty())
@@ -264,23 +264,23 @@ TEST_F (Loading, NothingIsUnloadedForAPluginThatDoesNotGoIn)
         prompter->choiceAnswers.clear();
 
         EXPECT_EQ (prompter->messages(), c.messages);
-        EXPECT_EQ (s.pluginInstance1.get(), instance1);
-        EXPECT_EQ (s.pluginInstance2.get(), instance2);
-        EXPECT_EQ (s.audioThread1.get(), thread1);
-        EXPECT_EQ (s.audioThread2.get(), thread2);
+        EXPECT_EQ (s.slot (1).instance.get(), instance1);
+        EXPECT_EQ (s.slot (2).instance.get(), instance2);
+        EXPECT_EQ (s.slot (1).thread.get(), thread1);
+        EXPECT_EQ (s.slot (2).thread.get(), thread2);
         ASSERT_NE (thread1, nullptr);
         ASSERT_NE (thread2, nullptr);
         EXPECT_TRUE (thread1->isThreadRunning());
         EXPECT_TRUE (thread2->isThreadRunning());
-        EXPECT_TRUE (s.pluginDescription2.isDuplicateOf (tanh));
-        EXPECT_EQ (s.loadButton2.getButtonText(), instance2->getName());
+        EXPECT_TRUE (s.slot (2).description.isDuplicateOf (tanh));
+        EXPECT_EQ (s.slot (2).loadButton.getButtonText(), instance2->getName());
     }
 
     // The question's answer still decides where a plug-in that loads goes.
     prompter->choiceAnswers = { 0 };
     s.loadPlugin (&tanh, -1);
-    EXPECT_TRUE (s.pluginDescription1.isDuplicateOf (tanh));
-    EXPECT_TRUE (s.pluginDescription2.isDuplicateOf (tanh));
+    EXPECT_TRUE (s.slot (1).description.isDuplicateOf (tanh));
+    EXPECT_TRUE (s.slot (2).description.isDuplicateOf (tanh));
 }
 
 TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
@@ -310,8 +310,8 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
     auto& s = start();
     const auto gain = vst3 ("FixtureGain");
     s.loadPlugin (&gain, 1);
-    ASSERT_NE (s.pluginInstance1, nullptr);
-    auto* tab = s.tabs.getCurrentAnalysisTab();
+    ASSERT_NE (s.slot (1).instance, nullptr);
+    auto* tab = s.getTabs().getCurrentAnalysisTab();
     ASSERT_TRUE (waitForGraphColour (slot1Top()).isValid());
 
     // No alert may be shown while the graphs' lock is held: a modal loop would let the
@@ -342,8 +342,8 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
         runMessages (50);
         ChangeCounter changes;
         s.addChangeListener (&changes);
-        auto* instance1 = s.pluginInstance1.get();
-        auto* window1 = s.pluginWindow1.get();
+        auto* instance1 = s.slot (1).instance.get();
+        auto* window1 = s.slot (1).window.get();
         prompter->prompts.clear();
 
         if (c.file != juce::File())
@@ -364,20 +364,20 @@ TEST_F (Loading, RefusalsAndFailuresShowTheirAlertAndLeaveTheScreenAsItWas)
         s.removeChangeListener (&changes);
 
         // Nothing changed: slot 1 is still loaded, measured and on screen; slot 2 stays empty.
-        EXPECT_EQ (s.pluginInstance1.get(), instance1);
-        EXPECT_EQ (s.pluginWindow1.get(), window1);
-        EXPECT_EQ (s.loadButton1.getButtonText(), instance1->getName());
-        ASSERT_NE (s.audioThread1, nullptr);
-        EXPECT_TRUE (s.audioThread1->isThreadRunning());
-        EXPECT_EQ (tab->getAudioThread1(), s.audioThread1.get());
-        EXPECT_EQ (s.pluginInstance2, nullptr);
-        EXPECT_EQ (s.audioThread2, nullptr);
-        EXPECT_EQ (s.loadButton2.getButtonText(), "Load #2 (file)");
+        EXPECT_EQ (s.slot (1).instance.get(), instance1);
+        EXPECT_EQ (s.slot (1).window.get(), window1);
+        EXPECT_EQ (s.slot (1).loadButton.getButtonText(), instance1->getName());
+        ASSERT_NE (s.slot (1).thread, nullptr);
+        EXPECT_TRUE (s.slot (1).thread->isThreadRunning());
+        EXPECT_EQ (tab->getAudioThread1(), s.slot (1).thread.get());
+        EXPECT_EQ (s.slot (2).instance, nullptr);
+        EXPECT_EQ (s.slot (2).thread, nullptr);
+        EXPECT_EQ (s.slot (2).loadButton.getButtonText(), "Load #2 (file)");
 
         // The tab paints and its graph draws again.
         const auto painted = tab->createComponentSnapshot (tab->getLocalBounds());
         const auto corner = tab->getPlotBounds().getTopLeft() + juce::Point<int> (4, 4);
-        EXPECT_EQ (painted.getPixelAt (corner.x, corner.y).getARGB(), s.backgroundColour.getARGB());
+        EXPECT_EQ (painted.getPixelAt (corner.x, corner.y).getARGB(), s.getBackgroundColour().getARGB());
         EXPECT_TRUE (waitForGraphColour (slot1Top()).isValid());
     }
     EXPECT_EQ (promptsWithGraphLockHeld, 0);
@@ -393,12 +393,12 @@ TEST_F (Loading, ABlacklistedFileFromTheChooserIsLoadedOnlyWhenTheUserSaysSo)
     auto& s = start();
     s.loadPlugin (&gain, 1);
     // As a scan that lost its worker on the file leaves it.
-    s.knownPluginList.addToBlacklist (crashing.getFullPathName());
-    auto* instance1 = s.pluginInstance1.get();
+    s.getKnownPluginList().addToBlacklist (crashing.getFullPathName());
+    auto* instance1 = s.slot (1).instance.get();
 
     prompter->prompts.clear();
     prompter->okCancelAnswers = { false };
-    loadFromFile (s.loadButton2, crashing);
+    loadFromFile (s.slot (2).loadButton, crashing);
     ASSERT_EQ (prompter->prompts.size(), 2u);
     const auto& question = prompter->prompts[1];
     EXPECT_EQ (question.kind, "okCancel");
@@ -408,9 +408,9 @@ TEST_F (Loading, ABlacklistedFileFromTheChooserIsLoadedOnlyWhenTheUserSaysSo)
                                      + "\n\nLoading it here may end the program. Load it anyway?");
     EXPECT_EQ (question.buttonsOrItems, juce::StringArray ({ "Load", "Cancel" }));
     EXPECT_EQ (prompter->messages(), "");
-    EXPECT_EQ (s.pluginInstance1.get(), instance1);
-    EXPECT_EQ (s.pluginInstance2, nullptr);
-    EXPECT_EQ (s.audioThread2, nullptr);
+    EXPECT_EQ (s.slot (1).instance.get(), instance1);
+    EXPECT_EQ (s.slot (2).instance, nullptr);
+    EXPECT_EQ (s.slot (2).thread, nullptr);
 
     EXPECT_EXIT (
         {
@@ -432,8 +432,8 @@ TEST_F (Loading, APluginThatDoesNotAnswerInTimeIsToldAsSuchAndBothSlotsStay)
     auto& s = start();
     s.loadPlugin (&gain, 1);
     s.loadPlugin (&tanh, 2);
-    auto* instance2 = s.pluginInstance2.get();
-    auto* thread2 = s.audioThread2.get();
+    auto* instance2 = s.slot (2).instance.get();
+    auto* thread2 = s.slot (2).thread.get();
 
     prompter->prompts.clear();
     prompter->choiceAnswers = { 1 };
@@ -446,10 +446,10 @@ TEST_F (Loading, APluginThatDoesNotAnswerInTimeIsToldAsSuchAndBothSlotsStay)
         << messages;
     EXPECT_TRUE (messages.endsWith (" s, longer than a scan waits for a plugin (10 s), and gave nothing to load."))
         << messages;
-    EXPECT_EQ (s.pluginInstance2.get(), instance2);
-    EXPECT_EQ (s.audioThread2.get(), thread2);
+    EXPECT_EQ (s.slot (2).instance.get(), instance2);
+    EXPECT_EQ (s.slot (2).thread.get(), thread2);
     EXPECT_TRUE (thread2->isThreadRunning());
-    EXPECT_TRUE (s.pluginDescription1.isDuplicateOf (gain));
+    EXPECT_TRUE (s.slot (1).description.isDuplicateOf (gain));
 }
 
 TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)
@@ -464,7 +464,7 @@ TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
     // Refused, but the folder is stored and on disk at once.
-    loadFromFile (s.loadButton1, testsupport::vst2Fixture ("FixtureVst2NotALibrary"));
+    loadFromFile (s.slot (1).loadButton, testsupport::vst2Fixture ("FixtureVst2NotALibrary"));
     ASSERT_EQ (prompter->prompts.size(), 2u);
     EXPECT_EQ (prompter->prompts[0].kind, "open");
     EXPECT_EQ (prompter->prompts[0].title, "Open an audio plugin...");
@@ -474,10 +474,10 @@ TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)
 
     // The next chooser starts there; a VST3 bundle folder loads.
     prompter->prompts.clear();
-    loadFromFile (s.loadButton1, testsupport::vst3Fixture ("FixtureGain"));
+    loadFromFile (s.slot (1).loadButton, testsupport::vst3Fixture ("FixtureGain"));
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].startFolder, vst2Folder);
-    ASSERT_NE (s.pluginInstance1, nullptr);
+    ASSERT_NE (s.slot (1).instance, nullptr);
     EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
     EXPECT_EQ (readSettingsFile()->getValue ("lastOpenedDir"),
                testsupport::vst3Fixture ("FixtureGain").getParentDirectory().getFullPathName());
@@ -486,8 +486,8 @@ TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)
 
     // A cancelled chooser changes nothing.
     prompter->prompts.clear();
-    loadFromFile (s.loadButton2, juce::File());
-    EXPECT_EQ (s.pluginInstance2, nullptr);
+    loadFromFile (s.slot (2).loadButton, juce::File());
+    EXPECT_EQ (s.slot (2).instance, nullptr);
     EXPECT_EQ (prompter->prompts.size(), 1u);
 }
 
@@ -543,26 +543,26 @@ private:
 TEST_F (Loading, AFileWithSeveralTypesOffersThemInAMenu)
 {
     auto& s = start();
-    s.formatManager.addFormat (new TwoTypeFormat());
+    s.getFormatManager().addFormat (new TwoTypeFormat());
     const auto file = folder.getChildFile ("pair.twotypes");
     ASSERT_TRUE (file.create());
 
     // Dismissed: nothing but the remembered folder changes.
     prompter->menuAnswers.push_back (-1);
-    loadFromFile (s.loadButton1, file);
+    loadFromFile (s.slot (1).loadButton, file);
     ASSERT_EQ (prompter->prompts.size(), 2u);
     EXPECT_EQ (prompter->prompts[1].kind, "menu");
     EXPECT_EQ (prompter->prompts[1].buttonsOrItems, juce::StringArray ({ "FixtureGain", "FixtureTanh" }));
-    EXPECT_EQ (s.pluginInstance1, nullptr);
+    EXPECT_EQ (s.slot (1).instance, nullptr);
     EXPECT_EQ (readSettingsFile()->getValue ("lastOpenedDir"), folder.getFullPathName());
 
     // The second item's type is loaded.
     prompter->menuAnswers.push_back (1);
-    loadFromFile (s.loadButton1, file);
-    ASSERT_NE (s.pluginInstance1, nullptr);
-    EXPECT_TRUE (s.pluginInstance1->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
-    EXPECT_EQ (s.pluginDescription1.name, "FixtureTanh");
-    EXPECT_EQ (s.pluginDescription1.pluginFormatName, "TwoTypes");
+    loadFromFile (s.slot (1).loadButton, file);
+    ASSERT_NE (s.slot (1).instance, nullptr);
+    EXPECT_TRUE (s.slot (1).instance->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
+    EXPECT_EQ (s.slot (1).description.name, "FixtureTanh");
+    EXPECT_EQ (s.slot (1).description.pluginFormatName, "TwoTypes");
     EXPECT_TRUE (prompter->messages().isEmpty()) << prompter->messages();
 }
 
@@ -570,21 +570,21 @@ TEST_F (Loading, EndToEndTwoSlotsMeasuredComparedHiddenAndUnloaded)
 {
     auto& s = start();
     const auto vst2Gain = testsupport::vst2Fixture ("FixtureGain");
-    loadFromFile (s.loadButton1, testsupport::vst3Fixture ("FixtureGain"));
-    loadFromFile (s.loadButton2, vst2Gain);
-    ASSERT_NE (s.pluginInstance1, nullptr);
-    ASSERT_NE (s.pluginInstance2, nullptr);
-    EXPECT_EQ (s.pluginDescription2.pluginFormatName, "VST");
-    EXPECT_EQ (s.pluginDescription1.pluginFormatName, "VST3");
-    const auto name1 = s.pluginInstance1->getName(), name2 = s.pluginInstance2->getName();
-    EXPECT_EQ (s.loadButton1.getButtonText(), name1);
-    EXPECT_EQ (s.loadButton2.getButtonText(), name2);
-    EXPECT_EQ (s.pluginNameLabel.getText(), name1 + "/" + name2);
+    loadFromFile (s.slot (1).loadButton, testsupport::vst3Fixture ("FixtureGain"));
+    loadFromFile (s.slot (2).loadButton, vst2Gain);
+    ASSERT_NE (s.slot (1).instance, nullptr);
+    ASSERT_NE (s.slot (2).instance, nullptr);
+    EXPECT_EQ (s.slot (2).description.pluginFormatName, "VST");
+    EXPECT_EQ (s.slot (1).description.pluginFormatName, "VST3");
+    const auto name1 = s.slot (1).instance->getName(), name2 = s.slot (2).instance->getName();
+    EXPECT_EQ (s.slot (1).loadButton.getButtonText(), name1);
+    EXPECT_EQ (s.slot (2).loadButton.getButtonText(), name2);
+    EXPECT_EQ (s.getPluginNameLabel().getText(), name1 + "/" + name2);
     EXPECT_TRUE (prompter->messages().isEmpty()) << prompter->messages();
 
     // Both gain-of-0.5 fixtures measure -6.02 dB in the Linear tab.
-    auto& linear = *s.linearTab;
-    for (auto* source : { s.audioThread1.get(), s.audioThread2.get() })
+    auto& linear = *s.getTabAs<LinearAnalysisComponent> (0);
+    for (auto* source : { s.slot (1).thread.get(), s.slot (2).thread.get() })
     {
         const auto curve = waitForCurve (linear, source);
         ASSERT_FALSE (curve.empty());
@@ -595,25 +595,25 @@ TEST_F (Loading, EndToEndTwoSlotsMeasuredComparedHiddenAndUnloaded)
     // Both sources on screen, slot 2 drawn last; "M" hides slot 2 in the current tab only.
     const auto slot2Top = OpenGLGraph::curveColour (1, 1, 2);
     ASSERT_TRUE (waitForGraphColour (slot2Top).isValid());
-    s.hideButton2.triggerClick();
+    s.slot (2).hideButton.triggerClick();
     runMessages (50);
     EXPECT_FALSE (linear.showAudioThread2.load());
     EXPECT_TRUE (s.getTab (5)->showAudioThread2.load());
     const auto hidden = waitForGraphColour (OpenGLGraph::curveColour (0, 1, 2));
     ASSERT_TRUE (hidden.isValid());
     EXPECT_EQ (countPixelsNear (hidden, slot2Top), 0);
-    s.hideButton2.triggerClick();
+    s.slot (2).hideButton.triggerClick();
     runMessages (50);
     EXPECT_TRUE (linear.showAudioThread2.load());
 
     // The difference switch reaches all six tabs; identical plug-ins differ by 0 dB.
-    s.parallelOrMinusButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::parallelOrMinus).triggerClick();
     runMessages (50);
     for (int i = 0; i < MainContentComponent::numTabs; ++i)
         EXPECT_TRUE (s.getTab (i)->differenceMode.load()) << i;
     {
-        const auto a = curveInAxes (linear, s.audioThread1.get(), 0);
-        const auto b = curveInAxes (linear, s.audioThread2.get(), 0);
+        const auto a = curveInAxes (linear, s.slot (1).thread.get(), 0);
+        const auto b = curveInAxes (linear, s.slot (2).thread.get(), 0);
         ASSERT_EQ (a.size(), b.size());
         for (size_t p = 0; p < a.size(); ++p)
             ASSERT_NEAR (a[p].y - b[p].y, 0.0, 1e-3);
@@ -627,24 +627,24 @@ TEST_F (Loading, EndToEndTwoSlotsMeasuredComparedHiddenAndUnloaded)
                 offCentre += countPixelsNear (frame.getClippedImage ({ 0, y, frame.getWidth(), 1 }), slot1Top());
         EXPECT_EQ (offCentre, 0);
     }
-    s.parallelOrMinusButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::parallelOrMinus).triggerClick();
     runMessages (50);
     EXPECT_FALSE (s.getTab (3)->differenceMode.load());
 
     // "X" unloads slot 1: instance, thread, window and the tabs' pointers go.
-    s.hideButton1.triggerClick();
+    s.slot (1).hideButton.triggerClick();
     runMessages (50);
-    s.unloadButton1.triggerClick();
+    s.slot (1).unloadButton.triggerClick();
     runMessages (50);
-    EXPECT_EQ (s.pluginInstance1, nullptr);
-    EXPECT_EQ (s.audioThread1, nullptr);
-    EXPECT_EQ (s.pluginWindow1, nullptr);
-    EXPECT_FALSE (s.hideButton1.getToggleState());
+    EXPECT_EQ (s.slot (1).instance, nullptr);
+    EXPECT_EQ (s.slot (1).thread, nullptr);
+    EXPECT_EQ (s.slot (1).window, nullptr);
+    EXPECT_FALSE (s.slot (1).hideButton.getToggleState());
     for (int i = 0; i < MainContentComponent::numTabs; ++i)
         EXPECT_EQ (s.getTab (i)->getAudioThread1(), nullptr);
-    EXPECT_EQ (s.pluginNameLabel.getText(), name2);
-    EXPECT_EQ (s.loadButton1.getButtonText(), "Load #1 (file)");
-    EXPECT_TRUE (s.audioThread2->isThreadRunning());
+    EXPECT_EQ (s.getPluginNameLabel().getText(), name2);
+    EXPECT_EQ (s.slot (1).loadButton.getButtonText(), "Load #1 (file)");
+    EXPECT_TRUE (s.slot (2).thread->isThreadRunning());
 }
 
 TEST_F (Loading, PluginWindows)
@@ -667,42 +667,42 @@ TEST_F (Loading, PluginWindows)
         EXPECT_EQ (w->getContentComponent(), w->editor);
         EXPECT_EQ (w->findColour (juce::DocumentWindow::backgroundColourId).getARGB(), 0xffd3d3d3u);
     };
-    checkWindow (s.pluginWindow1.get(), 1, s.pluginInstance1.get());
-    checkWindow (s.pluginWindow2.get(), 2, s.pluginInstance2.get());
+    checkWindow (s.slot (1).window.get(), 1, s.slot (1).instance.get());
+    checkWindow (s.slot (2).window.get(), 2, s.slot (2).instance.get());
     EXPECT_EQ (PluginWindow::titleFor ("EQ", 2), "EQ (#2)");
 
     // One click closes both, the next opens both again.
-    s.pluginWindowButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::pluginWindow).triggerClick();
     runMessages (50);
-    EXPECT_EQ (s.pluginWindow1, nullptr);
-    EXPECT_EQ (s.pluginWindow2, nullptr);
-    s.pluginWindowButton->triggerClick();
+    EXPECT_EQ (s.slot (1).window, nullptr);
+    EXPECT_EQ (s.slot (2).window, nullptr);
+    s.getToolbar().button (ScreenToolbar::pluginWindow).triggerClick();
     runMessages (50);
-    checkWindow (s.pluginWindow1.get(), 1, s.pluginInstance1.get());
-    checkWindow (s.pluginWindow2.get(), 2, s.pluginInstance2.get());
+    checkWindow (s.slot (1).window.get(), 1, s.slot (1).instance.get());
+    checkWindow (s.slot (2).window.get(), 2, s.slot (2).instance.get());
 
     // Its own close button: the slot's pointer is cleared and the plug-in keeps running.
-    s.pluginWindow2->closeButtonPressed();
-    EXPECT_EQ (s.pluginWindow2, nullptr);
-    EXPECT_NE (s.pluginInstance2, nullptr);
-    ASSERT_NE (s.audioThread2, nullptr);
-    EXPECT_TRUE (s.audioThread2->isThreadRunning());
-    EXPECT_EQ (s.pluginInstance2->getActiveEditor(), nullptr);
+    s.slot (2).window->closeButtonPressed();
+    EXPECT_EQ (s.slot (2).window, nullptr);
+    EXPECT_NE (s.slot (2).instance, nullptr);
+    ASSERT_NE (s.slot (2).thread, nullptr);
+    EXPECT_TRUE (s.slot (2).thread->isThreadRunning());
+    EXPECT_EQ (s.slot (2).instance->getActiveEditor(), nullptr);
     // With one window open, a click closes it and opens none.
-    s.pluginWindowButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::pluginWindow).triggerClick();
     runMessages (50);
-    EXPECT_EQ (s.pluginWindow1, nullptr);
-    EXPECT_EQ (s.pluginWindow2, nullptr);
+    EXPECT_EQ (s.slot (1).window, nullptr);
+    EXPECT_EQ (s.slot (2).window, nullptr);
 
     // With Ctrl held the generic editor is used for both slots; an empty slot gets none.
     s.unloadPlugin (2);
     s.togglePluginWindows (true);
-    checkWindow (s.pluginWindow1.get(), 1, s.pluginInstance1.get());
-    EXPECT_EQ (s.pluginWindow2, nullptr);
+    checkWindow (s.slot (1).window.get(), 1, s.slot (1).instance.get());
+    EXPECT_EQ (s.slot (2).window, nullptr);
     s.togglePluginWindows (false);
     s.unloadPlugin (1);
     s.togglePluginWindows (false); // nothing loaded: nothing happens
-    EXPECT_EQ (s.pluginWindow1, nullptr);
+    EXPECT_EQ (s.slot (1).window, nullptr);
 }
 
 namespace
@@ -750,7 +750,7 @@ TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
 
     // "shot" becomes "shot.png"; the picture ends above the version line and shows the curves.
     prompter->files.push_back (folder.getChildFile ("shot"));
-    s.cameraButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::camera).triggerClick();
     runMessages (50);
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].kind, "save");
@@ -766,9 +766,9 @@ TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), s.getWidth());
-    EXPECT_EQ (image.getHeight(), s.versionLabel.getY());
+    EXPECT_EQ (image.getHeight(), s.getVersionLabel().getY());
     // The curve, blended over the backdrop, where the plain snapshot of the screen has none.
-    const auto plain = s.createComponentSnapshot (s.getLocalBounds().withHeight (s.versionLabel.getY()), true, 1.0f);
+    const auto plain = s.createComponentSnapshot (s.getLocalBounds().withHeight (s.getVersionLabel().getY()), true, 1.0f);
     const auto curveNearby = [] (const juce::Image& picture, int x, int y)
     { return countPixelsNear (picture.getClippedImage ({ x, y, 1, 1 }), slot1Top(), 60) == 1; };
     int curvePixels = 0;
@@ -783,7 +783,7 @@ TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
     // The curve lies in the picture where the graph has it on the screen: the graph's
     // own frame at the graph's place in the screen. The mouse read-out, which the frame
     // draws over the curves while the display's pointer is over the plot, is no curve.
-    auto* tab = s.tabs.getCurrentAnalysisTab();
+    auto* tab = s.getTabs().getCurrentAnalysisTab();
     auto& graph = tab->getGraph();
     const auto frame = waitForGraphColour (slot1Top());
     ASSERT_TRUE (frame.isValid());
@@ -807,7 +807,7 @@ TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
         prompter->prompts.clear();
         prompter->files.push_back (folder.getChildFile ("shot"));
         prompter->okCancelAnswers.push_back (overwrite);
-        s.cameraButton->triggerClick();
+        s.getToolbar().button (ScreenToolbar::camera).triggerClick();
         runMessages (50);
         ASSERT_EQ (prompter->prompts.size(), 2u);
         EXPECT_EQ (prompter->prompts[1].kind, "okCancel");
@@ -819,7 +819,7 @@ TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
 
     // Another extension is kept, and the file still holds a PNG image.
     prompter->files.push_back (folder.getChildFile ("shot.jpg"));
-    s.cameraButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::camera).triggerClick();
     runMessages (50);
     {
         juce::FileInputStream in (folder.getChildFile ("shot.jpg"));
@@ -829,14 +829,14 @@ TEST_F (Loading, ScreenshotIsAPngOfTheScreenWithTheGraph)
     // A file that cannot be written says so.
     prompter->prompts.clear();
     prompter->files.push_back (folder.getChildFile ("missing").getChildFile ("shot"));
-    s.cameraButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::camera).triggerClick();
     runMessages (50);
     EXPECT_TRUE (prompter->messages().startsWith ("Could not save the screenshot / ")) << prompter->messages();
     EXPECT_FALSE (folder.getChildFile ("missing").exists());
 
     // Cancelled: nothing is written.
     prompter->files.push_back (juce::File());
-    s.cameraButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::camera).triggerClick();
     runMessages (50);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 2);
 }
@@ -847,11 +847,11 @@ TEST_F (Loading, TextExportWritesTheCurrentCurvesOfBothSlots)
     const auto gain = vst3 ("FixtureGain");
     s.loadPlugin (&gain, 1);
     s.loadPlugin (&gain, 2);
-    ASSERT_FALSE (waitForCurve (*s.linearTab, s.audioThread1.get()).empty());
-    ASSERT_FALSE (waitForCurve (*s.linearTab, s.audioThread2.get()).empty());
+    ASSERT_FALSE (waitForCurve (*s.getTabAs<LinearAnalysisComponent> (0), s.slot (1).thread.get()).empty());
+    ASSERT_FALSE (waitForCurve (*s.getTabAs<LinearAnalysisComponent> (0), s.slot (2).thread.get()).empty());
 
     prompter->files.push_back (folder.getChildFile ("curves"));
-    s.writeTextFileButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::writeTextFile).triggerClick();
     runMessages (50);
     ASSERT_EQ (prompter->prompts.size(), 1u);
     EXPECT_EQ (prompter->prompts[0].title, "Select output file");
@@ -860,7 +860,7 @@ TEST_F (Loading, TextExportWritesTheCurrentCurvesOfBothSlots)
 
     // Exactly what the tab writes for its curves now (impulse measurements do not change between passes).
     juce::MemoryOutputStream expected;
-    s.linearTab->writeGraphs (expected);
+    s.getTabAs<LinearAnalysisComponent> (0)->writeGraphs (expected);
     EXPECT_EQ (file.loadFileAsString(), expected.toString());
     const auto text = file.loadFileAsString();
     for (const char* header : { "Graph #0 from AudioThread1\r\n", "Graph #1 from AudioThread1\r\n",
@@ -875,7 +875,7 @@ TEST_F (Loading, TextExportWritesTheCurrentCurvesOfBothSlots)
     // An existing file is asked about under its final name.
     prompter->files.push_back (folder.getChildFile ("curves.dat"));
     prompter->okCancelAnswers.push_back (false);
-    s.writeTextFileButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::writeTextFile).triggerClick();
     runMessages (50);
     EXPECT_EQ (prompter->prompts.back().title, "File already exists");
     EXPECT_EQ (file.loadFileAsString(), text);
@@ -903,12 +903,12 @@ TEST_F (Loading, ThirdPartyVst2IsMeasuredFlatAtItsDefaults)
     if (! eq.existsAsFile())
         GTEST_SKIP() << "dpf-plugins-vst is not installed";
     auto& s = start();
-    loadFromFile (s.loadButton1, eq);
-    ASSERT_NE (s.pluginInstance1, nullptr) << prompter->messages();
-    EXPECT_EQ (s.pluginDescription1.pluginFormatName, "VST");
-    EXPECT_EQ (s.loadButton1.getButtonText(), s.pluginInstance1->getName());
+    loadFromFile (s.slot (1).loadButton, eq);
+    ASSERT_NE (s.slot (1).instance, nullptr) << prompter->messages();
+    EXPECT_EQ (s.slot (1).description.pluginFormatName, "VST");
+    EXPECT_EQ (s.slot (1).loadButton.getButtonText(), s.slot (1).instance->getName());
 
-    const auto curve = waitForCurve (*s.linearTab, s.audioThread1.get());
+    const auto curve = waitForCurve (*s.getTabAs<LinearAnalysisComponent> (0), s.slot (1).thread.get());
     ASSERT_FALSE (curve.empty());
     int checked = 0;
     for (const auto& p : curve)
@@ -940,7 +940,7 @@ void replaceAndReloadWithExposes (Loading& t, int tabIndex)
         runMessages (60);
     };
 
-    s.tabs.setCurrentTabIndex (tabIndex);
+    s.getTabs().setCurrentTabIndex (tabIndex);
     for (int slot : { 1, 2 })
     {
         for (bool otherFull : { false, true })
@@ -951,9 +951,9 @@ void replaceAndReloadWithExposes (Loading& t, int tabIndex)
             expose();
             if (otherFull)
                 s.loadPlugin (&gain, slot == 1 ? 2 : 1);
-            auto& load = slot == 1 ? s.loadButton1 : s.loadButton2;
-            auto& unload = slot == 1 ? s.unloadButton1 : s.unloadButton2;
-            auto& instance = slot == 1 ? s.pluginInstance1 : s.pluginInstance2;
+            auto& load = slot == 1 ? s.slot (1).loadButton : s.slot (2).loadButton;
+            auto& unload = slot == 1 ? s.slot (1).unloadButton : s.slot (2).unloadButton;
+            auto& instance = slot == 1 ? s.slot (1).instance : s.slot (2).instance;
 
             for (int round = 0; round < 2; ++round)
             {
@@ -976,7 +976,7 @@ void replaceAndReloadWithExposes (Loading& t, int tabIndex)
         }
     }
     // Still measuring and drawing after all that.
-    s.tabs.setCurrentTabIndex (0);
+    s.getTabs().setCurrentTabIndex (0);
     ASSERT_TRUE (t.waitForGraphColour (OpenGLGraph::curveColour (1, 1, 2)).isValid());
 }
 

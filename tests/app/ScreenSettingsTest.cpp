@@ -84,30 +84,30 @@ int settingsWindowsOnDesktop()
 TEST_F (ScreenSettings, IconOpensOneWindowAt150)
 {
     auto& s = startWithBothSlots();
-    EXPECT_TRUE (s.settingsButton->isEnabled());
-    ASSERT_NE (s.settingsComponent, nullptr);
-    EXPECT_EQ (s.settingsComponent->getBounds().getWidth(), 300);
-    EXPECT_EQ (s.settingsComponent->getBounds().getHeight(), 300);
-    EXPECT_EQ (s.settingsComponent->getEdition(), SettingsComponent::Edition::application);
+    EXPECT_TRUE (s.getToolbar().button (ScreenToolbar::settings).isEnabled());
+    ASSERT_NE (s.getSettingsComponent(), nullptr);
+    EXPECT_EQ (s.getSettingsComponent()->getBounds().getWidth(), 300);
+    EXPECT_EQ (s.getSettingsComponent()->getBounds().getHeight(), 300);
+    EXPECT_EQ (s.getSettingsComponent()->getEdition(), SettingsComponent::Edition::application);
 
     for (int click = 0; click < 2; ++click)
     {
         SCOPED_TRACE (click);
-        s.settingsButton->triggerClick();
+        s.getToolbar().button (ScreenToolbar::settings).triggerClick();
         runMessages (50);
-        ASSERT_NE (s.settingsWindow, nullptr);
-        EXPECT_EQ (s.settingsWindow->getPosition(), juce::Point<int> (150, 150));
-        EXPECT_TRUE (s.settingsWindow->isVisible());
-        EXPECT_EQ (s.settingsWindow->getContentComponent(), s.settingsComponent.get());
+        ASSERT_NE (s.getSettingsWindow(), nullptr);
+        EXPECT_EQ (s.getSettingsWindow()->getPosition(), juce::Point<int> (150, 150));
+        EXPECT_TRUE (s.getSettingsWindow()->isVisible());
+        EXPECT_EQ (s.getSettingsWindow()->getContentComponent(), s.getSettingsComponent());
         // The window fits the component.
-        EXPECT_EQ (s.settingsWindow->getContentComponent()->getWidth(), 300);
+        EXPECT_EQ (s.getSettingsWindow()->getContentComponent()->getWidth(), 300);
         EXPECT_EQ (settingsWindowsOnDesktop(), 1);
     }
     // Closing hides the window; the component stays the screen's.
-    s.settingsWindow->closeButtonPressed();
+    s.getSettingsWindow()->closeButtonPressed();
     EXPECT_EQ (settingsWindowsOnDesktop(), 0);
-    s.settingsWindow.reset();
-    EXPECT_EQ (s.settingsComponent->getParentComponent(), nullptr);
+    s.deleteSettingsWindow();
+    EXPECT_EQ (s.getSettingsComponent()->getParentComponent(), nullptr);
     EXPECT_EQ (prepared.size(), 0u);
 }
 
@@ -130,21 +130,21 @@ TEST_F (ScreenSettings, AChangeRecreatesEverySourceInOrderAtTheNewRateAndLength)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ((s.settingsComponent.get()->*c.box).getItemText (c.id - 1));
-        auto* old1 = s.audioThread1.get();
-        auto* old2 = s.audioThread2.get();
+        SCOPED_TRACE ((s.getSettingsComponent()->*c.box).getItemText (c.id - 1));
+        auto* old1 = s.slot (1).thread.get();
+        auto* old2 = s.slot (2).thread.get();
         prepared.clear();
         screenMessages.count = 0;
 
-        (s.settingsComponent.get()->*c.box).setSelectedId (c.id);
+        (s.getSettingsComponent()->*c.box).setSelectedId (c.id);
         runMessages (100);
 
         EXPECT_EQ (prepared, (std::vector<juce::String> { "Recording1", "Recording2" }));
-        EXPECT_EQ (s.analysisSampleRate, c.rate);
-        EXPECT_EQ (s.analysisLength, c.length);
-        EXPECT_NE (s.audioThread1.get(), old1);
-        EXPECT_NE (s.audioThread2.get(), old2);
-        for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
+        EXPECT_EQ (s.getAnalysisSampleRate(), c.rate);
+        EXPECT_EQ (s.getAnalysisLength(), c.length);
+        EXPECT_NE (s.slot (1).thread.get(), old1);
+        EXPECT_NE (s.slot (2).thread.get(), old2);
+        for (auto* thread : { s.slot (1).thread.get(), s.slot (2).thread.get() })
         {
             ASSERT_NE (thread, nullptr);
             EXPECT_TRUE (thread->isThreadRunning());
@@ -154,14 +154,14 @@ TEST_F (ScreenSettings, AChangeRecreatesEverySourceInOrderAtTheNewRateAndLength)
         }
         for (int i = 0; i < MainContentComponent::numTabs; ++i)
         {
-            EXPECT_EQ (s.getTab (i)->getAudioThread1(), s.audioThread1.get());
-            EXPECT_EQ (s.getTab (i)->getAudioThread2(), s.audioThread2.get());
+            EXPECT_EQ (s.getTab (i)->getAudioThread1(), s.slot (1).thread.get());
+            EXPECT_EQ (s.getTab (i)->getAudioThread2(), s.slot (2).thread.get());
         }
         // The Linear tab's frequency axis: from the new length's lowest bin to the new
         // rate's half.
         float left = -1.0f, right = 1.0f, y = 0.0f;
-        s.linearTab->mapToAxes (left, y);
-        s.linearTab->mapToAxes (right, y);
+        s.getTabAs<LinearAnalysisComponent> (0)->mapToAxes (left, y);
+        s.getTabAs<LinearAnalysisComponent> (0)->mapToAxes (right, y);
         EXPECT_NEAR (left, LinearCurveMaths::lowestFrequency (c.rate, c.length), 1e-3);
         EXPECT_NEAR (right, c.rate / 2.0f, 0.5f);
         // The plug-in edition's processor learns of it.
@@ -190,26 +190,26 @@ TEST_F (ScreenSettings, TheTestToneKeepsItsFrequencyAcrossRateAndLengthChanges)
         { &SettingsComponent::sampleRateBox, 3, 8000.0, 8000.0 }, // back to 44100
         { &SettingsComponent::sampleRateBox, 1, 0.0, 5511.8 },  // 11025: the highest, N/2 - 1 periods
     };
-    auto& slider = s.harmonicTab->getFrequencySlider();
+    auto& slider = s.getTabAs<HarmonicAnalysisComponent> (1)->getFrequencySlider();
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ((s.settingsComponent.get()->*c.box).getItemText (c.id - 1));
+        SCOPED_TRACE ((s.getSettingsComponent()->*c.box).getItemText (c.id - 1));
         if (c.toneBefore > 0.0)
             slider.setValue (c.toneBefore, juce::sendNotificationSync);
-        const double stepBefore = (double) s.analysisSampleRate / s.analysisLength;
-        const double before = s.audioThread1->getNumSinePeriods() * stepBefore;
+        const double stepBefore = (double) s.getAnalysisSampleRate() / s.getAnalysisLength();
+        const double before = s.slot (1).thread->getNumSinePeriods() * stepBefore;
 
-        (s.settingsComponent.get()->*c.box).setSelectedId (c.id);
+        (s.getSettingsComponent()->*c.box).setSelectedId (c.id);
         runMessages (100);
 
-        const float rate = s.analysisSampleRate;
-        const int n = s.analysisLength;
+        const float rate = s.getAnalysisSampleRate();
+        const int n = s.getAnalysisLength();
         // One period step is fs / N: the tone lies within half a step of the one before
         // (where that one is still playable), and within the two grids' half steps of
         // the one chosen, less than 1 Hz of drift over the whole table.
         const double halfStep = 0.5 * rate / n + 1e-3;
         const double tolerance = halfStep + 0.5 * stepBefore + 1.0;
-        for (auto* thread : { s.audioThread1.get(), s.audioThread2.get() })
+        for (auto* thread : { s.slot (1).thread.get(), s.slot (2).thread.get() })
         {
             ASSERT_NE (thread, nullptr);
             const int periods = thread->getNumSinePeriods();
@@ -222,8 +222,8 @@ TEST_F (ScreenSettings, TheTestToneKeepsItsFrequencyAcrossRateAndLengthChanges)
                 EXPECT_NEAR (after, before, halfStep);
             }
         }
-        EXPECT_EQ (appProperties->getUserSettings()->getIntValue ("numofsineperiods"), s.audioThread1->getNumSinePeriods());
-        s.harmonicTab->updateControlsFromThread();
+        EXPECT_EQ (appProperties->getUserSettings()->getIntValue ("numofsineperiods"), s.slot (1).thread->getNumSinePeriods());
+        s.getTabAs<HarmonicAnalysisComponent> (1)->updateControlsFromThread();
         EXPECT_NEAR (slider.getValue(), c.toneAfter, tolerance);
     }
 }
@@ -231,8 +231,8 @@ TEST_F (ScreenSettings, TheTestToneKeepsItsFrequencyAcrossRateAndLengthChanges)
 TEST_F (ScreenSettings, ABackgroundChangeRepaintsAndRecreatesNothing)
 {
     auto& s = startWithBothSlots();
-    auto* thread1 = s.audioThread1.get();
-    auto* thread2 = s.audioThread2.get();
+    auto* thread1 = s.slot (1).thread.get();
+    auto* thread2 = s.slot (2).thread.get();
     struct Case
     {
         juce::TextButton SettingsComponent::*button;
@@ -242,12 +242,12 @@ TEST_F (ScreenSettings, ABackgroundChangeRepaintsAndRecreatesNothing)
                            Case { &SettingsComponent::blackButton, 0xff000000 },
                            Case { &SettingsComponent::blueButton, 0xff32435f } })
     {
-        SCOPED_TRACE ((s.settingsComponent.get()->*c.button).getButtonText());
-        (s.settingsComponent.get()->*c.button).triggerClick();
+        SCOPED_TRACE ((s.getSettingsComponent()->*c.button).getButtonText());
+        (s.getSettingsComponent()->*c.button).triggerClick();
         runMessages (100);
-        EXPECT_EQ (s.backgroundColour.getARGB(), c.colour);
-        EXPECT_EQ (s.audioThread1.get(), thread1);
-        EXPECT_EQ (s.audioThread2.get(), thread2);
+        EXPECT_EQ (s.getBackgroundColour().getARGB(), c.colour);
+        EXPECT_EQ (s.slot (1).thread.get(), thread1);
+        EXPECT_EQ (s.slot (2).thread.get(), thread2);
         EXPECT_TRUE (thread1->isThreadRunning());
         EXPECT_EQ (prepared.size(), 0u);
         EXPECT_EQ (screenMessages.count, 0);
@@ -265,10 +265,10 @@ TEST_F (ScreenSettings, StartUpSelectionsRecreateNothing)
     juce::PluginDescription description;
     description.name = "Recording1";
     screen->putPluginInSlot (std::make_unique<RecordingInstance> ("Recording1", prepared), description, 1);
-    auto* thread = screen->audioThread1.get();
+    auto* thread = screen->slot (1).thread.get();
     prepared.clear();
     runMessages (100);
-    EXPECT_EQ (screen->audioThread1.get(), thread);
+    EXPECT_EQ (screen->slot (1).thread.get(), thread);
     EXPECT_EQ (prepared.size(), 0u);
 }
 
@@ -280,9 +280,9 @@ TEST_F (ScreenSettings, SaveAsDefaultThatCannotWriteTheFileSaysWhichAndWhy)
 
     screen = std::make_unique<MainContentComponent>();
     auto* prompter = new apptest::ScriptedPrompter();
-    screen->prompter.reset (prompter);
+    screen->setPrompter (std::unique_ptr<UserPrompter> (prompter));
     runMessages (100);
-    auto& settings = *screen->settingsComponent;
+    auto& settings = *screen->getSettingsComponent();
     const auto folder = AppSettings::makerFolder();
     ASSERT_TRUE (folder.isDirectory());
 
@@ -339,8 +339,8 @@ TEST_F (ScreenSettings, AFileWithAByteOrderMarkReadsAsTheSameFile)
         ASSERT_TRUE (file.replaceWithData (bytes->getData(), bytes->getSize()));
         screen = std::make_unique<MainContentComponent>();
         runMessages (100);
-        const auto& s = *screen->settingsComponent;
-        reads.push_back ({ screen->analysisSampleRate, s.getQuality(), s.getSpeed(), s.getBackgroundColour(),
+        const auto& s = *screen->getSettingsComponent();
+        reads.push_back ({ screen->getAnalysisSampleRate(), s.getQuality(), s.getSpeed(), s.getBackgroundColour(),
                            appProperties->getUserSettings()->getValue ("lastOpenedDir") });
         EXPECT_TRUE (file.existsAsFile());
         EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.corrupt*").size(), 0);

@@ -241,8 +241,8 @@ TEST_F (UpdateSplasherCheck, ScreenChecksTheAddressInItsSettings)
     {
         // Without an address the screen checks nothing.
         MainContentComponent screen;
-        ASSERT_NE (screen.updateSplasher, nullptr);
-        EXPECT_FALSE (screen.updateSplasher->isArmed());
+        ASSERT_NE (screen.getUpdateSplasher(), nullptr);
+        EXPECT_FALSE (screen.getUpdateSplasher()->isArmed());
         EXPECT_FALSE (marker.exists());
     }
 
@@ -255,7 +255,7 @@ TEST_F (UpdateSplasherCheck, ScreenChecksTheAddressInItsSettings)
     }
     {
         MainContentComponent screen;
-        auto& check = *screen.updateSplasher;
+        auto& check = *screen.getUpdateSplasher();
         EXPECT_TRUE (check.isArmed());
         EXPECT_TRUE (marker.existsAsFile());
         ASSERT_TRUE (runUntil ([&] { return check.hasFinished(); }, 10000));

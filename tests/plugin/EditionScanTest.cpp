@@ -41,7 +41,7 @@ struct EditionScan : ::testing::Test
         screen = processor->getMainContent();
         recorder = std::make_unique<AlertRecorder>();
         screen->showPluginBrowser();
-        return *screen->pluginListComponent;
+        return *screen->getPluginBrowser();
     }
 
     // Copies of the VST2 fixtures in the scanned folder.
@@ -69,7 +69,7 @@ struct EditionScan : ::testing::Test
     juce::StringArray found() const
     {
         juce::StringArray files;
-        for (const auto& type : screen->knownPluginList.getTypes())
+        for (const auto& type : screen->getKnownPluginList().getTypes())
             files.add (type.fileOrIdentifier);
         files.sort (false);
         return files;
@@ -101,7 +101,7 @@ TEST_F (EditionScan, TheInstalledApplicationExaminesTheFilesAndTheCrashingOnesAr
 
     EXPECT_EQ (scanFolder (b), "2 new plug-ins found of 2 plug-ins.");
     EXPECT_EQ (found(), good);
-    auto blacklist = screen->knownPluginList.getBlacklistedFiles();
+    auto blacklist = screen->getKnownPluginList().getBlacklistedFiles();
     blacklist.sort (false);
     EXPECT_EQ (blacklist, crashing);
     EXPECT_EQ (notFoundBoxes(), 0);
@@ -111,7 +111,7 @@ TEST_F (EditionScan, TheInstalledApplicationExaminesTheFilesAndTheCrashingOnesAr
     for (const auto& path : good)
     {
         const auto direct = testsupport::describePlugin (format, path);
-        const auto scanned = screen->knownPluginList.getTypeForFile (path);
+        const auto scanned = screen->getKnownPluginList().getTypeForFile (path);
         ASSERT_NE (scanned, nullptr) << path;
         EXPECT_TRUE (scanned->isDuplicateOf (direct)) << path;
         EXPECT_EQ (scanned->name, direct.name);
@@ -172,6 +172,6 @@ TEST_F (EditionScan, WithoutTheApplicationEachFileShowsNotFoundAndNothingIsAdded
     EXPECT_TRUE (runUntil ([this] { return notFoundBoxes() == 3; }, 5000)) << notFoundBoxes();
     pump (200);
     EXPECT_EQ (notFoundBoxes(), 3);
-    EXPECT_TRUE (screen->knownPluginList.getBlacklistedFiles().isEmpty());
+    EXPECT_TRUE (screen->getKnownPluginList().getBlacklistedFiles().isEmpty());
     EXPECT_TRUE (workersOf (getpid()).empty());
 }

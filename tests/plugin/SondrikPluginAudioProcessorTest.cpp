@@ -60,7 +60,7 @@ struct Edition : ::testing::Test
         processor.reset (dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
         screen = processor->getMainContent();
         prompter = new apptest::ScriptedPrompter();
-        screen->prompter.reset (prompter);
+        screen->setPrompter (std::unique_ptr<UserPrompter> (prompter));
         pump (50);
         return *processor;
     }
@@ -96,15 +96,15 @@ struct Edition : ::testing::Test
     bool settled()
     {
         return pumpUntil ([this] {
-            return processor->mirroredSerial1 == screen->getPluginSerial (1)
-                   && processor->mirroredSerial2 == screen->getPluginSerial (2);
+            return processor->processingSlot (1).mirroredSerial == screen->getPluginSerial (1)
+                   && processor->processingSlot (2).mirroredSerial == screen->getPluginSerial (2);
         });
     }
 
     // The slot's first magnitude curve in the Linear tab, in dB.
     std::vector<float> magnitudeCurve (AudioThread* source, MainContentComponent* on = nullptr)
     {
-        auto& tab = *(on != nullptr ? on : screen)->linearTab;
+        auto& tab = *(on != nullptr ? on : screen)->getTabAs<LinearAnalysisComponent> (0);
         std::vector<float> levels;
         pumpUntil ([&] {
             levels.clear();
@@ -127,7 +127,7 @@ struct Edition : ::testing::Test
     {
         auto* on = p.getMainContent();
         return pumpUntil ([&] {
-            return p.mirroredSerial1 == on->getPluginSerial (1) && p.mirroredSerial2 == on->getPluginSerial (2);
+            return p.processingSlot (1).mirroredSerial == on->getPluginSerial (1) && p.processingSlot (2).mirroredSerial == on->getPluginSerial (2);
         });
     }
 
@@ -215,22 +215,22 @@ TEST_F (Edition, ProcessorAnswersTheHostAsAnEffectWithoutProgramsOrMidi)
 TEST_F (Edition, ScreenHasNoHardwareSourceNoAudioDeviceAndAPlaySwitchOffScreen)
 {
     make();
-    EXPECT_FALSE (screen->edition.hasHardwareSource);
-    for (auto* button : { &screen->useHardwareButton, &screen->adjustLatencyButton, &screen->hideHardwareButton })
+    EXPECT_FALSE (screen->getEdition().hasHardwareSource);
+    for (auto* button : { &screen->hardware().useHardwareButton(), &screen->hardware().adjustLatencyButton(), &screen->hardware().hideHardwareButton() })
     {
         EXPECT_EQ (button->getParentComponent(), nullptr);
         EXPECT_TRUE (button->getButtonText().isEmpty());
         EXPECT_TRUE (button->getBounds().isEmpty());
     }
-    EXPECT_EQ (screen->deviceManager.getCurrentAudioDevice(), nullptr);
-    ASSERT_NE (screen->playSwitch, nullptr);
-    EXPECT_EQ (screen->playSwitch->getName(), "plugin1Or2");
-    EXPECT_EQ (screen->playSwitch->getParentComponent(), nullptr);
+    EXPECT_EQ (screen->getDeviceManager().getCurrentAudioDevice(), nullptr);
+    ASSERT_NE (screen->getPlaySwitch(), nullptr);
+    EXPECT_EQ (screen->getPlaySwitch()->getName(), "plugin1Or2");
+    EXPECT_EQ (screen->getPlaySwitch()->getParentComponent(), nullptr);
     EXPECT_FALSE (screen->getPlay1Or2());
     // The application's screen still has its hardware controls.
     MainContentComponent application;
-    EXPECT_EQ (application.useHardwareButton.getParentComponent(), &application);
-    EXPECT_EQ (application.playSwitch, nullptr);
+    EXPECT_EQ (application.hardware().useHardwareButton().getParentComponent(), &application);
+    EXPECT_EQ (application.getPlaySwitch(), nullptr);
 }
 
 TEST_F (Edition, GainFixtureInSlot1MeasuresMinus6dBAndPlaysThroughAProcessingInstanceOfItsOwn)
@@ -238,22 +238,22 @@ TEST_F (Edition, GainFixtureInSlot1MeasuresMinus6dBAndPlaysThroughAProcessingIns
     auto& p = make();
     const auto gain = vst3 ("FixtureGain");
     screen->loadPlugin (&gain, 1);
-    ASSERT_NE (screen->pluginInstance1, nullptr);
+    ASSERT_NE (screen->slot (1).instance, nullptr);
     ASSERT_TRUE (settled());
 
-    const auto levels = magnitudeCurve (screen->audioThread1.get());
+    const auto levels = magnitudeCurve (screen->slot (1).thread.get());
     ASSERT_FALSE (levels.empty());
     for (const auto level : levels)
         ASSERT_NEAR (level, 20.0 * std::log10 (0.5), 0.01);
 
-    ASSERT_NE (p.processingInstance1, nullptr);
-    EXPECT_NE (p.processingInstance1.get(), screen->pluginInstance1.get());
-    EXPECT_EQ (p.processingInstance1->getPluginDescription().fileOrIdentifier, gain.fileOrIdentifier);
-    EXPECT_EQ (p.mirroredInstance1, screen->pluginInstance1.get());
+    ASSERT_NE (p.processingSlot (1).instance, nullptr);
+    EXPECT_NE (p.processingSlot (1).instance.get(), screen->slot (1).instance.get());
+    EXPECT_EQ (p.processingSlot (1).instance->getPluginDescription().fileOrIdentifier, gain.fileOrIdentifier);
+    EXPECT_EQ (p.processingSlot (1).mirrored, screen->slot (1).instance.get());
     // Made before the host prepared anything: prepared at usable stand-ins, never at 0.
-    EXPECT_EQ (p.processingInstance1->getSampleRate(), SondrikPluginAudioProcessor::placeholderSampleRate);
-    EXPECT_EQ (p.processingInstance1->getBlockSize(), SondrikPluginAudioProcessor::placeholderBlockSize);
-    EXPECT_EQ (p.processingInstance2, nullptr);
+    EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), SondrikPluginAudioProcessor::placeholderSampleRate);
+    EXPECT_EQ (p.processingSlot (1).instance->getBlockSize(), SondrikPluginAudioProcessor::placeholderBlockSize);
+    EXPECT_EQ (p.processingSlot (2).instance, nullptr);
 }
 
 TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
@@ -263,7 +263,7 @@ TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
     const auto gain = vst2Copy ("FixtureGain", "Gain.so");
     screen->loadPlugin (&gain, 1);
     ASSERT_TRUE (settled());
-    const float settingsRate = screen->audioThread1->getSampleRate();
+    const float settingsRate = screen->slot (1).thread->getSampleRate();
     EXPECT_EQ (settingsRate, 44100.0f);
 
     // The host prepares on a thread of its own; the message thread prepares the
@@ -273,18 +273,18 @@ TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
     const bool hostReturned = pumpUntil ([&] { return returned.load(); });
     host.join();
     ASSERT_TRUE (hostReturned);
-    EXPECT_EQ (p.processingInstance1->getSampleRate(), 96000.0);
-    EXPECT_EQ (p.processingInstance1->getBlockSize(), 256);
-    ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->getSampleRate() == 96000.0f; }));
-    EXPECT_EQ (screen->hostSampleRate, 96000.0f);
-    EXPECT_EQ (screen->pluginInstance1->getSampleRate(), 96000.0);
+    EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 96000.0);
+    EXPECT_EQ (p.processingSlot (1).instance->getBlockSize(), 256);
+    ASSERT_TRUE (pumpUntil ([this] { return screen->slot (1).thread->getSampleRate() == 96000.0f; }));
+    EXPECT_EQ (screen->getHostSampleRate(), 96000.0f);
+    EXPECT_EQ (screen->slot (1).instance->getSampleRate(), 96000.0);
 
     // Another block size at the same rate leaves the analysis alone.
-    auto* atHostRate = screen->audioThread1.get();
+    auto* atHostRate = screen->slot (1).thread.get();
     p.prepareToPlay (96000.0, 1024);
     pump (100);
-    EXPECT_EQ (screen->audioThread1.get(), atHostRate);
-    EXPECT_EQ (p.processingInstance1->getBlockSize(), 1024);
+    EXPECT_EQ (screen->slot (1).thread.get(), atHostRate);
+    EXPECT_EQ (p.processingSlot (1).instance->getBlockSize(), 1024);
 
     // Nothing is prepared at no rate or no samples.
     for (const auto& [rate, block] : { std::pair { 0.0, 0 }, { 48000.0, 0 }, { 0.0, 512 },
@@ -294,8 +294,8 @@ TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
         pump (50);
         EXPECT_EQ (p.lastSampleRate, 96000.0) << rate << " " << block;
         EXPECT_EQ (p.lastBlockSize, 1024);
-        EXPECT_EQ (p.processingInstance1->getSampleRate(), 96000.0);
-        EXPECT_EQ (screen->audioThread1.get(), atHostRate);
+        EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 96000.0);
+        EXPECT_EQ (screen->slot (1).thread.get(), atHostRate);
     }
 
     // The analysis runs at the factor times the host's rate; the processing
@@ -303,13 +303,13 @@ TEST_F (Edition, HostRateFromAnyThreadReachesTheAnalysisOnTheMessageThread)
     screen->setOsFactor (4);
     screen->sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&p] { return p.osFactor == 4; }));
-    EXPECT_EQ (p.processingInstance1->getSampleRate(), 384000.0);
-    EXPECT_EQ (p.processingInstance1->getBlockSize(), 4096);
+    EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 384000.0);
+    EXPECT_EQ (p.processingSlot (1).instance->getBlockSize(), 4096);
     p.prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (pumpUntil ([this] { return screen->audioThread1->getSampleRate() == 192000.0f; }));
-    EXPECT_EQ (screen->analysisSampleRate, 192000.0f);
-    EXPECT_EQ (p.processingInstance1->getSampleRate(), 192000.0);
-    EXPECT_EQ (p.processingInstance1->getBlockSize(), 2048);
+    ASSERT_TRUE (pumpUntil ([this] { return screen->slot (1).thread->getSampleRate() == 192000.0f; }));
+    EXPECT_EQ (screen->getAnalysisSampleRate(), 192000.0f);
+    EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 192000.0);
+    EXPECT_EQ (p.processingSlot (1).instance->getBlockSize(), 2048);
 }
 
 TEST_F (Edition, SlotChangesMergedIntoOneMessageAreEachFollowed)
@@ -325,8 +325,8 @@ TEST_F (Edition, SlotChangesMergedIntoOneMessageAreEachFollowed)
     screen->loadPlugin (&gain, 1);
     screen->loadPlugin (&tanh, 2);
     ASSERT_TRUE (settled());
-    EXPECT_EQ (nameOf (p.processingInstance1), gain.fileOrIdentifier);
-    EXPECT_EQ (nameOf (p.processingInstance2), tanh.fileOrIdentifier);
+    EXPECT_EQ (nameOf (p.processingSlot (1).instance), gain.fileOrIdentifier);
+    EXPECT_EQ (nameOf (p.processingSlot (2).instance), tanh.fileOrIdentifier);
 
     // Slot 1 emptied and filled again, and slot 2 emptied, all in one message.
     const int serialBefore = screen->getPluginSerial (1);
@@ -335,9 +335,9 @@ TEST_F (Edition, SlotChangesMergedIntoOneMessageAreEachFollowed)
     screen->unloadPlugin (2);
     ASSERT_TRUE (settled());
     EXPECT_NE (screen->getPluginSerial (1), serialBefore);
-    EXPECT_EQ (nameOf (p.processingInstance1), tanh.fileOrIdentifier);
-    EXPECT_EQ (p.processingInstance2, nullptr);
-    EXPECT_EQ (p.mirroredInstance2, nullptr);
+    EXPECT_EQ (nameOf (p.processingSlot (1).instance), tanh.fileOrIdentifier);
+    EXPECT_EQ (p.processingSlot (2).instance, nullptr);
+    EXPECT_EQ (p.processingSlot (2).mirrored, nullptr);
 
     // The same plug-in unloaded and loaded again: a new instance, which may sit where
     // the old one was, still gets a processing instance of its own.
@@ -345,9 +345,9 @@ TEST_F (Edition, SlotChangesMergedIntoOneMessageAreEachFollowed)
     screen->unloadPlugin (1);
     screen->loadPlugin (&tanh, 1);
     ASSERT_TRUE (settled());
-    EXPECT_NE (p.mirroredSerial1, serialOfTanh);
-    EXPECT_EQ (p.mirroredInstance1, screen->pluginInstance1.get());
-    EXPECT_EQ (nameOf (p.processingInstance1), tanh.fileOrIdentifier);
+    EXPECT_NE (p.processingSlot (1).mirroredSerial, serialOfTanh);
+    EXPECT_EQ (p.processingSlot (1).mirrored, screen->slot (1).instance.get());
+    EXPECT_EQ (nameOf (p.processingSlot (1).instance), tanh.fileOrIdentifier);
 }
 
 TEST_F (Edition, PlaySwitchShowsWithTwoPluginsAndChoosesTheSlotThatPlays)
@@ -360,32 +360,32 @@ TEST_F (Edition, PlaySwitchShowsWithTwoPluginsAndChoosesTheSlotThatPlays)
 
     screen->loadPlugin (&gain, 1);
     ASSERT_TRUE (settled());
-    EXPECT_EQ (screen->playSwitch->getParentComponent(), nullptr);
-    const int latency1 = p.processingInstance1->getLatencySamples();
+    EXPECT_EQ (screen->getPlaySwitch()->getParentComponent(), nullptr);
+    const int latency1 = p.processingSlot (1).instance->getLatencySamples();
     EXPECT_EQ (p.getLatencySamples(), latency1);
 
     screen->loadPlugin (&delay, 2);
     ASSERT_TRUE (settled());
-    EXPECT_EQ (screen->playSwitch->getParentComponent(), screen);
-    EXPECT_TRUE (screen->playSwitch->isVisible());
-    const auto& b = screen->playSwitch->getBounds();
-    EXPECT_EQ (b.getX(), screen->unloadButton2.getRight() + 20 + juce::Font (12.0f).getStringWidth ("Play #1"));
-    EXPECT_EQ (b.getY(), screen->loadButton1.getY());
-    EXPECT_EQ (b.getHeight(), screen->loadButton1.getHeight());
+    EXPECT_EQ (screen->getPlaySwitch()->getParentComponent(), screen);
+    EXPECT_TRUE (screen->getPlaySwitch()->isVisible());
+    const auto& b = screen->getPlaySwitch()->getBounds();
+    EXPECT_EQ (b.getX(), screen->slot (2).unloadButton.getRight() + 20 + juce::Font (12.0f).getStringWidth ("Play #1"));
+    EXPECT_EQ (b.getY(), screen->slot (1).loadButton.getY());
+    EXPECT_EQ (b.getHeight(), screen->slot (1).loadButton.getHeight());
     EXPECT_GT (b.getWidth(), b.getHeight());
 
     // One click: one message, slot 2 plays and its latency is the processor's.
     messages.count = 0;
-    screen->playSwitch->triggerClick();
+    screen->getPlaySwitch()->triggerClick();
     ASSERT_TRUE (pumpUntil ([&p] { return bool (p.play1Or2); }));
     EXPECT_EQ (messages.count, 1);
     EXPECT_TRUE (screen->getPlay1Or2());
-    EXPECT_GT (p.processingInstance2->getLatencySamples(), 0);
-    EXPECT_EQ (p.getLatencySamples(), p.processingInstance2->getLatencySamples());
+    EXPECT_GT (p.processingSlot (2).instance->getLatencySamples(), 0);
+    EXPECT_EQ (p.getLatencySamples(), p.processingSlot (2).instance->getLatencySamples());
 
     screen->unloadPlugin (1);
     ASSERT_TRUE (settled());
-    EXPECT_EQ (screen->playSwitch->getParentComponent(), nullptr);
+    EXPECT_EQ (screen->getPlaySwitch()->getParentComponent(), nullptr);
     screen->removeChangeListener (&messages);
 }
 
@@ -395,8 +395,8 @@ TEST_F (Edition, ParameterChangesOfTheAnalysedPluginReachItsProcessingInstance)
     const auto parameterGain = vst3 ("FixtureParameterGain");
     screen->loadPlugin (&parameterGain, 1);
     ASSERT_TRUE (settled());
-    auto& analysed = screen->pluginInstance1->getParameters();
-    const auto& processing = p.processingInstance1->getParameters();
+    auto& analysed = screen->slot (1).instance->getParameters();
+    const auto& processing = p.processingSlot (1).instance->getParameters();
     ASSERT_FALSE (analysed.isEmpty());
     ASSERT_EQ (processing.size(), analysed.size());
 
@@ -408,7 +408,7 @@ TEST_F (Edition, ParameterChangesOfTheAnalysedPluginReachItsProcessingInstance)
     pump (50);
     EXPECT_NEAR (analysed[last]->getValue(), 0.25f, 1e-6f);
     // An index the processing instance lacks is ignored.
-    p.audioProcessorParameterChanged (screen->pluginInstance1.get(), processing.size() + 3, 0.5f);
+    p.audioProcessorParameterChanged (screen->slot (1).instance.get(), processing.size() + 3, 0.5f);
 }
 
 TEST_F (Edition, AProcessingInstanceThatCannotBeMadeWarnsOnlyForASlotThatHadOne)
@@ -423,7 +423,7 @@ TEST_F (Edition, AProcessingInstanceThatCannotBeMadeWarnsOnlyForASlotThatHadOne)
 
     screen->loadPlugin (&first, 1);
     ASSERT_TRUE (settled());
-    ASSERT_NE (p.processingInstance1, nullptr);
+    ASSERT_NE (p.processingSlot (1).instance, nullptr);
     EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
 
     screen->loadPlugin (&second, 1);
@@ -434,7 +434,7 @@ TEST_F (Edition, AProcessingInstanceThatCannotBeMadeWarnsOnlyForASlotThatHadOne)
     EXPECT_TRUE (prompter->prompts[0].message.startsWith ("Error: "));
     // The replaced plug-in is gone from the host's side too: it neither plays nor
     // delays, and the saved state does not bring it back.
-    EXPECT_EQ (p.processingInstance1, nullptr);
+    EXPECT_EQ (p.processingSlot (1).instance, nullptr);
     EXPECT_EQ (gainError (hostRun (p, input, 512), input, 1.0), 0.0);
     EXPECT_EQ (p.getLatencySamples(), 0);
     juce::MemoryBlock saved;
@@ -448,14 +448,14 @@ TEST_F (Edition, AProcessingInstanceThatCannotBeMadeWarnsOnlyForASlotThatHadOne)
     ASSERT_TRUE (pumpUntil ([this] { return prompter->prompts.size() == 2; }));
     screen->unloadPlugin (1);
     ASSERT_TRUE (settled());
-    EXPECT_EQ (p.processingInstance1, nullptr);
+    EXPECT_EQ (p.processingSlot (1).instance, nullptr);
 
     // A slot that never had a processing instance fails silently.
     screen->loadPlugin (&silent, 2);
     ASSERT_TRUE (juce::File (silent.fileOrIdentifier).deleteFile());
     pump (300);
-    EXPECT_EQ (p.processingInstance2, nullptr);
-    EXPECT_NE (screen->pluginInstance2, nullptr);
+    EXPECT_EQ (p.processingSlot (2).instance, nullptr);
+    EXPECT_NE (screen->slot (2).instance, nullptr);
     EXPECT_EQ (prompter->prompts.size(), 2u);
 }
 
@@ -484,8 +484,8 @@ TEST_F (Edition, EditorShowsTheProcessorsScreenWhichOutlivesIt)
     EXPECT_EQ (screen->getBounds(), juce::Rectangle<int> (0, 0, 1000, 750));
     EXPECT_TRUE (screen->isVisible());
 
-    screen->tabs.setCurrentTabIndex (5);
-    screen->playSwitch->triggerClick();
+    screen->getTabs().setCurrentTabIndex (5);
+    screen->getPlaySwitch()->triggerClick();
     ASSERT_TRUE (pumpUntil ([&p] { return bool (p.play1Or2); }));
 
     // Closed: the screen goes on without a parent, and what it posts reaches no editor.
@@ -497,7 +497,7 @@ TEST_F (Edition, EditorShowsTheProcessorsScreenWhichOutlivesIt)
     screen->repaint();
     ASSERT_TRUE (settled());
     pump (300);
-    EXPECT_TRUE (screen->audioThread1->isThreadRunning());
+    EXPECT_TRUE (screen->slot (1).thread->isThreadRunning());
 
     // Opened again: the same screen in the state it reached.
     editor.reset (p.createEditorIfNeeded());
@@ -507,10 +507,10 @@ TEST_F (Edition, EditorShowsTheProcessorsScreenWhichOutlivesIt)
     EXPECT_EQ (p.getMainContent(), screen);
     EXPECT_EQ (screen->getParentComponent(), editor.get());
     EXPECT_EQ (screen->getBounds(), juce::Rectangle<int> (0, 0, 1000, 750));
-    EXPECT_EQ (screen->tabs.getCurrentTabIndex(), 5);
+    EXPECT_EQ (screen->getTabs().getCurrentTabIndex(), 5);
     EXPECT_TRUE (screen->getPlay1Or2());
-    EXPECT_EQ (screen->playSwitch->getParentComponent(), screen);
-    EXPECT_NE (screen->pluginInstance1, nullptr);
+    EXPECT_EQ (screen->getPlaySwitch()->getParentComponent(), screen);
+    EXPECT_NE (screen->slot (1).instance, nullptr);
     editor.reset();
 }
 
@@ -545,9 +545,9 @@ TEST_F (Edition, TwoScreensEachPaintAtTheirOwnScaleAndBackground)
         dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
     auto* otherScreen = other->getMainContent();
     screen->setSize (1001, 751);
-    screen->settingsComponent->blackButton.triggerClick();
+    screen->getSettingsComponent()->blackButton.triggerClick();
     otherScreen->setSize (2000, 1500);
-    otherScreen->settingsComponent->greyButton.triggerClick();
+    otherScreen->getSettingsComponent()->greyButton.triggerClick();
     pump (100);
 
     struct Case
@@ -584,8 +584,8 @@ TEST_F (Edition, TwoScreensEachRampOverTheRangeTypedInTheirOwnDynamicsTab)
     std::unique_ptr<SondrikPluginAudioProcessor> other (
         dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
     auto* otherScreen = other->getMainContent();
-    screen->dynamicsTab->getRampMinLabel().setText ("-60", juce::sendNotificationSync);
-    otherScreen->dynamicsTab->getRampMinLabel().setText ("-30", juce::sendNotificationSync);
+    screen->getTabAs<DynamicsComponent> (4)->getRampMinLabel().setText ("-60", juce::sendNotificationSync);
+    otherScreen->getTabAs<DynamicsComponent> (4)->getRampMinLabel().setText ("-30", juce::sendNotificationSync);
     // A third instance, opened later, starts with the defaults of the settings.
     std::unique_ptr<SondrikPluginAudioProcessor> third (
         dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
@@ -593,13 +593,13 @@ TEST_F (Edition, TwoScreensEachRampOverTheRangeTypedInTheirOwnDynamicsTab)
     const auto gain = vst3 ("FixtureGain");
     for (auto* on : { screen, otherScreen, third->getMainContent() })
         on->loadPlugin (&gain, 1);
-    EXPECT_FLOAT_EQ (screen->audioThread1->getRampRange().minDb, -60.0f);
-    EXPECT_EQ (screen->dynamicsTab->getRampMinLabel().getText().getDoubleValue(), -60.0);
-    EXPECT_FLOAT_EQ (otherScreen->audioThread1->getRampRange().minDb, -30.0f);
-    EXPECT_FLOAT_EQ (third->getMainContent()->audioThread1->getRampRange().minDb, -100.0f);
-    EXPECT_EQ (third->getMainContent()->dynamicsTab->getRampMinLabel().getText().getDoubleValue(), -100.0);
+    EXPECT_FLOAT_EQ (screen->slot (1).thread->getRampRange().minDb, -60.0f);
+    EXPECT_EQ (screen->getTabAs<DynamicsComponent> (4)->getRampMinLabel().getText().getDoubleValue(), -60.0);
+    EXPECT_FLOAT_EQ (otherScreen->slot (1).thread->getRampRange().minDb, -30.0f);
+    EXPECT_FLOAT_EQ (third->getMainContent()->slot (1).thread->getRampRange().minDb, -100.0f);
+    EXPECT_EQ (third->getMainContent()->getTabAs<DynamicsComponent> (4)->getRampMinLabel().getText().getDoubleValue(), -100.0);
     for (auto* on : { screen, otherScreen, third->getMainContent() })
-        EXPECT_FLOAT_EQ (on->audioThread1->getRampRange().maxDb, 0.0f);
+        EXPECT_FLOAT_EQ (on->slot (1).thread->getRampRange().maxDb, 0.0f);
 }
 
 TEST_F (Edition, ARestoreRefusesAnInstrumentBeforeUnloadingAndNamesAPluginFileThatIsGone)
@@ -609,16 +609,16 @@ TEST_F (Edition, ARestoreRefusesAnInstrumentBeforeUnloadingAndNamesAPluginFileTh
     auto& p = makeLoaded (gain, tanh);
     juce::VSTPluginFormat format;
     const auto synth = testsupport::describePlugin (format, testsupport::vst2Fixture ("FixtureSynth"));
-    auto* kept = screen->pluginInstance2.get();
+    auto* kept = screen->slot (2).instance.get();
 
     const auto withSynth = testsupport::editionState ({ { gain, "0." }, { synth, "0." } }, false, 1);
     p.setStateInformation (withSynth.getData(), (int) withSynth.getSize());
     EXPECT_TRUE (pumpUntil ([this] { return prompter->messages().contains ("Can only process effect plugins"); }))
         << prompter->messages();
-    EXPECT_EQ (screen->pluginInstance2.get(), kept);
-    EXPECT_TRUE (screen->pluginDescription2.isDuplicateOf (tanh));
-    ASSERT_NE (screen->audioThread2, nullptr);
-    EXPECT_TRUE (screen->audioThread2->isThreadRunning());
+    EXPECT_EQ (screen->slot (2).instance.get(), kept);
+    EXPECT_TRUE (screen->slot (2).description.isDuplicateOf (tanh));
+    ASSERT_NE (screen->slot (2).thread, nullptr);
+    EXPECT_TRUE (screen->slot (2).thread->isThreadRunning());
 
     auto gone = vst2Copy ("FixtureGain", "Gone.so");
     ASSERT_TRUE (juce::File (gone.fileOrIdentifier).deleteFile());
@@ -628,7 +628,7 @@ TEST_F (Edition, ARestoreRefusesAnInstrumentBeforeUnloadingAndNamesAPluginFileTh
     EXPECT_TRUE (pumpUntil ([this] { return prompter->messages().isNotEmpty(); }));
     EXPECT_TRUE (prompter->messages().contains ("Error: The plugin file was not found: " + gone.fileOrIdentifier))
         << prompter->messages();
-    EXPECT_EQ (screen->pluginInstance1, nullptr);
+    EXPECT_EQ (screen->slot (1).instance, nullptr);
 }
 
 // Two hosts with the same home, or a host and the application: each process writes the
@@ -681,8 +681,8 @@ TEST_F (Edition, ASaveKeepsThePluginListEntriesAndKeysAnotherProcessWroteMeanwhi
 
     // The screen's own list has taken the other's entries, so that its next save keeps them.
     pump (100);
-    EXPECT_TRUE (screen->knownPluginList.getTypeForFile (tanh.fileOrIdentifier) != nullptr);
-    EXPECT_TRUE (screen->knownPluginList.getBlacklistedFiles().contains ("/elsewhere/Crashing.so"));
+    EXPECT_TRUE (screen->getKnownPluginList().getTypeForFile (tanh.fileOrIdentifier) != nullptr);
+    EXPECT_TRUE (screen->getKnownPluginList().getBlacklistedFiles().contains ("/elsewhere/Crashing.so"));
     screen->unloadPlugin (2);
     processor.reset();
     types = listOnDisk();
@@ -738,24 +738,24 @@ TEST_F (Edition, HostAudioGoesThroughTheSlotThePlaySwitchChoosesFromTheNextBlock
     EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-7);
 
     screen->loadPlugin (&parameterGain, 2);
-    screen->pluginInstance2->getParameters()[0]->setValueNotifyingHost (0.25f);
+    screen->slot (2).instance->getParameters()[0]->setValueNotifyingHost (0.25f);
     ASSERT_TRUE (settled());
-    ASSERT_TRUE (pumpUntil ([&p] { return std::abs (firstParameter (*p.processingInstance2) - 0.25f) < 1e-6f; }));
+    ASSERT_TRUE (pumpUntil ([&p] { return std::abs (firstParameter (*p.processingSlot (2).instance) - 0.25f) < 1e-6f; }));
     EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-7) << "Play #1 while the switch is off";
 
-    screen->playSwitch->triggerClick();
+    screen->getPlaySwitch()->triggerClick();
     ASSERT_TRUE (pumpUntil ([&p] { return bool (p.play1Or2); }));
     EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.25), 1e-7) << "Play #2 from the next block";
 
     // Double precision, through the instance's own double path, and through a
     // float copy for an instance prepared in single precision.
     const auto doubleInput = testsupport::noiseBuffer<double> (2, 1024, 2);
-    EXPECT_FALSE (p.processingInstance2->isUsingDoublePrecision());
+    EXPECT_FALSE (p.processingSlot (2).instance->isUsingDoublePrecision());
     EXPECT_LT (gainError (hostRun (p, doubleInput, 512), doubleInput, 0.25), 1e-7);
     EXPECT_LT (gainError (hostRun (p, doubleInput, 1024), doubleInput, 0.25), 1e-7) << "a block longer than prepared";
     p.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
     p.prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (p.processingInstance2->isUsingDoublePrecision());
+    ASSERT_TRUE (p.processingSlot (2).instance->isUsingDoublePrecision());
     EXPECT_LT (gainError (hostRun (p, doubleInput, 512), doubleInput, 0.25), 1e-15);
 
     // A host block longer than announced still goes through whole.
@@ -784,7 +784,7 @@ TEST_F (Edition, OversampledHostAudioMatchesTheOversamplingChainRunAlone)
         screen->setOsFactor (factor);
         screen->sendChangeMessage();
         ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == factor && ! p.play1Or2; }));
-        for (auto* instance : { p.processingInstance1.get(), p.processingInstance2.get() })
+        for (auto* instance : { p.processingSlot (1).instance.get(), p.processingSlot (2).instance.get() })
         {
             EXPECT_EQ (instance->getSampleRate(), factor * hostRate);
             EXPECT_EQ (instance->getBlockSize(), factor * hostBlock);
@@ -822,7 +822,7 @@ TEST_F (Edition, OversampledHostAudioMatchesTheOversamplingChainRunAlone)
     screen->setOsFactor (1);
     screen->sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&p] { return p.osFactor == 1; }));
-    EXPECT_EQ (p.processingInstance2->getBlockSize(), hostBlock);
+    EXPECT_EQ (p.processingSlot (2).instance->getBlockSize(), hostBlock);
     EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
 }
 
@@ -837,7 +837,7 @@ TEST_F (Edition, MonoHostWithAStereoOnlyInstanceGetsAWorkChannelClearedEveryBloc
     const auto gain = vst3 ("FixtureGain");
     screen->loadPlugin (&gain, 1);
     ASSERT_TRUE (settled());
-    ASSERT_EQ (p.processingInstance1->getTotalNumInputChannels(), 2);
+    ASSERT_EQ (p.processingSlot (1).instance->getTotalNumInputChannels(), 2);
 
     const auto input = testsupport::noiseBuffer<float> (1, 1024, 4);
     for (const int factor : { 1, 4 })
@@ -893,12 +893,12 @@ TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusyOrBei
     });
     host.join();
     EXPECT_EQ (gainError (buffer, input, 1.0), 0.0);
-    EXPECT_EQ (p.processingInstance1->getSampleRate(), 48000.0);
+    EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 48000.0);
 
     // Once it runs, the preparation is done there and the instance plays again.
     ASSERT_TRUE (pumpUntil ([&p] { return p.pendingPreparations.load() == 0; }));
-    EXPECT_EQ (p.processingInstance1->getSampleRate(), 96000.0);
-    EXPECT_EQ (p.processingInstance1->getBlockSize(), 256);
+    EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 96000.0);
+    EXPECT_EQ (p.processingSlot (1).instance->getBlockSize(), 256);
     EXPECT_LT (gainError (hostRun (p, input, 256), input, 0.5), 1e-7);
 }
 
@@ -907,10 +907,10 @@ TEST_F (Edition, StateRoundTripGivesTheSameDocumentTheSameCurvesAndTheSameAudioP
     const auto gain = vst3 ("FixtureGain");
     const auto parameterGain = vst3 ("FixtureParameterGain");
     auto& p = makeLoaded (gain, parameterGain);
-    screen->pluginInstance2->getParameters()[0]->setValueNotifyingHost (0.25f);
-    ASSERT_TRUE (pumpUntil ([&p] { return std::abs (firstParameter (*p.processingInstance2) - 0.25f) < 1e-6f; }));
+    screen->slot (2).instance->getParameters()[0]->setValueNotifyingHost (0.25f);
+    ASSERT_TRUE (pumpUntil ([&p] { return std::abs (firstParameter (*p.processingSlot (2).instance) - 0.25f) < 1e-6f; }));
     screen->setOsFactor (4);
-    screen->playSwitch->triggerClick();
+    screen->getPlaySwitch()->triggerClick();
     ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2 && p.osFactor == 4; }));
 
     juce::MemoryBlock saved;
@@ -927,35 +927,35 @@ TEST_F (Edition, StateRoundTripGivesTheSameDocumentTheSameCurvesAndTheSameAudioP
 
     std::unique_ptr<SondrikPluginAudioProcessor> restored (
         dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
-    restored->getMainContent()->prompter.reset (new apptest::ScriptedPrompter());
+    restored->getMainContent()->setPrompter (std::unique_ptr<UserPrompter> (new apptest::ScriptedPrompter()));
     restored->prepareToPlay (48000.0, 512);
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
     ASSERT_TRUE (settledOn (*restored));
     auto* again = restored->getMainContent();
-    ASSERT_NE (restored->processingInstance2, nullptr);
+    ASSERT_NE (restored->processingSlot (2).instance, nullptr);
 
     juce::MemoryBlock savedAgain;
     restored->getStateInformation (savedAgain);
     EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (savedAgain.getData(), (int) savedAgain.getSize())->toString(),
                xml->toString());
     EXPECT_TRUE (again->getPlay1Or2());
-    EXPECT_EQ (again->playSwitch->getParentComponent(), again);
-    EXPECT_EQ (again->settingsComponent->oversamplingBox.getText(), "4x OS");
+    EXPECT_EQ (again->getPlaySwitch()->getParentComponent(), again);
+    EXPECT_EQ (again->getSettingsComponent()->oversamplingBox.getText(), "4x OS");
     EXPECT_TRUE (restored->play1Or2);
     EXPECT_EQ (restored->osFactor, 4);
-    EXPECT_EQ (restored->processingInstance2->getSampleRate(), 4 * 48000.0);
-    EXPECT_NEAR (firstParameter (*again->pluginInstance2), 0.25f, 1e-6f);
+    EXPECT_EQ (restored->processingSlot (2).instance->getSampleRate(), 4 * 48000.0);
+    EXPECT_NEAR (firstParameter (*again->slot (2).instance), 0.25f, 1e-6f);
     EXPECT_EQ (restored->getLatencySamples(), p.getLatencySamples());
 
     // The analysis moved to the restored factor at once.
-    ASSERT_TRUE (pumpUntil ([again] { return again->audioThread2->getSampleRate() == 192000.0f; }));
+    ASSERT_TRUE (pumpUntil ([again] { return again->slot (2).thread->getSampleRate() == 192000.0f; }));
     for (const int slot : { 1, 2 })
     {
         SCOPED_TRACE (slot);
         const double expected = 20.0 * std::log10 (slot == 1 ? 0.5 : 0.25);
         for (auto* on : { screen, again })
         {
-            const auto levels = magnitudeCurve (slot == 1 ? on->audioThread1.get() : on->audioThread2.get(), on);
+            const auto levels = magnitudeCurve (slot == 1 ? on->slot (1).thread.get() : on->slot (2).thread.get(), on);
             ASSERT_FALSE (levels.empty());
             for (const auto level : levels)
                 ASSERT_NEAR (level, expected, 0.01);
@@ -1002,13 +1002,13 @@ TEST_F (Edition, AStateAskedForBeforeTheInstancesExistNamesTheSlotsThatWereResto
     EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (atOnce.getData(), (int) atOnce.getSize())->toString(),
                juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->toString());
     ASSERT_TRUE (settled());
-    ASSERT_NE (p.processingInstance2, nullptr);
+    ASSERT_NE (p.processingSlot (2).instance, nullptr);
     EXPECT_EQ (slotsOf (savedBy (p)), restored);
 
     // From the host's thread while the message thread is held for 3 s, before the
     // restore has run there and after the instances exist.
     std::unique_ptr<SondrikPluginAudioProcessor> other (dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
-    other->getMainContent()->prompter.reset (new apptest::ScriptedPrompter());
+    other->getMainContent()->setPrompter (std::unique_ptr<UserPrompter> (new apptest::ScriptedPrompter()));
     other->prepareToPlay (48000.0, 512);
     for (const bool restoreFirst : { true, false })
     {
@@ -1022,7 +1022,7 @@ TEST_F (Edition, AStateAskedForBeforeTheInstancesExistNamesTheSlotsThatWereResto
         juce::Thread::sleep (3000);
         host.join();
         EXPECT_EQ (slotsOf (held), restored);
-        ASSERT_TRUE (pumpUntil ([&] { return other->processingInstance1 != nullptr && other->processingInstance2 != nullptr; }));
+        ASSERT_TRUE (pumpUntil ([&] { return other->processingSlot (1).instance != nullptr && other->processingSlot (2).instance != nullptr; }));
         ASSERT_TRUE (settledOn (*other));
     }
     other.reset();
@@ -1033,8 +1033,8 @@ TEST_F (Edition, PlaySwitchAndFactorChangeWhileTheHostPreparesPlaysAndSaves)
     const auto gain = vst3 ("FixtureGain");
     const auto delay = vst3 ("FixtureDelay");
     auto& p = makeLoaded (gain, delay);
-    ASSERT_NE (p.processingInstance2, nullptr);
-    auto* analysed2 = screen->pluginInstance2.get();
+    ASSERT_NE (p.processingSlot (2).instance, nullptr);
+    auto* analysed2 = screen->slot (2).instance.get();
 
     // The host's thread prepares, plays and saves, and slot 2's plug-in reports a
     // latency change from there, while the message thread turns both choices.
@@ -1055,7 +1055,7 @@ TEST_F (Edition, PlaySwitchAndFactorChangeWhileTheHostPreparesPlaysAndSaves)
     });
     for (int round = 0; round < 12; ++round)
     {
-        screen->playSwitch->triggerClick();
+        screen->getPlaySwitch()->triggerClick();
         screen->setOsFactor (round % 3 == 0 ? 4 : 1);
         screen->sendChangeMessage();
         pump (30);
@@ -1119,7 +1119,7 @@ TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesIts
     {
         p.setStateInformation (c.data, c.size);
         pump (20);
-        EXPECT_EQ (screen->pluginDescription1.fileOrIdentifier, gain.fileOrIdentifier) << c.what;
+        EXPECT_EQ (screen->slot (1).description.fileOrIdentifier, gain.fileOrIdentifier) << c.what;
         EXPECT_EQ (p.osFactor, 1) << c.what;
     }
 
@@ -1140,7 +1140,7 @@ TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesIts
         EXPECT_EQ (p.play1Or2, c.play2) << c.play << " " << c.factor;
         EXPECT_EQ (p.osFactor, c.osFactor) << c.play << " " << c.factor;
         EXPECT_EQ (screen->getOsFactor(), c.osFactor) << c.play << " " << c.factor;
-        EXPECT_NE (p.processingInstance1, nullptr);
+        EXPECT_NE (p.processingSlot (1).instance, nullptr);
     }
     {
         juce::XmlElement bare ("PLUGINSETTINGS");
@@ -1178,8 +1178,8 @@ TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesIts
         const auto data = testsupport::editionState ({ { parameterGain, c.text } }, false, 1);
         p.setStateInformation (data.getData(), (int) data.getSize());
         ASSERT_TRUE (settled()) << c.what;
-        ASSERT_NE (screen->pluginInstance1, nullptr) << c.what;
-        EXPECT_NEAR (firstParameter (*screen->pluginInstance1), c.parameter, 1e-6f) << c.what;
+        ASSERT_NE (screen->slot (1).instance, nullptr) << c.what;
+        EXPECT_NEAR (firstParameter (*screen->slot (1).instance), c.parameter, 1e-6f) << c.what;
     }
 
     // A plug-in that cannot be made leaves its slot empty with a message naming
@@ -1195,10 +1195,10 @@ TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesIts
         const auto data = testsupport::editionState ({ { missing, "0." }, { gain, "0." } }, true, 1);
         p.setStateInformation (data.getData(), (int) data.getSize());
         ASSERT_TRUE (settled());
-        EXPECT_EQ (screen->pluginInstance1, nullptr);
-        EXPECT_EQ (p.processingInstance1, nullptr);
-        ASSERT_NE (screen->pluginInstance2, nullptr);
-        EXPECT_EQ (screen->pluginDescription2.fileOrIdentifier, gain.fileOrIdentifier);
+        EXPECT_EQ (screen->slot (1).instance, nullptr);
+        EXPECT_EQ (p.processingSlot (1).instance, nullptr);
+        ASSERT_NE (screen->slot (2).instance, nullptr);
+        EXPECT_EQ (screen->slot (2).description.fileOrIdentifier, gain.fileOrIdentifier);
         ASSERT_TRUE (pumpUntil ([this] { return ! prompter->prompts.empty(); }));
         EXPECT_EQ (prompter->prompts[0].title, "Plugin could not be loaded");
         EXPECT_TRUE (prompter->prompts[0].message.contains ("\"" + missing.name + "\" saved for slot 1")) << prompter->prompts[0].message;
@@ -1380,7 +1380,7 @@ TEST_F (Edition, ALatencyAnnouncedOnceThePluginProcessesReachesTheHostBeforeItsF
         // host that starts right after it, before the message thread runs again, gets
         // the latency it has then.
         processor->changeListenerCallback (screen);
-        ASSERT_NE (p.processingInstance1, nullptr);
+        ASSERT_NE (p.processingSlot (1).instance, nullptr);
         EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
         ASSERT_TRUE (settled());
         EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);

@@ -34,9 +34,9 @@ TEST_F (OptionsMenu, OpensOnEveryClickOfTheDisplaysPointer)
 {
     openWindow();
     runMessages (100);
-    screen->pluginListButton->triggerClick();
+    screen->getToolbar().button (ScreenToolbar::pluginList).triggerClick();
     runMessages (200);
-    auto* browser = screen->pluginListComponent.get();
+    auto* browser = screen->getPluginBrowser();
     ASSERT_NE (browser, nullptr);
     auto* options = findButton (*browser, "Options...");
     ASSERT_NE (options, nullptr);

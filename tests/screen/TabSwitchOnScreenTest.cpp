@@ -34,8 +34,8 @@ TEST_F (TabSwitch, EachSwitchShowsTheNewTabsBackdropAtOnceAndOnlyItsOwnCurves)
     runMessages (50);
     auto& s = *screen;
     loadIntoBothSlots (testsupport::vst3Description ("FixtureGain"));
-    ASSERT_NE (s.audioThread1, nullptr);
-    ASSERT_NE (s.audioThread2, nullptr);
+    ASSERT_NE (s.slot (1).thread, nullptr);
+    ASSERT_NE (s.slot (2).thread, nullptr);
 
     // Every tab after every other at least once, the Linear tab (shown at start) first.
     const int order[] = { 5, 0, 1, 2, 3, 4, 0, 2, 4, 1, 3, 5, 3, 0, 4, 2, 5, 1, 0 };
@@ -49,15 +49,15 @@ TEST_F (TabSwitch, EachSwitchShowsTheNewTabsBackdropAtOnceAndOnlyItsOwnCurves)
         const auto withoutBackdrop = graph.getFramesWithoutBackdrop();
         const auto withCurves = graph.getFramesWithCurves();
 
-        s.tabs.setCurrentTabIndex (index);
+        s.getTabs().setCurrentTabIndex (index);
         // While the sources have only the last tab's results (still so after the
         // snapshot, so also while it was drawn), no curve is drawn from them, unless both
         // tabs run the same analysis.
         const bool sameAnalysis = tab->analysisKind == before->analysisKind
                                   && tab->analysisSubMode == before->analysisSubMode;
         const auto snapshot = graph.getSnapshot();
-        if (! sameAnalysis && ! tab->hasResultsOfItsAnalysis (*s.audioThread1)
-            && ! tab->hasResultsOfItsAnalysis (*s.audioThread2))
+        if (! sameAnalysis && ! tab->hasResultsOfItsAnalysis (*s.slot (1).thread)
+            && ! tab->hasResultsOfItsAnalysis (*s.slot (2).thread))
         {
             EXPECT_TRUE (isBlank (snapshot)) << "another tab's curves";
         }

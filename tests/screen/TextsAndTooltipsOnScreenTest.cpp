@@ -84,19 +84,19 @@ TEST_F (ScreenTexts, EveryTabShowsItsTextsWholeWithBothSlotsLoaded)
 {
     auto& s = *screen;
     loadIntoBothSlots (testsupport::vst3Description ("FixtureGain"));
-    ASSERT_NE (s.audioThread1, nullptr);
-    ASSERT_NE (s.audioThread2, nullptr);
+    ASSERT_NE (s.slot (1).thread, nullptr);
+    ASSERT_NE (s.slot (2).thread, nullptr);
 
     const char* names[] = { "linear", "harmonic", "hammerstein", "oscilloscope", "dynamics", "performance" };
     for (int index = 0; index < 6; ++index)
     {
         SCOPED_TRACE (names[index]);
-        s.tabs.setCurrentTabIndex (index);
-        auto* tab = s.tabs.getCurrentAnalysisTab();
+        s.getTabs().setCurrentTabIndex (index);
+        auto* tab = s.getTabs().getCurrentAnalysisTab();
         ASSERT_NE (tab, nullptr);
         // The texts of both slots' results of this tab's analysis.
         ASSERT_TRUE (testsupport::pumpUntil ([&] {
-            return tab->hasResultsOfItsAnalysis (*s.audioThread1) && tab->hasResultsOfItsAnalysis (*s.audioThread2);
+            return tab->hasResultsOfItsAnalysis (*s.slot (1).thread) && tab->hasResultsOfItsAnalysis (*s.slot (2).thread);
         }, 60000)) << "no results of the tab's analysis";
         // What the screen shows against the texts of the paint it shows. The Performance
         // tab's labels follow live figures, and the graph's backdrop paints the tab
@@ -146,7 +146,7 @@ TEST_F (ScreenTexts, EveryTabShowsItsTextsWholeWithBothSlotsLoaded)
 // JUCE shows a tooltip only while a TooltipWindow exists.
 TEST_F (ScreenTexts, HoveringTheSettingsButtonShowsItsTooltip)
 {
-    auto& button = *screen->settingsButton;
+    auto& button = screen->getToolbar().button (ScreenToolbar::settings);
     // The whole window on this display, its toolbar included.
     window->setTopLeftPosition (0, 0);
     runMessages (300);
@@ -173,7 +173,7 @@ struct PluginScreenTooltips : apptest::FreshSettingsTest
 TEST_F (PluginScreenTooltips, HoveringTheSettingsButtonShowsItsTooltip)
 {
     screen = std::make_unique<MainContentComponent> (ScreenEdition::plugin());
-    screen->prompter.reset (new apptest::ScriptedPrompter());
+    screen->setPrompter (std::unique_ptr<UserPrompter> (new apptest::ScriptedPrompter()));
     holder = std::make_unique<juce::Component>();
     holder->setSize (1000, 750);
     holder->addAndMakeVisible (*screen);
@@ -183,8 +183,8 @@ TEST_F (PluginScreenTooltips, HoveringTheSettingsButtonShowsItsTooltip)
     holder->setVisible (true);
     runMessages (300);
 
-    auto* tip = testsupport::hoverForTooltip (*screen->settingsButton);
+    auto* tip = testsupport::hoverForTooltip (screen->getToolbar().button (ScreenToolbar::settings));
     ASSERT_NE (tip, nullptr) << "no tooltip appeared";
-    EXPECT_EQ (tip->getTipFor (*screen->settingsButton), "Settings");
+    EXPECT_EQ (tip->getTipFor (screen->getToolbar().button (ScreenToolbar::settings)), "Settings");
     holder->removeChildComponent (screen.get());
 }

@@ -29,7 +29,7 @@ struct OnScreen : apptest::MainWindowTest
     // Pixels of the screen over the current tab's plot.
     juce::Image plotOnScreen() const
     {
-        auto* tab = screen->tabs.getCurrentAnalysisTab();
+        auto* tab = screen->getTabs().getCurrentAnalysisTab();
         return apptest::grabScreen (tab->localAreaToGlobal (tab->getPlotBounds()));
     }
 };
@@ -40,7 +40,7 @@ struct OnScreen : apptest::MainWindowTest
 TEST_F (OnScreen, UnloadingClearsWhatTheSlotsDrew)
 {
     auto& s = *screen;
-    s.tabs.setCurrentTabIndex (5);
+    s.getTabs().setCurrentTabIndex (5);
     loadIntoBothSlots (gain());
 
     const auto slot1Colour = OpenGLGraph::curveColour (0, 0, 1);
@@ -58,15 +58,15 @@ TEST_F (OnScreen, UnloadingClearsWhatTheSlotsDrew)
     }
     ASSERT_GE (shown, 50) << "the curves never reached the screen";
 
-    s.unloadButton1.triggerClick();
+    s.slot (1).unloadButton.triggerClick();
     runMessages (200);
-    s.unloadButton2.triggerClick();
+    s.slot (2).unloadButton.triggerClick();
     // The plot shows what the tab paints without a source, its hint, and nothing
     // drawn before; also after switching tabs.
     for (int tab : { 5, 0, 5 })
     {
         SCOPED_TRACE (tab);
-        s.tabs.setCurrentTabIndex (tab);
+        s.getTabs().setCurrentTabIndex (tab);
         runMessages (300);
         EXPECT_EQ (curvePixels(), 0);
         EXPECT_GT (countPixelsNear (plotOnScreen(), textColour), 30) << "the no-source hint is hidden";

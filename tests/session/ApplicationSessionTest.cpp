@@ -56,7 +56,7 @@ struct Session : ::testing::Test
         ASSERT_NE (screen, nullptr);
         // Before the start-up work posted by the screen runs.
         prompter = new apptest::ScriptedPrompter();
-        screen->prompter.reset (prompter);
+        screen->setPrompter (std::unique_ptr<UserPrompter> (prompter));
     }
 
     // True once the quit message has ended the message loop, within ms.
@@ -121,16 +121,16 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
     startApplication();
     apptest::runMessages (100);
     auto& s = *screen;
-    if (s.pluginInstance1 == nullptr) // "loadLastLoadedPlugin" read as no: the user loads it
+    if (s.slot (1).instance == nullptr) // "loadLastLoadedPlugin" read as no: the user loads it
     {
         const auto description = gain();
         s.loadPlugin (&description, 1);
     }
-    ASSERT_NE (s.audioThread1, nullptr);
-    auto& thread = *s.audioThread1;
+    ASSERT_NE (s.slot (1).thread, nullptr);
+    auto& thread = *s.slot (1).thread;
 
     // It measures: the fixture halves the impulse it is given.
-    const auto curve = apptest::waitForCurve (*s.linearTab, &thread);
+    const auto curve = apptest::waitForCurve (*s.getTabAs<LinearAnalysisComponent> (0), &thread);
     ASSERT_FALSE (curve.empty());
     const double expectedDb = db (0.5 * thread.getLinearAmplitude());
     int checked = 0;
@@ -146,21 +146,21 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
     EXPECT_TRUE (prompter->messages().isEmpty()) << prompter->messages();
 
     // Everything started from the file is usable.
-    EXPECT_GE (s.analysisSampleRate, 10.0f);
-    EXPECT_LE (s.analysisSampleRate, 1.0e6f);
-    EXPECT_TRUE (s.analysisLength == 16384 || s.analysisLength == 32768 || s.analysisLength == 65536);
+    EXPECT_GE (s.getAnalysisSampleRate(), 10.0f);
+    EXPECT_LE (s.getAnalysisSampleRate(), 1.0e6f);
+    EXPECT_TRUE (s.getAnalysisLength() == 16384 || s.getAnalysisLength() == 32768 || s.getAnalysisLength() == 65536);
     EXPECT_GE (thread.getAnalysisSpeed(), 1);
     EXPECT_LE (thread.getAnalysisSpeed(), 4);
-    EXPECT_GE (s.uiScale, 0.5f);
-    EXPECT_LE (s.uiScale, 10.0f);
-    EXPECT_TRUE (s.backgroundColour == juce::Colour (0xff32435f) || s.backgroundColour == juce::Colour (0xff000000)
-                 || s.backgroundColour == juce::Colour (0xff555555));
+    EXPECT_GE (s.getUiScale(), 0.5f);
+    EXPECT_LE (s.getUiScale(), 10.0f);
+    EXPECT_TRUE (s.getBackgroundColour() == juce::Colour (0xff32435f) || s.getBackgroundColour() == juce::Colour (0xff000000)
+                 || s.getBackgroundColour() == juce::Colour (0xff555555));
     for (auto amplitude : { thread.getLinearAmplitude(), thread.getSineAmplitude() })
     {
         EXPECT_GE (db (amplitude), -50.0 - 1e-9);
         EXPECT_LE (db (amplitude), 20.0 + 1e-9);
     }
-    EXPECT_NEAR (s.linearTab->getAmplitudeSlider().getValue(), db (thread.getLinearAmplitude()), 1e-6);
+    EXPECT_NEAR (s.getTabAs<LinearAnalysisComponent> (0)->getAmplitudeSlider().getValue(), db (thread.getLinearAmplitude()), 1e-6);
     EXPECT_GE (thread.getNumSinePeriods(), 1);
     EXPECT_LT (thread.getNumSinePeriods(), thread.getAnalysisLength() / 2);
     for (int i = 0; i < 3; ++i)
@@ -173,16 +173,16 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
     EXPECT_LT (thread.getRampRange().minDb, thread.getRampRange().maxDb);
     EXPECT_GE (thread.getNumRampSteps(), 1);
     EXPECT_LE (thread.getNumRampSteps(), 3001);
-    EXPECT_GT (s.linearTab->getLinearRange(), 0.0f);
-    EXPECT_LE (s.linearTab->getLinearRange(), 1000.0f);
+    EXPECT_GT (s.getTabAs<LinearAnalysisComponent> (0)->getLinearRange(), 0.0f);
+    EXPECT_LE (s.getTabAs<LinearAnalysisComponent> (0)->getLinearRange(), 1000.0f);
 
     // A value that is no finite number gives the key's default.
     if (! std::isfinite (text.getDoubleValue()) && SettingLimits::find (key) != nullptr)
     {
         const std::map<juce::String, std::function<double()>> inUse {
-            { "samplerate", [&] { return (double) s.analysisSampleRate; } },
+            { "samplerate", [&] { return (double) s.getAnalysisSampleRate(); } },
             { "speed", [&] { return (double) thread.getAnalysisSpeed(); } },
-            { "scale", [&] { return (double) s.uiScale; } },
+            { "scale", [&] { return (double) s.getUiScale(); } },
             { "lin_sig_amp", [&] { return db (thread.getLinearAmplitude()); } },
             { "harm_sig_amp", [&] { return db (thread.getSineAmplitude()); } },
             { "att_rel_t1", [&] { return (double) thread.getAttackRelease().seconds[0]; } },
@@ -194,7 +194,7 @@ TEST_P (EveryStoredValue, StartsMeasuresAndQuitsOnAWindowClose)
             { "dynamicResponseMin", [&] { return (double) thread.getRampRange().minDb; } },
             { "dynamicResponseMax", [&] { return (double) thread.getRampRange().maxDb; } },
             { "dynamicResponseStep", [&] { return (double) thread.getRampRange().stepDb; } },
-            { "linear_range", [&] { return (double) s.linearTab->getLinearRange(); } },
+            { "linear_range", [&] { return (double) s.getTabAs<LinearAnalysisComponent> (0)->getLinearRange(); } },
         };
         const auto found = inUse.find (key);
         if (found != inUse.end())
@@ -223,8 +223,8 @@ TEST_F (Session, TerminationSignalQuitsLikeClosingTheWindow)
     storeSettings ({ { "LoadedPlugin1Desc", gainXml() } });
     startApplication();
     apptest::runMessages (100);
-    ASSERT_NE (screen->pluginInstance1, nullptr);
-    ASSERT_FALSE (apptest::waitForCurve (*screen->linearTab, screen->audioThread1.get()).empty());
+    ASSERT_NE (screen->slot (1).instance, nullptr);
+    ASSERT_FALSE (apptest::waitForCurve (*screen->getTabAs<LinearAnalysisComponent> (0), screen->slot (1).thread.get()).empty());
 
     std::raise (SIGTERM);
     EXPECT_TRUE (quitWithin (10000));

@@ -74,7 +74,7 @@ constexpr int steps = 24, swapEvery = 3, settingsEvery = 2;
 
 const AudioThread* threadOf (const MainContentComponent& screen, int slot)
 {
-    return (slot == 1 ? screen.audioThread1 : screen.audioThread2).get();
+    return (slot == 1 ? screen.slot (1).thread : screen.slot (2).thread).get();
 }
 
 // The file of the plug-in in the slot.
@@ -105,19 +105,19 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
     auto window = std::make_unique<KestromApplication::MainWindow> ("Sondrik");
     auto& screen = *dynamic_cast<MainContentComponent*> (window->getContentComponent());
     auto* prompter = new apptest::ScriptedPrompter();
-    screen.prompter.reset (prompter);
+    screen.setPrompter (std::unique_ptr<UserPrompter> (prompter));
     testsupport::LoopbackOptions loop;
     loop.delay = 600;
-    ASSERT_EQ (testsupport::openLoopback (screen.deviceManager, loop, 44100.0), "");
+    ASSERT_EQ (testsupport::openLoopback (screen.getDeviceManager(), loop, 44100.0), "");
     runMessages (50);
 
     screen.loadPlugin (&plugins[0], 1);
     screen.loadPlugin (&plugins[3], 2);
-    screen.useHardwareButton.triggerClick();
+    screen.hardware().useHardwareButton().triggerClick();
     runMessages (100);
-    ASSERT_NE (screen.hardwareThread, nullptr);
+    ASSERT_NE (screen.hardware().getThread(), nullptr);
 
-    auto& settings = *screen.settingsComponent;
+    auto& settings = *screen.getSettingsComponent();
     int tabSwitches = 0, pluginSwaps = 0, settingsChanges = 0;
     size_t pluginIn[2] = { 0, 3 };
     PassTally passes[3];
@@ -125,7 +125,7 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
     const auto end = start + 1000.0 * stressSeconds();
     for (int step = 1; step <= steps; ++step)
     {
-        screen.tabs.setCurrentTabIndex ((screen.tabs.getCurrentTabIndex() + 1) % MainContentComponent::numTabs);
+        screen.getTabs().setCurrentTabIndex ((screen.getTabs().getCurrentTabIndex() + 1) % MainContentComponent::numTabs);
         ++tabSwitches;
 
         if (step % swapEvery == 0)
@@ -152,10 +152,10 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
             {
                 case 0:
                 {
-                    const int rate = screen.analysisSampleRate == 48000.0f ? 44100 : 48000;
+                    const int rate = screen.getAnalysisSampleRate() == 48000.0f ? 44100 : 48000;
                     box = &settings.sampleRateBox;
                     id = rateItemId (rate);
-                    applied = [&screen, rate] { return screen.analysisSampleRate == (float) rate; };
+                    applied = [&screen, rate] { return screen.getAnalysisSampleRate() == (float) rate; };
                     break;
                 }
                 case 1:
@@ -164,7 +164,7 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
                     const int length = AppSettings::analysisLengthForQuality (quality);
                     box = &settings.qualityBox;
                     id = quality;
-                    applied = [&screen, length] { return screen.analysisLength == length; };
+                    applied = [&screen, length] { return screen.getAnalysisLength() == length; };
                     break;
                 }
                 default:
@@ -173,7 +173,7 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
                     box = &settings.speedBox;
                     id = speed;
                     applied = [&screen, speed] {
-                        for (auto* t : { screen.audioThread1.get(), screen.audioThread2.get(), screen.hardwareThread.get() })
+                        for (auto* t : { screen.slot (1).thread.get(), screen.slot (2).thread.get(), screen.hardware().getThread() })
                             if (t == nullptr || t->getAnalysisSpeed() != speed)
                                 return false;
                         return true;
@@ -190,12 +190,12 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
         const double left = (end - juce::Time::getMillisecondCounterHiRes()) / (steps - step + 1);
         runMessages (juce::jmax (40, (int) left));
 
-        ASSERT_NE (screen.audioThread1, nullptr);
-        ASSERT_NE (screen.audioThread2, nullptr);
-        ASSERT_NE (screen.hardwareThread, nullptr) << "the hardware went off";
-        passes[0].sample (screen.audioThread1.get());
-        passes[1].sample (screen.audioThread2.get());
-        passes[2].sample (screen.hardwareThread.get());
+        ASSERT_NE (screen.slot (1).thread, nullptr);
+        ASSERT_NE (screen.slot (2).thread, nullptr);
+        ASSERT_NE (screen.hardware().getThread(), nullptr) << "the hardware went off";
+        passes[0].sample (screen.slot (1).thread.get());
+        passes[1].sample (screen.slot (2).thread.get());
+        passes[2].sample (screen.hardware().getThread());
     }
 
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
@@ -205,9 +205,9 @@ TEST (ScreenUnderLoad, BothSlotsAndTheHardwareMeasureWhileTabsPluginsAndSettings
                  passes[2].count());
     for (const auto& p : passes)
         EXPECT_GT (p.count(), 0) << "a source never measured";
-    EXPECT_TRUE (screen.audioThread1->isThreadRunning());
-    EXPECT_TRUE (screen.audioThread2->isThreadRunning());
-    EXPECT_TRUE (screen.hardwareThread->isThreadRunning());
+    EXPECT_TRUE (screen.slot (1).thread->isThreadRunning());
+    EXPECT_TRUE (screen.slot (2).thread->isThreadRunning());
+    EXPECT_TRUE (screen.hardware().getThread()->isThreadRunning());
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->prompts[0].title << ": " << prompter->prompts[0].message;
 
     window.reset();

@@ -321,6 +321,58 @@ TEST (TabPainting, DisabledPaintsNothing)
     EXPECT_EQ (image.getPixelAt (100, 75), ViewColours::backgroundForSetting (1));
 }
 
+// Painting and drawing come back as they were, never on regardless: a resize, a
+// zoom or a pause inside a pause leaves the outer pause's "off" in place.
+TEST (TabPainting, APauseRestoresWhatItFound)
+{
+    FlatTestTab tab;
+    tab.setSize (200, 150);
+    auto& graph = tab.getGraph();
+    const auto paints = [&tab] {
+        const int before = tab.paintCalls;
+        juce::Image image (juce::Image::ARGB, 200, 150, true);
+        juce::Graphics g (image);
+        tab.paintEntireComponent (g, false);
+        return tab.paintCalls > before;
+    };
+    // pauseDrawing tells whether drawing was on; setDrawingEnabled puts it back.
+    const auto drawing = [&graph] {
+        const bool was = graph.pauseDrawing();
+        graph.setDrawingEnabled (was);
+        return was;
+    };
+
+    {
+        const ParentTabComponent::DrawingPause outer (&tab);
+        EXPECT_FALSE (paints());
+        EXPECT_FALSE (drawing());
+        {
+            const ParentTabComponent::DrawingPause inner (&tab);
+        }
+        EXPECT_FALSE (paints());
+        EXPECT_FALSE (drawing());
+        tab.setSize (220, 165);
+        tab.resetZoom();
+        EXPECT_FALSE (drawing());
+    }
+    EXPECT_TRUE (paints());
+    EXPECT_TRUE (drawing());
+
+    // Drawing off on its own, as the plug-in browser has it: a resize keeps it off.
+    graph.setDrawingEnabled (false);
+    tab.setSize (240, 180);
+    EXPECT_FALSE (drawing());
+    {
+        const ParentTabComponent::DrawingPause pause (&tab);
+    }
+    EXPECT_FALSE (drawing());
+    EXPECT_TRUE (paints());
+    graph.setDrawingEnabled (true);
+
+    const ParentTabComponent::DrawingPause none (nullptr);
+    EXPECT_TRUE (drawing());
+}
+
 TEST (TabAsync, CallsPostedByAGoneTabNeverRun)
 {
     int ran = 0;

@@ -59,9 +59,8 @@ public:
 
     void setLevel (AudioThread* source, float level)
     {
-        graph->setDrawingEnabled (false);
+        const DrawingPause pause (*graph);
         levels[source] = level;
-        graph->setDrawingEnabled (true);
     }
 
     int getNumPoints (AudioThread* source) override { return source == nullptr ? 0 : numPoints; }
