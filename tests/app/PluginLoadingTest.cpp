@@ -885,7 +885,7 @@ TEST_F (Loading, TextExportWritesTheCurrentCurvesOfBothSlots)
     ASSERT_TRUE (blocker.replaceWithText ("x"));
     prompter->prompts.clear();
     prompter->files.push_back (blocker.getChildFile ("data"));
-    s.writeTextFileButton->triggerClick();
+    s.getToolbar().button (ScreenToolbar::writeTextFile).triggerClick();
     runMessages (50);
     ASSERT_EQ (prompter->prompts.size(), 2u);
     const auto& alert = prompter->prompts[1];
