@@ -105,7 +105,6 @@ void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaste
     // Several broadcasts arrive as one message, so each slot is compared on its
     // own. The serial, not the address, tells a new analysis instance from the
     // one mirrored before: a new one may be made where the old one was.
-    bool slotChanged = false;
     for (int slot = 1; slot <= 2; ++slot)
     {
         auto& s = processingSlot (slot);
@@ -115,17 +114,17 @@ void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaste
             if (s.instance != nullptr || s.mirroredSerial != 0)
             {
                 dropSlot (slot);
-                slotChanged = true;
             }
         }
         else if (serial != s.mirroredSerial)
         {
             mirrorSlot (slot);
-            slotChanged = true;
         }
     }
 
-    applyScreenChoices (! slotChanged);
+    // A new factor prepares the path again; anything else leaves it running, as a
+    // preparation resets the playing instance and the oversamplers under the host's audio.
+    applyScreenChoices (false);
 
     // The instances now follow the screen, restored slots included: from here on
     // their own states answer a host.
