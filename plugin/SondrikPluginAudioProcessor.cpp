@@ -112,9 +112,7 @@ void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaste
         if (serial == 0)
         {
             if (s.instance != nullptr || s.mirroredSerial != 0)
-            {
                 dropSlot (slot);
-            }
         }
         else if (serial != s.mirroredSerial)
         {
@@ -122,9 +120,7 @@ void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaste
         }
     }
 
-    // A new factor prepares the path again; anything else leaves it running, as a
-    // preparation resets the playing instance and the oversamplers under the host's audio.
-    applyScreenChoices (false);
+    applyScreenChoices();
 
     // The instances now follow the screen, restored slots included: from here on
     // their own states answer a host.
@@ -209,14 +205,14 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
     analysis->addListener (this);
 }
 
-void SondrikPluginAudioProcessor::applyScreenChoices (bool prepareAgain)
+void SondrikPluginAudioProcessor::applyScreenChoices()
 {
     const int factor = mainContent->getOsFactor();
     const bool play = mainContent->getPlay1Or2();
 
     {
         const juce::ScopedLock processing (processingLock);
-        if (prepareAgain || factor != osFactor)
+        if (factor != osFactor)
         {
             osFactor.store (factor);
             const bool prepared = lastBlockSize > 0;

@@ -206,9 +206,9 @@ private:
     // Takes the slot's processing instance out of the audio path, for deleting after
     // the locks are released.
     std::unique_ptr<juce::AudioPluginInstance> takeProcessingInstance (ProcessingSlot& s);
-    // Takes the screen's factor and Play switch; prepares the instances again
-    // when asked to or when the factor changed.
-    void applyScreenChoices (bool prepareAgain);
+    // Takes the screen's factor and Play switch; prepares the instances again only
+    // for a new factor, as a preparation resets the path under the host's audio.
+    void applyScreenChoices();
     void prepareProcessingInstances (double hostRate, int hostBlockSize);
     // Work channels and oversamplers for the widest processing instance and the host
     // block size; the oversamplers are rebuilt when asked or when their width changes.

@@ -217,7 +217,7 @@ void SondrikPluginAudioProcessor::restoreState (const SavedState& saved)
     {
         // The host's audio path and its latency take the factor before the analysis
         // restarts at it, which waits for its threads: the host is told at once.
-        applyScreenChoices (false);
+        applyScreenChoices();
         mainContent->setHostSampleRate ((float) lastSampleRate);
     }
 
@@ -240,7 +240,7 @@ void SondrikPluginAudioProcessor::restoreState (const SavedState& saved)
     mainContent->setPlay1Or2 (saved.play1Or2);
     // The slots follow through the screen's change message; the factor and the
     // Play switch are taken here, so the audio path never disagrees with them.
-    applyScreenChoices (false);
+    applyScreenChoices();
 }
 
 void SondrikPluginAudioProcessor::restoreInitialStateFile()
