@@ -286,9 +286,18 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
         // The latency the host sees, in host samples: the oversamplers' (the gain has none).
         ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin.getLatencySamples() == latency; }))
             << plugin.getLatencySamples() << " instead of " << latency;
-        // Prepared again, the path starts from silence as the chain alone does.
-        plugin.releaseResources();
-        plugin.prepareToPlay (48000.0, block);
+        // Prepared again, the path starts from silence as the chain alone does. The edition
+        // prepares on its own message thread, which may still be re-rating its analysis for
+        // the new factor: a preparation that waited for it in vain passes blocks unchanged
+        // until it has run: prepared again until the first block is the path's.
+        juce::AudioBuffer<float> first;
+        const auto firstInput = noise<float> (2, block, 10);
+        ASSERT_TRUE (testsupport::pumpUntil ([&] {
+            plugin.releaseResources();
+            plugin.prepareToPlay (48000.0, block);
+            first = processed (plugin, firstInput);
+            return largestDifference (first, firstInput) > 0.0;
+        }, 60000));
         for (int round = 0; round < 4; ++round)
         {
             const auto hostInput = noise<float> (2, block, 10 + round);
@@ -296,7 +305,8 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
             reference.run (expected, [] (juce::dsp::AudioBlock<float>& up) {
                 up.multiplyBy (0.5f);
             });
-            ASSERT_LT (largestDifference (processed (plugin, hostInput), expected), 1e-6) << "block " << round;
+            const auto output = round == 0 ? first : processed (plugin, hostInput);
+            ASSERT_LT (largestDifference (output, expected), 1e-6) << "block " << round;
         }
     }
 

@@ -545,7 +545,8 @@ TEST_F (GraphOnScreen, TheWindowShowsTheBackdropUprightAndTheAreasAboveOverTheCu
     attachMonoSlot1 (0.0f);
     auto& graph = tab->getGraph();
     ASSERT_TRUE (pumpUntil ([&] { return graph.getFramesWithCurves() > 0; }));
-    pump (100);
+    // The frames for the patches' backdrop may follow the first one with the curve.
+    ASSERT_TRUE (waitUntilNoFrameFor (300));
 
     const auto screen = apptest::grabScreen (graph.getScreenBounds());
     ASSERT_TRUE (screen.isValid());
