@@ -38,5 +38,26 @@ fi
 
 ./setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
-jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The cores this machine may use: nproc's, or fewer where a processor quota (cgroup) says
+# so, since tests that wait on the display or on JACK slow down past their timeouts when
+# many more run than there are cores.
+cores() {
+    local n quota="" period=""
+    n=$(nproc 2>/dev/null || echo 2)
+    if [ -r /sys/fs/cgroup/cpu.max ]; then
+        read -r quota period < /sys/fs/cgroup/cpu.max || true
+    elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ] && [ -r /sys/fs/cgroup/cpu/cpu.cfs_period_us ]; then
+        quota=$(cat /sys/fs/cgroup/cpu/cpu.cfs_quota_us)
+        period=$(cat /sys/fs/cgroup/cpu/cpu.cfs_period_us)
+    fi
+    case "$quota" in
+        ''|max|-*) ;;
+        *) if [ "${period:-0}" -gt 0 ]; then
+               local allowed=$(( (quota + period - 1) / period ))
+               [ "$allowed" -lt "$n" ] && n=$allowed
+           fi ;;
+    esac
+    echo "$n"
+}
+jobs=${TEST_JOBS:-$(cores)}
 tests/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" "${labels[@]}" "$@"

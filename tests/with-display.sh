@@ -14,7 +14,8 @@ xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -f "$number_file"' EXIT
 
 number=""
-for _ in $(seq 1 200); do
+# Up to 30 s: a machine busy with other tests starts it slowly.
+for _ in $(seq 1 600); do
     number=$(tr -dc '0-9' < "$number_file")
     [ -n "$number" ] && break
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then
@@ -53,7 +54,7 @@ if command -v xsettingsd >/dev/null 2>&1; then
     echo 'Net/ThemeName "Adwaita"' >"$settings_file"
     xsettingsd -c "$settings_file" 2>"$settings_log" &
     settings_pid=$!
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         grep -q "Took ownership" "$settings_log" && break
         kill -0 "$settings_pid" 2>/dev/null || break
         sleep 0.05

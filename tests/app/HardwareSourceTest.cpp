@@ -178,8 +178,9 @@ TEST_F (Hardware, TheLatencyIsMeasuredWhileTheMessageThreadGoesOn)
         if (meanwhile)
             meanwhile();
         waitForLatency();
-        // A blocked message thread would have let none through.
-        EXPECT_GT (ticks.count, 20);
+        // A blocked message thread would have let at most one late tick through; a busy
+        // machine lets through far fewer than an idle one.
+        EXPECT_GT (ticks.count, 5);
         EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: " + juce::String (loopDelay));
         EXPECT_TRUE (s.hardware().adjustLatencyButton().isEnabled());
         EXPECT_EQ (s.hardware().getProcessor()->getLatencySamples(), loopDelay);
