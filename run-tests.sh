@@ -60,4 +60,21 @@ cores() {
     echo "$n"
 }
 jobs=${TEST_JOBS:-$(cores)}
-tests/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" "${labels[@]}" "$@"
+status=0
+tests/with-display.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" "${labels[@]}" "$@" || status=$?
+
+# The failures once more at the end, where a log that keeps only its tail still shows them.
+failed_list="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log"
+test_log="$BUILD_DIR/Testing/Temporary/LastTest.log"
+if [ "$status" -ne 0 ] && [ -r "$failed_list" ] && [ -r "$test_log" ]; then
+    echo
+    echo "What the failed tests said:"
+    while IFS=: read -r _ name; do
+        echo "--- $name"
+        awk -v name="$name" 'index ($0, "\"" name "\" start time") == 1 { inside = 1; next }
+                             inside && /^<end of output>/ { exit }
+                             inside { print }' "$test_log" \
+            | grep -E -A6 'Failure|did not start|Assertion|Sanitizer|terminate called' | head -n 40 || true
+    done < "$failed_list"
+fi
+exit "$status"

@@ -5,6 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <string>
 #include <sys/resource.h>
 
 namespace juce
@@ -23,6 +27,35 @@ inline double processorSeconds()
     getrusage (RUSAGE_SELF, &usage);
     const auto seconds = [] (timeval t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// The processor time so far of each of the process's threads now running, by thread name,
+// the software renderer's numbered threads ("llvmpipe-0", ...) as one: where a frame's
+// time goes. A thread that ended since is not in it.
+inline std::map<std::string, double> processorSecondsByThread()
+{
+    std::map<std::string, double> seconds;
+    auto* tasks = opendir ("/proc/self/task");
+    if (tasks == nullptr)
+        return seconds;
+    while (auto* entry = readdir (tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string folder = std::string ("/proc/self/task/") + entry->d_name;
+        std::ifstream commFile (folder + "/comm");
+        std::string name;
+        std::getline (commFile, name);
+        if (name.rfind ("llvmpipe", 0) == 0)
+            name = "llvmpipe";
+        // Nanoseconds on a processor, the first figure of schedstat.
+        std::ifstream schedstat (folder + "/schedstat");
+        double nanoseconds = 0.0;
+        if (schedstat >> nanoseconds)
+            seconds[name] += nanoseconds * 1e-9;
+    }
+    closedir (tasks);
+    return seconds;
 }
 
 // The message loop for ms as the application runs it: asleep until the next event.

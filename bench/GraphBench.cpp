@@ -435,10 +435,21 @@ void drawingSideProcessorTime (benchmark::State& state)
     // The same wait with nothing changed: the loop's own cost, taken off both.
     double idle = 0.0, frames = 0.0, repaints = 0.0;
     int n = 0;
+    // Per thread: the frames' time less the idle waits'.
+    std::map<std::string, double> byThread;
+    const auto addThreads = [&byThread] (const std::map<std::string, double>& before, double sign)
+    {
+        for (const auto& [name, seconds] : benchsupport::processorSecondsByThread())
+            byThread[name] += sign * (seconds - (before.count (name) != 0 ? before.at (name) : 0.0));
+    };
     for (auto _ : state)
     {
+        const auto idleStart = benchsupport::processorSecondsByThread();
         idle += costOf ([] {}, false);
+        addThreads (idleStart, -1.0);
+        const auto frameStart = benchsupport::processorSecondsByThread();
         const auto frame = costOf ([&] { graph.curvesChanged(); }, true);
+        addThreads (frameStart, 1.0);
         frames += frame;
         repaints += costOf ([&] { tab->repaint(); }, false);
         state.SetIterationTime (frame);
@@ -448,6 +459,14 @@ void drawingSideProcessorTime (benchmark::State& state)
     {
         state.counters["processorMsPerFrame"] = 1000.0 * (frames - idle) / n;
         state.counters["processorMsPerRepaint"] = 1000.0 * (repaints - idle) / n;
+        // Where a frame's time goes: the render thread (curves built and handed to GL), the
+        // software renderer's threads (the pixels) and the message thread.
+        const std::pair<const char*, const char*> threads[] = {
+            { "OpenGL Renderer", "renderThreadMs" }, { "llvmpipe", "rendererThreadsMs" }, { "sondrik_bench", "messageThreadMs" }
+        };
+        for (const auto& [name, counter] : threads)
+            if (byThread.count (name) != 0)
+                state.counters[counter] = 1000.0 * byThread[name] / n;
     }
     // The longest wait from new results to the start of their frame.
     state.counters["changeToFrameMs"] = untilFrame;
