@@ -289,7 +289,7 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
         // Prepared again, the path starts from silence as the chain alone does. The edition
         // prepares on its own message thread, which may still be re-rating its analysis for
         // the new factor: a preparation that waited for it in vain passes blocks unchanged
-        // until it has run: prepared again until the first block is the path's.
+        // until it has run, so the test prepares again until the first block is the path's.
         juce::AudioBuffer<float> first;
         const auto firstInput = noise<float> (2, block, 10);
         ASSERT_TRUE (testsupport::pumpUntil ([&] {
