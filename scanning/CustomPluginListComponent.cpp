@@ -204,6 +204,10 @@ CustomPluginListComponent::~CustomPluginListComponent()
     mainList.removeChangeListener (this);
     scanQueue.clear();
     scanQueueHead = nullptr;
+    // The program closes: a scan's finds so far are kept, as the screen stores the
+    // list after this.
+    if (activeScanner != nullptr)
+        activeScanner->endKeepingResults();
     activeScanner.reset();
     pluginTable.setModel (nullptr);
     shownModel.reset();

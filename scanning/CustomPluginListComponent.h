@@ -166,6 +166,12 @@ public:
              const juce::String& progressTitle, const juce::String& progressText);
     ~Scanner() override;
 
+    // The browser goes (the program closes) while this scan runs: the job is stopped
+    // at once, without waiting for the file being examined, and what the scan found
+    // so far joins the main list as a finished scan's results would, without a report.
+    // The files left unexamined are no failures: they are not blacklisted.
+    void endKeepingResults();
+
     juce::AlertWindow& getFolderChooser() noexcept { return folderChooserWindow; }
     juce::AlertWindow& getProgressWindow() noexcept { return progressWindow; }
     juce::FileSearchPathListComponent& getFolderList() noexcept { return folderList; }
@@ -188,6 +194,8 @@ private:
     juce::AlertWindow folderChooserWindow, progressWindow;
     juce::FileSearchPathListComponent folderList;
     juce::KnownPluginList scanList;
+    // scanList's custom scanner while a background scan runs; owned by scanList.
+    ScannerMasterProcess* coordinator = nullptr;
     // Written by the job, read by the timer.
     juce::CriticalSection nameLock;
     juce::String currentPluginName;

@@ -238,6 +238,30 @@ CustomPluginListComponent::Scanner::~Scanner()
     directoryScanner.reset();
 }
 
+void CustomPluginListComponent::Scanner::endKeepingResults()
+{
+    stopTimer();
+    if (directoryScanner == nullptr)
+        return;
+    if (jobPool != nullptr)
+    {
+        // Asked to stop first, so that the job takes no further file once the
+        // coordinator lets go of the one it waits for.
+        jobPool->removeAllJobs (true, 0);
+        if (coordinator != nullptr)
+            coordinator->abandon();
+        jobPool->removeAllJobs (true, 60000);
+    }
+    if (coordinator != nullptr)
+    {
+        const auto blacklistedBefore = browser.mainList.getBlacklistedFiles();
+        for (const auto& file : coordinator->getAbandonedFiles())
+            if (! blacklistedBefore.contains (file))
+                scanList.removeFromBlacklist (file);
+    }
+    mergeInto (browser.mainList, scanList);
+}
+
 void CustomPluginListComponent::Scanner::confirmRiskyScanFolders()
 {
     const auto path = folderList.getPath();
@@ -280,7 +304,11 @@ void CustomPluginListComponent::Scanner::beginScan()
     folderChooserWindow.setVisible (false);
     scanList.clear();
     if (browser.useCustomScanner)
-        scanList.setCustomScanner (browser.createCoordinator());
+    {
+        auto made = browser.createCoordinator();
+        coordinator = made.get();
+        scanList.setCustomScanner (std::move (made));
+    }
     for (const auto& file : browser.mainList.getBlacklistedFiles())
         scanList.addToBlacklist (file);
 

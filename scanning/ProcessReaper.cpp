@@ -52,12 +52,17 @@ void ProcessReaper::reapWhenEnded (pid_t child)
             return;
     }
     std::thread ([child, &all] {
-        // Polled, not a blocking wait: only this thread waits for the child, so
-        // until it has, the number is the child's and may be signalled.
-        while (! reaped (child))
+        // Polled, not a blocking wait, and under the lock: until this thread has
+        // waited for the child, its number is the child's and may be signalled.
+        for (;;)
         {
             {
                 const std::lock_guard<std::mutex> sl (all.lock);
+                if (reaped (child))
+                {
+                    all.deadlines.erase (child);
+                    return;
+                }
                 auto& deadline = all.deadlines[child];
                 if (deadline.has_value() && Clock::now() >= *deadline)
                 {
@@ -67,8 +72,6 @@ void ProcessReaper::reapWhenEnded (pid_t child)
             }
             std::this_thread::sleep_for (std::chrono::milliseconds (pollIntervalMs));
         }
-        const std::lock_guard<std::mutex> sl (all.lock);
-        all.deadlines.erase (child);
     }).detach();
 }
 
@@ -79,6 +82,14 @@ void ProcessReaper::endWithin (pid_t child, int graceMs)
     const auto found = all.deadlines.find (child);
     if (found == all.deadlines.end())
         return;
+    // No grace: at once, not at the next poll, which a process that is closing
+    // may not live to see.
+    if (graceMs <= 0)
+    {
+        ::kill (child, SIGKILL);
+        found->second.reset();
+        return;
+    }
     const auto deadline = Clock::now() + std::chrono::milliseconds (graceMs);
     if (! found->second.has_value() || deadline < *found->second)
         found->second = deadline;

@@ -12,7 +12,7 @@ public:
     static void reapWhenEnded (pid_t child);
 
     // The child, handed to reapWhenEnded, is to end: it is killed if it still runs
-    // after graceMs. A child already ended and waited for is left alone: its number
+    // after graceMs (at once for 0). A child already ended and waited for is left alone: its number
     // is never signalled once waited for.
     static void endWithin (pid_t child, int graceMs);
 

@@ -33,7 +33,7 @@ ScannerMasterProcess::~ScannerMasterProcess()
     killWorkerProcess();
 }
 
-void ScannerMasterProcess::killWorkerProcess()
+void ScannerMasterProcess::killWorkerProcess (int graceMs)
 {
     if (connection != nullptr)
     {
@@ -41,7 +41,29 @@ void ScannerMasterProcess::killWorkerProcess()
         connection.reset();
     }
     if (workerPid != 0)
-        ProcessReaper::endWithin (std::exchange (workerPid, 0), workerEndGraceMs);
+        ProcessReaper::endWithin (std::exchange (workerPid, 0), graceMs);
+}
+
+void ScannerMasterProcess::abandon()
+{
+    const juce::ScopedLock sl (lock);
+    abandoned = true;
+    if (awaitedRequest != 0)
+        replyEvent.signal();
+}
+
+bool ScannerMasterProcess::leftUnexamined (const juce::String& fileOrIdentifier)
+{
+    const juce::ScopedLock sl (lock);
+    if (abandoned)
+        abandonedFiles.addIfNotAlreadyThere (fileOrIdentifier);
+    return abandoned;
+}
+
+juce::StringArray ScannerMasterProcess::getAbandonedFiles() const
+{
+    const juce::ScopedLock sl (lock);
+    return abandonedFiles;
 }
 
 bool ScannerMasterProcess::launchWorker (const juce::File& executable)
@@ -114,13 +136,16 @@ bool ScannerMasterProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
                                                juce::OwnedArray<juce::PluginDescription>& result,
                                                const juce::String& fileOrIdentifier)
 {
-    if (! ensureWorker())
+    if (leftUnexamined (fileOrIdentifier) || ! ensureWorker())
         return false;
     logScanMessage ("slave process launched");
 
     juce::int64 number = 0;
     {
         const juce::ScopedLock sl (lock);
+        // Given up meanwhile: nothing would signal the event for this request.
+        if (leftUnexamined (fileOrIdentifier))
+            return false;
         number = ++lastRequest;
         replySucceeded = false;
         replyArrived = false;
@@ -139,7 +164,7 @@ bool ScannerMasterProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
     if (sendMessageToWorker (block))
         replyEvent.wait (replyTimeoutMs);
 
-    bool succeeded = false, answered = false, lost = false;
+    bool succeeded = false, answered = false, lost = false, givenUp = false;
     juce::Array<juce::PluginDescription> types;
     {
         const juce::ScopedLock sl (lock);
@@ -147,7 +172,19 @@ bool ScannerMasterProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
         succeeded = replySucceeded;
         answered = replyArrived;
         lost = ! workerRunning;
+        givenUp = ! answered && leftUnexamined (fileOrIdentifier);
         types.swapWith (receivedTypes);
+    }
+
+    if (givenUp)
+    {
+        // Nobody waits for this worker any more, and a process that is closing keeps
+        // no reaper alive to end it later.
+        logScanMessage ("scan given up, ending slave");
+        killWorkerProcess (0);
+        const juce::ScopedLock sl (lock);
+        workerRunning = false;
+        return false;
     }
 
     logScanMessage ("continue with findPluginTypes");

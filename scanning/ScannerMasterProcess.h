@@ -38,8 +38,16 @@ public:
     void handleConnectionLost();
 
     // Tells the worker to end and closes its connection; a worker that has not ended
-    // after workerEndGraceMs is killed. On the scanning thread.
-    void killWorkerProcess();
+    // after graceMs is killed. On the scanning thread.
+    void killWorkerProcess (int graceMs = workerEndGraceMs);
+
+    // The scan is given up (the program closes): a wait for the worker ends at once,
+    // no further file is sent, and a worker left busy with a file is killed. The
+    // files left unexamined so fail, as every file the worker does not answer for,
+    // but they are the scan's loss, not the plug-ins' fault: getAbandonedFiles names
+    // them. From any thread.
+    void abandon();
+    juce::StringArray getAbandonedFiles() const;
 
     // The executable exists as a file that this process may run.
     static bool canRun (const juce::File& executable);
@@ -53,6 +61,8 @@ private:
     ScannerMasterProcess (std::function<juce::File()> findWorker, juce::WeakReference<UserPrompter> prompter);
 
     bool ensureWorker();
+    // True once the scan is given up; the file is then noted as left unexamined.
+    bool leftUnexamined (const juce::String& fileOrIdentifier);
     bool launchWorker (const juce::File& executable);
     bool sendMessageToWorker (const juce::MemoryBlock& message);
     // From any thread; the box is shown later on the message thread.
@@ -76,6 +86,8 @@ private:
     juce::int64 awaitedRequest = 0;
     juce::String awaitedFile;
     juce::int64 lastRequest = 0;
+    bool abandoned = false;
+    juce::StringArray abandonedFiles;
     juce::WaitableEvent replyEvent { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScannerMasterProcess)

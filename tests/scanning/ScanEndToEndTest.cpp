@@ -3,6 +3,7 @@
 #include "ScanTestSupport.h"
 
 #include "scanning/CustomPluginListComponent.h"
+#include "scanning/ScannerMasterProcess.h"
 #include "support/FixturePlugins.h"
 
 #include <gtest/gtest.h>
@@ -281,5 +282,42 @@ TEST_F (ScanEndToEnd, CancelWhileAFileHangsMergesOnlyOnceTheJobHasEnded)
     EXPECT_EQ (mainList.getBlacklistedFiles().joinIntoString ("\n"), placed["FixtureVst2Hang.so"]);
 
     mainList.setCustomScanner (nullptr);
+    EXPECT_TRUE (noWorkerNorZombieLeft());
+}
+
+// The program closing during a scan keeps what the scan found so far, and blacklists
+// only the files that failed: the one being examined at the close is left for the
+// next scan. The close waits neither for that file nor for its worker.
+TEST_F (ScanEndToEnd, ClosingDuringAScanKeepsItsFindsAndBlacklistsOnlyItsFailures)
+{
+    ScopedScanLog log;
+    using testsupport::vst2Fixture;
+    // Examined in this order: one that loads, one that holds no plug-in, one that
+    // hangs, and one never reached.
+    const auto folders = place ("close", { vst2Fixture ("FixtureGain"), vst2Fixture ("FixtureVst2NoEntry"),
+                                           vst2Fixture ("FixtureVst2Hang"), vst2Fixture ("FixtureTanh") });
+    juce::VSTPluginFormat vst2;
+    CustomPluginListComponent::saveLastScanPath (settings.get(), vst2, folders);
+    mainList.addToBlacklist ("/blacklisted/before.so");
+    browser = std::make_unique<CustomPluginListComponent> (ownerShowingBoxes (prompter), formats, mainList,
+                                                           juce::File(), *settings, true);
+    browser->setWorkerExecutable (applicationExecutable());
+
+    browser->scanFormat (vst2);
+    ASSERT_NE (browser->getActiveScanner(), nullptr);
+    browser->getActiveScanner()->getFolderChooser().exitModalState (1);
+    ASSERT_TRUE (runUntil ([&] { return log.scanText().contains ("scanning for FixtureVst2Hang.so"); }, 20000))
+        << log.scanText();
+
+    const auto closed = juce::Time::getMillisecondCounterHiRes();
+    browser.reset();
+    const auto closingMs = juce::Time::getMillisecondCounterHiRes() - closed;
+
+    EXPECT_EQ (typeFiles(), expected ({ { "VST", "FixtureGain.so" } })) << log.scanText();
+    auto blacklist = mainList.getBlacklistedFiles();
+    blacklist.sort (false);
+    EXPECT_EQ (blacklist.joinIntoString ("\n"), "/blacklisted/before.so\n" + placed["FixtureVst2NoEntry.so"]);
+    EXPECT_LT (closingMs, ScannerMasterProcess::replyTimeoutMs / 2) << "the close waited for the hanging file";
+    EXPECT_TRUE (runUntil ([] { return workersOf (getpid()).empty(); }, 1000)) << "the hanging worker was left";
     EXPECT_TRUE (noWorkerNorZombieLeft());
 }
