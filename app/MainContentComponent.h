@@ -174,9 +174,13 @@ public:
     // Restarts the analysis at the oversampling factor times the host's rate.
     // Message thread only: it stops and re-creates the analysis threads.
     void setHostSampleRate (float rate);
+    // Listens to every plug-in put in a slot from then on, from before its analysis
+    // thread runs: JUCE's listener list is not to be changed while a thread reports.
+    void setInstanceListener (juce::AudioProcessorListener* listener) { instanceListener = listener; }
 
 private:
     friend class HardwareSource;
+    juce::AudioProcessorListener* instanceListener = nullptr;
 
     // The current tab's painting and drawing off while a source is replaced or
     // removed, then back to what they were; the warnings held back meanwhile are

@@ -226,6 +226,8 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
     s.window.reset();
     stopTimer();
     member = std::move (instance);
+    if (instanceListener != nullptr)
+        member->addListener (instanceListener);
     if (member->supportsDoublePrecisionProcessing())
         member->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
     startTimer (100);

@@ -4,6 +4,7 @@
 #include "engine/UserPrompter.h"
 #include "plugin/SondrikPluginAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 SondrikPluginAudioProcessor::SondrikPluginAudioProcessor()
@@ -16,6 +17,8 @@ SondrikPluginAudioProcessor::SondrikPluginAudioProcessor()
     const juce::MessageManagerLock messageLock;
     mainContent = std::make_unique<MainContentComponent> (ScreenEdition::plugin());
     mainContent->addChangeListener (this);
+    // Listening from before each analysis instance reaches its thread.
+    mainContent->setInstanceListener (this);
     restoreInitialStateFile();
 }
 
@@ -142,11 +145,15 @@ std::unique_ptr<juce::AudioPluginInstance> SondrikPluginAudioProcessor::takeProc
 void SondrikPluginAudioProcessor::dropSlot (int slot)
 {
     auto& s = processingSlot (slot);
-    const juce::ScopedLock mirroring (mirrorLock);
-    auto leaving = takeProcessingInstance (s);
-    s.mirrored = nullptr;
-    s.mirroredSerial = 0;
-    // Deleted outside the audio path's lock, but before a state reader may look again.
+    std::unique_ptr<juce::AudioPluginInstance> leaving;
+    {
+        const juce::ScopedLock mirroring (mirrorLock);
+        leaving = takeProcessingInstance (s);
+        s.mirrored = nullptr;
+        s.mirroredSerial = 0;
+    }
+    forgetParameterChanges (slot);
+    // Deleted with no lock of ours held, as a plug-in may report while it goes.
     leaving.reset();
 }
 
@@ -167,10 +174,12 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
     {
         // The plug-in the screen replaced neither plays nor is saved any more; the
         // mirrored serial stays, so the next change message tries again.
+        std::unique_ptr<juce::AudioPluginInstance> leaving;
         {
             const juce::ScopedLock mirroring (mirrorLock);
-            takeProcessingInstance (s).reset();
+            leaving = takeProcessingInstance (s);
         }
+        leaving.reset();
         if (s.mirroredSerial != 0)
         {
             juce::Component::SafePointer<MainContentComponent> screen (mainContent.get());
@@ -186,23 +195,25 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
     // Its latency reports reach the host as the analysis instance's do.
     created->addListener (this);
     prepareProcessingInstance (*created, osFactor * hostRate, osFactor * hostBlockSize);
+    // The analysis instance's parameter changes count from before its state is
+    // copied, so none made meanwhile is lost; the old one's are not taken.
+    forgetParameterChanges (slot);
+    s.mirrored = analysis;
     juce::MemoryBlock state;
     analysis->getStateInformation (state);
     created->setStateInformation (state.getData(), (int) state.getSize());
 
-    const juce::ScopedLock mirroring (mirrorLock);
     std::unique_ptr<juce::AudioPluginInstance> leaving;
     {
+        const juce::ScopedLock mirroring (mirrorLock);
         const juce::ScopedLock processing (processingLock);
         leaving = std::move (s.instance);
         s.instance = std::move (created);
-        s.mirrored = analysis;
         s.mirroredSerial = serial;
         s.description = description;
         sizeWorkBuffers (hostBlockSize, false);
     }
     leaving.reset();
-    analysis->addListener (this);
 }
 
 void SondrikPluginAudioProcessor::applyScreenChoices()
@@ -286,19 +297,57 @@ void SondrikPluginAudioProcessor::sizeDryDelay (int latency)
 void SondrikPluginAudioProcessor::audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex,
                                                                   float newValue)
 {
-    const juce::ScopedLock mirroring (mirrorLock);
+    // On any thread, often inside a lock of JUCE's or of the plug-in (a parameter's
+    // listener lock, a VST2 plug-in's dispatch): the change is only noted, and the
+    // message thread sets it.
     for (int slot = 1; slot <= 2; ++slot)
     {
-        auto& s = processingSlot (slot);
-        if (processor != s.mirrored || s.instance == nullptr)
+        auto* from = processingSlot (slot).mirrored.load();
+        if (processor == nullptr || processor != from)
+            continue;
+        {
+            const juce::ScopedLock keeping (parameterLock);
+            // The latest value of each parameter is all that is set.
+            auto known = std::find_if (parameterChanges.begin(), parameterChanges.end(), [&] (const ParameterChange& c) {
+                return c.slot == slot && c.from == from && c.index == parameterIndex;
+            });
+            if (known != parameterChanges.end())
+                known->value = newValue;
+            else
+                parameterChanges.push_back ({ slot, from, parameterIndex, newValue });
+        }
+        triggerAsyncUpdate();
+    }
+}
+
+void SondrikPluginAudioProcessor::mirrorParameterChanges()
+{
+    std::vector<ParameterChange> changes;
+    {
+        const juce::ScopedLock keeping (parameterLock);
+        changes = parameterChanges;
+        parameterChanges.clear();
+    }
+    for (const auto& change : changes)
+    {
+        auto& s = processingSlot (change.slot);
+        if (s.instance == nullptr || s.mirrored.load() != change.from)
             continue;
         const auto& parameters = s.instance->getParameters();
-        if (juce::isPositiveAndBelow (parameterIndex, parameters.size()))
+        if (juce::isPositiveAndBelow (change.index, parameters.size()))
         {
-            parameters[parameterIndex]->setValue (newValue);
-            parameters[parameterIndex]->sendValueChangedMessageToListeners (newValue);
+            parameters[change.index]->setValue (change.value);
+            parameters[change.index]->sendValueChangedMessageToListeners (change.value);
         }
     }
+}
+
+void SondrikPluginAudioProcessor::forgetParameterChanges (int slot)
+{
+    const juce::ScopedLock keeping (parameterLock);
+    parameterChanges.erase (std::remove_if (parameterChanges.begin(), parameterChanges.end(),
+                                            [slot] (const ParameterChange& c) { return c.slot == slot; }),
+                            parameterChanges.end());
 }
 
 void SondrikPluginAudioProcessor::audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails& details)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MainContentComponent;
 
@@ -124,8 +125,9 @@ public:
     {
         std::unique_ptr<juce::AudioPluginInstance> instance;
         // The analysis instance it was made from, only to recognise its reports; it
-        // may be gone and is never used.
-        juce::AudioPluginInstance* mirrored = nullptr;
+        // may be gone and is never used. Set on the message thread, read by reports
+        // from any thread.
+        std::atomic<juce::AudioPluginInstance*> mirrored { nullptr };
         // The screen's serial of that instance (0: none mirrored). A failed creation
         // keeps the earlier value, so the next change message tries again.
         int mirroredSerial = 0;
@@ -231,14 +233,30 @@ private:
 
     // A host rate given in prepareToPlay reaches the screen on the message thread,
     // and a latency an instance announces, on whatever thread, reaches the host
-    // from there.
+    // from there; so do the parameter changes of the analysis instances.
     void handleAsyncUpdate() override;
     std::atomic<double> pendingHostRate { 0.0 };
     std::atomic<bool> hostRatePending { false }, latencyReportPending { false };
 
-    // Held while a processing instance is swapped or deleted, while a parameter
-    // change is mirrored into one and while the state is read from them; never
-    // while waiting for anything.
+    // Parameter changes of the analysis instances, reported on any thread while a
+    // lock of JUCE's or of the plug-in is held: kept under parameterLock, which is
+    // held for the copy only, and set on the processing instances on the message
+    // thread, where instances are swapped.
+    struct ParameterChange
+    {
+        int slot;
+        juce::AudioPluginInstance* from;
+        int index;
+        float value;
+    };
+    juce::CriticalSection parameterLock;
+    std::vector<ParameterChange> parameterChanges;
+    std::atomic<bool> parameterChangesPending { false };
+    void mirrorParameterChanges();
+    void forgetParameterChanges (int slot);
+
+    // Held while the processing instances' pointers change, and while the playing
+    // one's latency is read; no plug-in is called under it and no callback takes it.
     juce::CriticalSection mirrorLock;
     // Block size and width the work buffers were last sized for.
     int preparedBlockSize = 0, preparedWidth = 0, oversamplerChannels = 0, oversamplerFactor = 0;

@@ -139,6 +139,7 @@ void SondrikPluginAudioProcessor::handleAsyncUpdate()
         return;
     if (hostRatePending.exchange (false) && mainContent != nullptr)
         mainContent->setHostSampleRate ((float) pendingHostRate.load());
+    mirrorParameterChanges();
     if (latencyReportPending.exchange (false))
         reportPlayingLatency();
 }

@@ -93,24 +93,24 @@ void SondrikPluginAudioProcessor::writeStateForHost (juce::MemoryBlock& destData
 
 void SondrikPluginAudioProcessor::writeCurrentState (juce::MemoryBlock& destData)
 {
+    // Instances are swapped and deleted on this thread only, so none goes while its
+    // state is read, and no lock is held while a plug-in writes it. The parameter
+    // changes noted so far are in it.
+    JUCE_ASSERT_MESSAGE_THREAD
+    mirrorParameterChanges();
     SavedState current;
+    for (int slot = 1; slot <= 2; ++slot)
     {
-        // Instances are swapped and deleted only under this lock, so none goes while
-        // its state is read.
-        const juce::ScopedLock mirroring (mirrorLock);
-        for (int slot = 1; slot <= 2; ++slot)
-        {
-            const auto& s = processingSlot (slot);
-            if (s.instance == nullptr)
-                continue;
-            auto& saved = current.slots[slot - 1];
-            saved.named = true;
-            saved.description = s.description;
-            s.instance->getStateInformation (saved.state);
-        }
-        current.play1Or2 = play1Or2;
-        current.osFactor = osFactor;
+        const auto& s = processingSlot (slot);
+        if (s.instance == nullptr)
+            continue;
+        auto& saved = current.slots[slot - 1];
+        saved.named = true;
+        saved.description = s.description;
+        s.instance->getStateInformation (saved.state);
     }
+    current.play1Or2 = play1Or2;
+    current.osFactor = osFactor;
     copyXmlToBinary (*stateDocument (current), destData);
     const juce::ScopedLock keeping (knownStateLock);
     if (! restoreInProgress())

@@ -249,7 +249,7 @@ TEST_F (Edition, GainFixtureInSlot1MeasuresMinus6dBAndPlaysThroughAProcessingIns
     ASSERT_NE (p.processingSlot (1).instance, nullptr);
     EXPECT_NE (p.processingSlot (1).instance.get(), screen->slot (1).instance.get());
     EXPECT_EQ (p.processingSlot (1).instance->getPluginDescription().fileOrIdentifier, gain.fileOrIdentifier);
-    EXPECT_EQ (p.processingSlot (1).mirrored, screen->slot (1).instance.get());
+    EXPECT_EQ (p.processingSlot (1).mirrored.load(), screen->slot (1).instance.get());
     // Made before the host prepared anything: prepared at usable stand-ins, never at 0.
     EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), SondrikPluginAudioProcessor::placeholderSampleRate);
     EXPECT_EQ (p.processingSlot (1).instance->getBlockSize(), SondrikPluginAudioProcessor::placeholderBlockSize);
@@ -337,7 +337,7 @@ TEST_F (Edition, SlotChangesMergedIntoOneMessageAreEachFollowed)
     EXPECT_NE (screen->getPluginSerial (1), serialBefore);
     EXPECT_EQ (nameOf (p.processingSlot (1).instance), tanh.fileOrIdentifier);
     EXPECT_EQ (p.processingSlot (2).instance, nullptr);
-    EXPECT_EQ (p.processingSlot (2).mirrored, nullptr);
+    EXPECT_EQ (p.processingSlot (2).mirrored.load(), nullptr);
 
     // The same plug-in unloaded and loaded again: a new instance, which may sit where
     // the old one was, still gets a processing instance of its own.
@@ -346,7 +346,7 @@ TEST_F (Edition, SlotChangesMergedIntoOneMessageAreEachFollowed)
     screen->loadPlugin (&tanh, 1);
     ASSERT_TRUE (settled());
     EXPECT_NE (p.processingSlot (1).mirroredSerial, serialOfTanh);
-    EXPECT_EQ (p.processingSlot (1).mirrored, screen->slot (1).instance.get());
+    EXPECT_EQ (p.processingSlot (1).mirrored.load(), screen->slot (1).instance.get());
     EXPECT_EQ (nameOf (p.processingSlot (1).instance), tanh.fileOrIdentifier);
 }
 
