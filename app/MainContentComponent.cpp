@@ -169,9 +169,12 @@ void MainContentComponent::createSlotButtons()
         s.loadButton.setButtonText (s.emptyLoadText());
         s.loadButton.onClick = [this, number = s.number] { loadPlugin (nullptr, number); };
         s.unloadButton.setButtonText ("X");
+        // "M" goes off with the plug-in, and the slot is shown again with it: the next
+        // plug-in loaded there must not be hidden behind a button that says it is not.
         s.unloadButton.onClick = [this, &s] {
             unloadPlugin (s.number);
             s.hideButton.setToggleState (false, juce::dontSendNotification);
+            tabs.setSourceShown (s.number - 1, true);
         };
         for (auto* button : { &s.loadButton, &s.unloadButton, &s.hideButton })
             addAndMakeVisible (*button);
@@ -192,6 +195,10 @@ void MainContentComponent::createTabs()
     tabs.addTab ("Oscilloscope", tabColour, oscilloscopeTab.get(), false);
     tabs.addTab ("Dynamics", tabColour, dynamicsTab.get(), false);
     tabs.addTab ("Performance", tabColour, performanceTab.get(), false);
+    for (int i = 0; i < numTabs; ++i)
+        getTab (i)->onNotice = [this] (const juce::String& title, const juce::String& message) {
+            prompter->showMessageAsync (juce::MessageBoxIconType::InfoIcon, title, message, {}, {});
+        };
     applyScaleAndBackground();
 }
 
@@ -200,6 +207,7 @@ void MainContentComponent::replaceHammersteinTab (std::unique_ptr<HammersteinAna
     const auto colour = tabs.getTabBackgroundColour (2);
     tabs.removeTab (2);
     tabs.addTab ("Hammerstein", colour, tab.get(), false, 2);
+    tab->onNotice = linearTab->onNotice;
     hammersteinTab = std::move (tab);
 }
 

@@ -84,6 +84,13 @@ void MainContentComponent::exportCurvesToTextFile()
     auto* current = tabs.getCurrentAnalysisTab();
     if (current == nullptr)
         return;
+    // Right after a tab switch the sources still hold another analysis's results.
+    if (! current->hasResultsOfItsAnalysisFromEverySource())
+    {
+        prompter->showMessageAsync (juce::MessageBoxIconType::InfoIcon, ParentTabComponent::noResultsYetTitle,
+                                    ParentTabComponent::noResultsYetMessage, {}, {});
+        return;
+    }
     const auto chosen = prompter->chooseFileToSave ("Select output file", {});
     if (chosen == juce::File())
         return;

@@ -42,11 +42,13 @@ void MainContentComponent::reloadLastPlugins()
         return;
     }
 
-    for (const auto& xml : stored)
+    // Each into the slot it was in: a plug-in that cannot be loaded leaves its slot empty
+    // rather than moving the other one over.
+    for (size_t i = 0; i < stored.size(); ++i)
     {
         juce::PluginDescription description;
-        if (xml != nullptr && description.loadFromXml (*xml))
-            loadPlugin (&description, -1);
+        if (stored[i] != nullptr && description.loadFromXml (*stored[i]))
+            loadPlugin (&description, slots[i].number);
     }
 }
 

@@ -404,6 +404,7 @@ void AudioThread::beginRun()
     sweepCaptureFilled = 0;
     sweepCaptureArmed = true;
     rampStepIndex = 0;
+    rampStepsMeasured = 0;
     rampLevelDb = rampMinDb.load();
     outputLevelDb[0] = outputLevelDb[1] = rampLevelDb;
     imdHighBin = 0;

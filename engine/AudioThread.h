@@ -115,6 +115,9 @@ public:
     int getNumRampSteps() const noexcept { return numRampSteps; }
     // The ramp level played now (the step's, also while the steps below 0 are silent).
     float getRampLevelDb() const noexcept { return rampLevelDb; }
+    // The ramp steps measured since the run began, from the lowest up: the first ramp of a
+    // run has measured only these, the table's other levels are not this run's.
+    int getRampStepsMeasured() const noexcept { return rampStepsMeasured; }
     AttackReleaseSteps getAttackRelease() const noexcept;
     struct SweepParameters
     {
@@ -275,6 +278,7 @@ private:
     // that lead into each new ramp. Counted, not summed, so no level is skipped.
     int rampStepIndex = 0;
     std::atomic<float> rampLevelDb { 0.0f };
+    std::atomic<int> rampStepsMeasured { 0 };
     float outputLevelDb[2] = { 0.0f, 0.0f };
 
     std::atomic<float> attRelTimes[3];

@@ -134,6 +134,7 @@ void AudioThread::levelRampStep (int numMain)
         for (int c = 0; c < 2; ++c)
             if (juce::isPositiveAndBelow (rampStepIndex, (int) rampOutputDb[c].size()))
                 rampOutputDb[c][(size_t) rampStepIndex] = outputLevelDb[c];
+        rampStepsMeasured = juce::jmax (rampStepsMeasured.load(), rampStepIndex + 1);
     }
 
     // After the top level, five silent steps before the ramp starts again.

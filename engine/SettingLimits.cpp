@@ -11,9 +11,10 @@ namespace
 constexpr double anyInt = (double) std::numeric_limits<int>::max();
 
 // Ranges: the screen's start values as the settings window offers them; amplitudes
-// as the tabs' sliders reach; attack-and-release segments short enough that one
-// recording stays a few hundred MB at the highest sample rate; ramp levels and
-// steps that give a few thousand steps at most.
+// as the tabs' sliders reach, and the attack-and-release levels the same; segments
+// short enough that one recording stays a few hundred MB at the highest sample rate;
+// ramp levels no louder than the sliders reach and steps that give a few thousand
+// steps at most.
 const std::map<juce::String, SettingLimits::Limits>& table()
 {
     static const std::map<juce::String, SettingLimits::Limits> rows {
@@ -28,11 +29,11 @@ const std::map<juce::String, SettingLimits::Limits>& table()
         { SettingsKeys::attackReleaseTimes[0],   { 1.0,       0.001,    10.0,    true,  true } },
         { SettingsKeys::attackReleaseTimes[1],   { 2.0,       0.001,    10.0,    true,  true } },
         { SettingsKeys::attackReleaseTimes[2],   { 1.0,       0.001,    10.0,    true,  true } },
-        { SettingsKeys::attackReleaseLevels[0],  { -20.0,     -200.0,   100.0,   true,  false } },
-        { SettingsKeys::attackReleaseLevels[1],  { 0.0,       -200.0,   100.0,   true,  false } },
-        { SettingsKeys::attackReleaseLevels[2],  { -20.0,     -200.0,   100.0,   true,  false } },
-        { SettingsKeys::rampMin,                 { -100.0,    -200.0,   100.0,   true,  false } },
-        { SettingsKeys::rampMax,                 { 0.0,       -200.0,   100.0,   true,  false } },
+        { SettingsKeys::attackReleaseLevels[0],  { -20.0,     -50.0,    20.0,    true,  false } },
+        { SettingsKeys::attackReleaseLevels[1],  { 0.0,       -50.0,    20.0,    true,  false } },
+        { SettingsKeys::attackReleaseLevels[2],  { -20.0,     -50.0,    20.0,    true,  false } },
+        { SettingsKeys::rampMin,                 { -100.0,    -200.0,   20.0,    true,  false } },
+        { SettingsKeys::rampMax,                 { 0.0,       -200.0,   20.0,    true,  false } },
         { SettingsKeys::rampStep,                { 1.0,       0.1,      100.0,   true,  true } },
         { SettingsKeys::linearRange,             { 10.0,      0.1,      1000.0,  true,  true } },
     };
@@ -63,6 +64,14 @@ double SettingLimits::sanitise (const juce::String& key, double value)
     if (value >= limits->low && value <= limits->high)
         return value;
     return limits->clamp ? juce::jlimit (limits->low, limits->high, value) : limits->defaultValue;
+}
+
+double SettingLimits::clampTyped (const juce::String& key, double typed)
+{
+    const auto* limits = find (key);
+    if (limits == nullptr || ! std::isfinite (typed))
+        return sanitise (key, typed);
+    return juce::jlimit (limits->low, limits->high, typed);
 }
 
 float SettingLimits::sanitise (const juce::String& key, float value)

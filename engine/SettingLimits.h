@@ -30,6 +30,10 @@ public:
     static double sanitise (const juce::String& key, double value);
     static float sanitise (const juce::String& key, float value);
 
+    // A number a user typed for the key, kept to its range: what the program can play,
+    // shown as taken. Never the default in place of what was typed.
+    static double clampTyped (const juce::String& key, double typed);
+
     // The level ramp's range, judged as a whole: false when it has no steps (a value that
     // is not a finite number, a step not above 0, max not above min, also once kept to
     // the keys' limits); else the three are kept to the limits of their keys.

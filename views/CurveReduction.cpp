@@ -531,6 +531,33 @@ void CurveReduction::reduceOverX (const float* points, size_t numPoints, const j
     builder.finish();
 }
 
+void CurveReduction::reduceOverXWithGaps (const float* points, size_t numPoints, const juce::AffineTransform& t,
+                                          int width, int height, Drawing& out)
+{
+    const auto isGap = [points] (size_t i) { return std::isnan (points[2 * i + 1]); };
+    size_t i = 0;
+    while (i < numPoints && ! isGap (i))
+        ++i;
+    // The usual curve has none: one pass over it.
+    if (i == numPoints)
+    {
+        reduceOverX (points, numPoints, t, width, height, out);
+        return;
+    }
+
+    for (i = 0; i < numPoints;)
+    {
+        while (i < numPoints && isGap (i))
+            ++i;
+        size_t end = i;
+        while (end < numPoints && ! isGap (end))
+            ++end;
+        if (end > i)
+            reduceOverX (points + 2 * i, end - i, t, width, height, out);
+        i = end;
+    }
+}
+
 void CurveReduction::reduceParametric (const float* points, size_t numPoints, const juce::AffineTransform& t,
                                        int width, int height, Drawing& out)
 {

@@ -59,6 +59,11 @@ public:
     static void reduceOverX (const float* points, size_t numPoints, const juce::AffineTransform& t, int width,
                              int height, Drawing& out, BandRectangles bandRectangles = BandRectangles::mergedRuns);
 
+    // reduceOverX for a curve with gaps: a point whose y is not a number (a value that was
+    // not measured) is left out, and the line ends before it and starts again after it.
+    static void reduceOverXWithGaps (const float* points, size_t numPoints, const juce::AffineTransform& t, int width,
+                                     int height, Drawing& out);
+
     // The band triangles of curves drawn one over the other (layers in drawing order, in
     // a viewport width pixels wide) without what later layers' bands cover, nor the
     // columns outside the viewport: bands are opaque, so the renderer need not fill what

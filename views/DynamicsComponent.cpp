@@ -98,6 +98,12 @@ bool DynamicsComponent::isAttackReleaseView() const noexcept
     return analysisSubMode.load() == AnalysisSubMode::attackRelease;
 }
 
+int DynamicsComponent::rampPointsOf (const AudioThread& source) noexcept
+{
+    // While the first ramp of a run is in progress, the levels above it are not measured.
+    return juce::jlimit (0, source.getNumRampSteps(), source.getRampStepsMeasured());
+}
+
 DynamicsComponent::RampRange DynamicsComponent::rangeOf (const AudioThread& source) const noexcept
 {
     return source.getRampRange();
@@ -117,7 +123,7 @@ int DynamicsComponent::getNumPoints (AudioThread* source)
 
     const int subMode = analysisSubMode.load();
     if (subMode == AnalysisSubMode::levelRamp)
-        return source->getNumRampSteps();
+        return rampPointsOf (*source);
     if (subMode != AnalysisSubMode::attackRelease)
         return 0;
 
@@ -171,7 +177,7 @@ int DynamicsComponent::buildSourceCurves (AudioThread& source)
     if (subMode != AnalysisSubMode::levelRamp)
         return 0;
 
-    int steps = source.getNumRampSteps();
+    int steps = rampPointsOf (source);
     {
         const SourceReadLock read (source);
         for (int c = 0; c < channels; ++c)
@@ -268,21 +274,18 @@ void DynamicsComponent::takeSegmentEntry (juce::Label& label)
 {
     for (int i = 0; i < 3; ++i)
     {
-        const double typed = label.getText().getDoubleValue();
-        if (&label == &attRelTimeLabels[(size_t) i])
-        {
-            attRelSteps.seconds[(size_t) i] = Maths::takeSegmentTime (i, typed);
-            label.setText (Maths::timeLabelText (attRelSteps.seconds[(size_t) i]), juce::dontSendNotification);
-        }
-        else if (&label == &attRelLevelLabels[(size_t) i])
-        {
-            attRelSteps.levelsDb[(size_t) i] = Maths::takeSegmentLevel (i, typed);
-            label.setText (Maths::levelLabelText (attRelSteps.levelsDb[(size_t) i]), juce::dontSendNotification);
-        }
-        else
-        {
+        const bool time = &label == &attRelTimeLabels[(size_t) i];
+        if (! time && &label != &attRelLevelLabels[(size_t) i])
             continue;
-        }
+
+        auto& value = time ? attRelSteps.seconds[(size_t) i] : attRelSteps.levelsDb[(size_t) i];
+        // Text that is no number leaves the segment as it was.
+        const auto typed = typedNumber (label.getText(), time ? "s" : "dB");
+        if (typed.has_value())
+            value = time ? Maths::takeSegmentTime (i, *typed) : Maths::takeSegmentLevel (i, *typed);
+        label.setText (time ? Maths::timeLabelText (value) : Maths::levelLabelText (value), juce::dontSendNotification);
+        if (! typed.has_value())
+            return;
 
         const auto steps = attRelSteps;
         applyToSources ([steps] (AudioThread& t) { t.setAttackRelease (steps); });
@@ -349,7 +352,7 @@ void DynamicsComponent::paintAxes (juce::Graphics& g)
 {
     const float s = uiScale;
     const auto p = plotBounds.toFloat();
-    const auto [xLow, yLow, xHigh, yHigh] = mappedAxisEnds();
+    const auto [xLow, yLow, xHigh, yHigh] = labelledAxisEnds();
     const auto unzoom = zoomTransform.inverted();
     const bool attRel = isAttackReleaseView();
 

@@ -62,6 +62,8 @@ private:
     void applyToSources (const std::function<void (AudioThread&)>& change);
     static void styleEntryLabel (juce::Label& label, juce::Justification justification);
     RampRange rangeOf (const AudioThread& source) const noexcept;
+    // The ramp points a curve has: the steps measured in the source's run so far.
+    static int rampPointsOf (const AudioThread& source) noexcept;
     void paintCaptions (juce::Graphics& g) override;
     void paintPlot (juce::Graphics& g) override;
     void paintAxes (juce::Graphics& g);

@@ -101,12 +101,12 @@ const char* DynamicsCurveMaths::segmentLevelKey (int segment) noexcept
 
 float DynamicsCurveMaths::takeSegmentTime (int segment, double typed)
 {
-    return (float) SettingLimits::sanitise (segmentTimeKey (segment), typed);
+    return (float) SettingLimits::clampTyped (segmentTimeKey (segment), typed);
 }
 
 float DynamicsCurveMaths::takeSegmentLevel (int segment, double typed)
 {
-    return (float) SettingLimits::sanitise (segmentLevelKey (segment), typed);
+    return (float) SettingLimits::clampTyped (segmentLevelKey (segment), typed);
 }
 
 juce::String DynamicsCurveMaths::timeLabelText (float seconds)

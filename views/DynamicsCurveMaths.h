@@ -61,7 +61,7 @@ public:
     // The settings keys of segment 0, 1 or 2 ("att_rel_t1", "att_rel_dB1", ...).
     static const char* segmentTimeKey (int segment) noexcept;
     static const char* segmentLevelKey (int segment) noexcept;
-    // A segment entry kept to its key's limits, as the engine keeps it.
+    // A typed segment entry (a number) kept to its key's limits, as the engine keeps it.
     static float takeSegmentTime (int segment, double typed);
     static float takeSegmentLevel (int segment, double typed);
     static juce::String timeLabelText (float seconds);  // "1.50 s", "0.001 s"

@@ -183,7 +183,7 @@ void HammersteinAnalysisComponent::mapToAxes (float& x, float& y)
 juce::String HammersteinAnalysisComponent::mouseReadoutText (juce::Point<float> position)
 {
     const auto unzoomed = position.transformedBy (zoomTransform.inverted());
-    const auto ends = mappedAxisEnds();
+    const auto ends = labelledAxisEnds();
     return Maths::readoutText (Maths::readoutDb (unzoomed.y, ends.ymin, ends.ymax, plotBounds),
                                LogFrequencyAxis { ends.xmin, ends.xmax }.frequencyAtPixel (unzoomed.x, plotBounds));
 }
@@ -199,7 +199,7 @@ void HammersteinAnalysisComponent::paintGrid (juce::Graphics& g)
     const float s = uiScale;
     const auto p = plotBounds;
     const auto bottom = (float) p.getBottom();
-    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+    const auto [xmin, ymin, xmax, ymax] = labelledAxisEnds();
 
     const auto grid = Maths::frequencyGrid (sampleRate);
     PlotFramePainter::paintFrequencyGrid (g, uiScale, grid, { xmin, xmax }, p, zoomTransform, paintedTexts);

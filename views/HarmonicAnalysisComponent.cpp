@@ -238,7 +238,7 @@ juce::String HarmonicAnalysisComponent::mouseReadoutText (juce::Point<float> pos
         return {};
 
     const auto unzoomed = position.transformedBy (zoomTransform.inverted());
-    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+    const auto [xmin, ymin, xmax, ymax] = labelledAxisEnds();
     return Maths::mouseReadoutText (Maths::readoutDb (unzoomed.y, plotBounds, { ymin, ymax }),
                                     LogFrequencyAxis { xmin, xmax }.frequencyAtPixel (unzoomed.x, plotBounds));
 }
@@ -252,6 +252,9 @@ juce::StringArray HarmonicAnalysisComponent::readoutTexts (int sourceIndex)
         return {};
 
     const juce::String tag = namesOf (sourceIndex).figureTag;
+    // What another analysis (the tab before a switch, the other sub-mode) left is no figure of this box's.
+    if (! hasResultsOfItsAnalysis (*source))
+        return Maths::waitingTexts (tag, subMode == AnalysisSubMode::imdTwoTone);
     const int n = source->getAnalysisLength();
     const bool stereo = source->getNumInputChannels() >= 2;
     const SourceReadLock read (*source);
@@ -315,7 +318,7 @@ void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)
 {
     const float s = uiScale;
     const auto p = plotBounds;
-    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+    const auto [xmin, ymin, xmax, ymax] = labelledAxisEnds();
     g.setColour (accentColour);
     PlotFramePainter::paintFrequencyGrid (g, uiScale, Maths::frequencyGrid (sampleRate), { xmin, xmax }, p,
                                           zoomTransform, paintedTexts);
@@ -393,6 +396,7 @@ juce::Rectangle<int> HarmonicAnalysisComponent::readoutBox (int sourceIndex) con
             widest = juce::jmax (widest, single.getStringWidthFloat (Maths::thdText (tag, -188.8, true)),
                                  single.getStringWidthFloat (Maths::thdText (tag, Maths::notMeasuredDb, true)),
                                  single.getStringWidthFloat (Maths::thdPlusNoiseText (tag, -188.8, true)));
+            widest = juce::jmax (widest, single.getStringWidthFloat (Maths::thdPlusNoiseText (tag, 0.0, false)));
             widest = juce::jmax (widest, readoutFont (true).getStringWidthFloat (Maths::imdText (tag, 188.88)));
         }
         return juce::jmax (120, (int) std::ceil (widest) + 10);

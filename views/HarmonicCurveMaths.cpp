@@ -83,11 +83,11 @@ void HarmonicCurveMaths::fillSpectrumCurve (float* curve, const double* spectrum
 void HarmonicCurveMaths::fillSweepCurve (float* curve, const float* frequencies, const float* values, int numPoints,
                                          LogFrequencyAxis axis, DbRange range) noexcept
 {
+    // A point not measured is a gap in the curve, not a value far below the plot.
     for (int i = 0; i < numPoints; ++i)
     {
-        const float value = std::isfinite (values[i]) ? values[i] : notMeasuredDb;
         curve[2 * i] = axis.toX (frequencies[i]);
-        curve[2 * i + 1] = levelToY (value, range);
+        curve[2 * i + 1] = isMeasured (values[i]) ? levelToY (values[i], range) : notMeasuredY;
     }
 }
 
@@ -132,10 +132,9 @@ bool HarmonicCurveMaths::hasTone (const double* spectrum, int analysisLength, in
 juce::String HarmonicCurveMaths::thdText (const juce::String& tag, double db, bool hasTone)
 {
     const juce::String label = "THD (" + tag + ") : ";
-    if (! hasTone)
-        return label;
-    // The engine's answer for a tone with no harmonic below half the rate.
-    if (db == (double) notMeasuredDb)
+    // No tone in the output (a source that gives none), or the engine's answer for a
+    // tone with no harmonic below half the rate.
+    if (! hasTone || db == (double) notMeasuredDb)
         return label + notMeasurableText;
     return isMeasured (db) ? label + juce::String (db, 1) + " dB" : label;
 }
@@ -143,7 +142,16 @@ juce::String HarmonicCurveMaths::thdText (const juce::String& tag, double db, bo
 juce::String HarmonicCurveMaths::thdPlusNoiseText (const juce::String& tag, double db, bool hasTone)
 {
     const juce::String label = "THD+N (" + tag + "): ";
-    return hasTone && isMeasured (db) ? label + juce::String (db, 1) + " dB" : label;
+    if (! hasTone)
+        return label + notMeasurableText;
+    return isMeasured (db) ? label + juce::String (db, 1) + " dB" : label;
+}
+
+juce::StringArray HarmonicCurveMaths::waitingTexts (const juce::String& tag, bool twoTones)
+{
+    if (twoTones)
+        return { "IMD (" + tag + ") (SMTPE): " };
+    return { "THD (" + tag + ") : ", "THD+N (" + tag + "): " };
 }
 
 juce::String HarmonicCurveMaths::imdText (const juce::String& tag, std::optional<double> percent)

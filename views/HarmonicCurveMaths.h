@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,7 @@ class HarmonicCurveMaths
 public:
     // What the sweep tables hold for a point that has not been (or cannot be) measured.
     static constexpr auto notMeasuredDb = (float) ::notMeasuredDb;
+    static constexpr float notMeasuredY = std::numeric_limits<float>::quiet_NaN();
     static constexpr float lowestFrequencyHz = 20.0f;
 
     struct DbRange
@@ -59,7 +61,8 @@ public:
     static void fillSpectrumCurve (float* curve, const double* spectrum, const BinPositions& positions,
                                    int analysisLength, DbRange range, float firstEpsilon) noexcept;
 
-    // numPoints points (frequency, value) of a sweep table; a non-finite value is not measured.
+    // numPoints points (frequency, value) of a sweep table; a value that is not measured
+    // (not finite, or at most notMeasuredDb) gets y = notMeasuredY, a gap in the curve.
     static void fillSweepCurve (float* curve, const float* frequencies, const float* values, int numPoints,
                                 LogFrequencyAxis axis, DbRange range) noexcept;
 
@@ -73,11 +76,13 @@ public:
     // Whether bin `bin` of a spectrum holds a tone at all (a silent output has none).
     static bool hasTone (const double* spectrum, int analysisLength, int bin) noexcept;
 
-    // Read-out texts; a figure that is not measured is left out, and a THD that cannot be
-    // measured (no harmonic below half the rate) says so.
+    // Read-out texts; a figure that is not measured is left out, and one that cannot be
+    // measured (no tone in the output; for THD no harmonic below half the rate) says so.
     static constexpr const char* notMeasurableText = "not measurable";
     static juce::String thdText (const juce::String& sourceTag, double db, bool hasTone);
     static juce::String thdPlusNoiseText (const juce::String& sourceTag, double db, bool hasTone);
+    // A box's texts before the source has results of the box's kind: the names alone.
+    static juce::StringArray waitingTexts (const juce::String& sourceTag, bool twoTones);
     static juce::String imdText (const juce::String& sourceTag, std::optional<double> percent);
     static juce::String mouseReadoutText (float db, float hz);
 

@@ -184,7 +184,8 @@ juce::String LinearAnalysisComponent::mouseReadoutText (juce::Point<float> posit
         return {};
 
     const auto unzoomed = position.transformedBy (zoomTransform.inverted());
-    const float db = Maths::readoutDb (unzoomed.y, plotBounds, Maths::magnitudeRange (isNoiseMode(), linearRange));
+    const auto ends = labelledAxisEnds();
+    const float db = Maths::readoutDb (unzoomed.y, plotBounds, { ends.ymin, ends.ymax });
     const float phase = Maths::readoutRadians (unzoomed.y, plotBounds);
     const float hz = Maths::frequencyAxis (sampleRate, analysisLength).frequencyAtPixel (unzoomed.x, plotBounds);
     return Maths::readoutText (linearView, db, phase, hz);
@@ -228,7 +229,7 @@ void LinearAnalysisComponent::paintImpulseAxes (juce::Graphics& g)
     const auto p = plotBounds;
     const auto bottom = (float) p.getBottom();
     const auto unzoom = zoomTransform.inverted();
-    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+    const auto [xmin, ymin, xmax, ymax] = labelledAxisEnds();
 
     for (int i = 0; i <= 9; ++i)
     {
@@ -259,7 +260,7 @@ void LinearAnalysisComponent::paintFrequencyAxes (juce::Graphics& g)
 {
     const float s = uiScale;
     const auto p = plotBounds;
-    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+    const auto [xmin, ymin, xmax, ymax] = labelledAxisEnds();
 
     const auto grid = Maths::frequencyGrid (sampleRate);
     PlotFramePainter::paintFrequencyGrid (g, uiScale, grid, { xmin, xmax }, p, zoomTransform, paintedTexts);

@@ -286,7 +286,7 @@ void OpenGLGraph::reduce (const Curve& curve, CurveReduction::Drawing& out, cons
     if (parametric)
         CurveReduction::reduceParametric (curve.data(), curve.size() / 2, t, width, height, out);
     else
-        CurveReduction::reduceOverX (curve.data(), curve.size() / 2, t, width, height, out);
+        CurveReduction::reduceOverXWithGaps (curve.data(), curve.size() / 2, t, width, height, out);
 }
 
 void OpenGLGraph::addStoredGraphs (const juce::AffineTransform& t, int width, int height)
@@ -338,20 +338,20 @@ void OpenGLGraph::updateVertices (SourceVertices& v, AudioThread* source, AudioT
             continue;
         }
 
-        // Both zoomed before the subtraction: the zoom's y scale applies to the difference
-        // and its y offset cancels, so a zero difference lies on the centre line at any zoom.
-        const auto& a = copyA[(size_t) k];
-        const auto& b = copyB[(size_t) k];
-        difference.resize (juce::jmin (a.size(), b.size()) & ~(size_t) 1);
-        for (size_t p = 0; p < difference.size(); p += 2)
-        {
-            float ax = a[p], ay = a[p + 1], bx = b[p], by = b[p + 1];
-            v.zoom.transformPoint (ax, ay);
-            v.zoom.transformPoint (bx, by);
-            difference[p] = ax;
-            difference[p + 1] = ay - by;
-        }
-        reduce (difference, v.curves[(size_t) k], {}, v.width, v.height, v.parametric);
+        // Subtracted unzoomed, then zoomed like any curve: the difference has an axis of
+        // its own, 0 on the centre line, and a zoom around it shows it there.
+        subtractCurves (copyA[(size_t) k], copyB[(size_t) k], difference);
+        reduce (difference, v.curves[(size_t) k], v.zoom, v.width, v.height, v.parametric);
+    }
+}
+
+void OpenGLGraph::subtractCurves (const Curve& a, const Curve& b, Curve& out)
+{
+    out.resize (juce::jmin (a.size(), b.size()) & ~(size_t) 1);
+    for (size_t p = 0; p < out.size(); p += 2)
+    {
+        out[p] = a[p];
+        out[p + 1] = a[p + 1] - b[p + 1];
     }
 }
 

@@ -43,6 +43,9 @@ public:
     static juce::AffineTransform normalisedToPixels (juce::Rectangle<int> plot);
     // A normalised point to its zoomed normalised position: M1, then the zoom, then M1's inverse.
     static juce::AffineTransform normalisedZoom (juce::Rectangle<int> plot, const juce::AffineTransform& zoom);
+    // Slot 1 minus slot 2, point by point, on the x of a: in normalised units of the
+    // difference's own axis, the same span as the curves' with 0 on the centre line.
+    static void subtractCurves (const Curve& a, const Curve& b, Curve& out);
     // Colour of curve k of numCurves from source 0 (slot 1), 1 (slot 2) or 2 (hardware),
     // the tab's SourceIndex. Legends take their colours from here too.
     static juce::Colour curveColour (int sourceIndex, int curve, int numCurves);

@@ -1,5 +1,6 @@
 #include "views/ParentTabComponent.h"
 
+#include "dsp/SpectrumFigures.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
 #include "engine/SettingLimits.h"
@@ -7,8 +8,11 @@
 #include "views/PlotFramePainter.h"
 #include "views/ViewColours.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <utility>
 
 namespace
@@ -150,8 +154,22 @@ void ParentTabComponent::forEachSource (const std::function<void (AudioThread&)>
             fn (*source);
 }
 
+bool ParentTabComponent::hasResultsOfItsAnalysisFromEverySource() const noexcept
+{
+    for (int i = 0; i < numSources; ++i)
+        if (auto* source = getSource (i); source != nullptr && ! hasResultsOfItsAnalysis (*source))
+            return false;
+    return true;
+}
+
 void ParentTabComponent::storeGraphsOfAllSources()
 {
+    if (! hasResultsOfItsAnalysisFromEverySource())
+    {
+        if (onNotice)
+            onNotice (noResultsYetTitle, noResultsYetMessage);
+        return;
+    }
     for (int i = 0; i < numSources; ++i)
         if (auto* source = getSource (i))
             storeGraph (namesOf (i).storedGraph, source);
@@ -173,6 +191,23 @@ ParentTabComponent::AxisEnds ParentTabComponent::mappedAxisEnds()
     mapToAxes (ends.xmin, ends.ymin);
     mapToAxes (ends.xmax, ends.ymax);
     return ends;
+}
+
+ParentTabComponent::AxisEnds ParentTabComponent::labelledAxisEnds()
+{
+    const auto ends = mappedAxisEnds();
+    return showsDifference() ? differenceAxisEnds (ends) : ends;
+}
+
+ParentTabComponent::AxisEnds ParentTabComponent::differenceAxisEnds (AxisEnds ends) noexcept
+{
+    const float half = (ends.ymax - ends.ymin) * 0.5f;
+    return { ends.xmin, -half, ends.xmax, half };
+}
+
+bool ParentTabComponent::showsDifference() const noexcept
+{
+    return differenceMode.load() && audioThread1 != nullptr && audioThread2 != nullptr;
 }
 
 void ParentTabComponent::showGraph()
@@ -306,6 +341,9 @@ void ParentTabComponent::styleSlider (juce::Slider& slider, const juce::String& 
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 15);
     slider.setTextValueSuffix (suffix);
     slider.setColour (juce::Slider::textBoxTextColourId, textColour);
+    slider.valueFromTextFunction = [&slider] (const juce::String& text) {
+        return typedNumber (text, slider.getTextValueSuffix()).value_or (slider.getValue());
+    };
 }
 
 void ParentTabComponent::setUpFrequencySlider (juce::Slider& slider)
@@ -580,6 +618,8 @@ bool ParentTabComponent::switchStoredGraphView (std::vector<StoredGraphSet>& set
 //==============================================================================
 juce::Result ParentTabComponent::exportGraphsToFile (const juce::File& chosen)
 {
+    if (! hasResultsOfItsAnalysisFromEverySource())
+        return juce::Result::fail (noResultsYetMessage);
     juce::FileOutputStream out (chosen.withFileExtension ("txt"), 16384);
     if (out.failedToOpen())
         return juce::Result::fail ("The file could not be opened for writing: " + out.getStatus().getErrorMessage());
@@ -616,7 +656,11 @@ void ParentTabComponent::writeGraphs (juce::OutputStream& out)
             for (size_t p = 0; p + 1 < curve.size(); p += 2)
             {
                 float x = curve[p], y = curve[p + 1];
+                const bool measured = ! std::isnan (y);
                 mapToAxes (x, y);
+                // A gap in the curve is what the engine marks as not measured.
+                if (! measured)
+                    y = (float) notMeasuredDb;
 
                 line.reset();
                 appendFixed5 (line, x);
@@ -627,6 +671,38 @@ void ParentTabComponent::writeGraphs (juce::OutputStream& out)
             }
         }
     }
+}
+
+//==============================================================================
+std::optional<double> ParentTabComponent::typedNumber (const juce::String& text, const juce::String& unit)
+{
+    auto rest = text.trim().replace (",", ".").toStdString();
+    const bool negative = ! rest.empty() && rest.front() == '-';
+    if (! rest.empty() && (rest.front() == '+' || rest.front() == '-'))
+        rest.erase (0, 1);
+    // Only digits and a point start a number: from_chars would take "inf" and "nan" too.
+    if (rest.empty() || ! (std::isdigit ((unsigned char) rest.front()) || rest.front() == '.'))
+        return std::nullopt;
+
+    double value = 0.0;
+    const auto* begin = rest.data();
+    const auto* end = begin + rest.size();
+    const auto [ptr, ec] = std::from_chars (begin, end, value, std::chars_format::general);
+    if (ec == std::errc::invalid_argument)
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range)
+    {
+        // Too large, or so small it is 0: the exponent's sign tells.
+        const std::string number (begin, ptr);
+        const auto e = number.find_first_of ("eE");
+        const bool tiny = e != std::string::npos && e + 1 < number.size() && number[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::max();
+    }
+
+    const auto after = juce::String (std::string (ptr, end)).trim();
+    if (after.isNotEmpty() && ! after.equalsIgnoreCase (unit.trim()))
+        return std::nullopt;
+    return negative ? -value : value;
 }
 
 //==============================================================================

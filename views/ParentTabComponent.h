@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AudioThread;
 
@@ -74,6 +75,28 @@ public:
     // and sub-mode; what another tab's analysis left is not drawn.
     bool hasResultsOfItsAnalysis (const AudioThread& source) const noexcept;
 
+    // Whether the graph draws slot 1 minus slot 2: the difference mode with both slots there.
+    bool showsDifference() const noexcept;
+
+    // The axis values at the plot's corners.
+    struct AxisEnds
+    {
+        float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
+    };
+    // The difference's axis: the span of the curves' own, centred on 0, so that the
+    // centre line is no difference; x as it is.
+    static AxisEnds differenceAxisEnds (AxisEnds ends) noexcept;
+
+    // Whether every attached source has results of this tab's analysis: store and export
+    // take nothing before, since what a source holds then is another analysis's.
+    bool hasResultsOfItsAnalysisFromEverySource() const noexcept;
+    // What store and export say while they refuse for want of the tab's own results.
+    static constexpr const char* noResultsYetTitle = "No results yet";
+    static constexpr const char* noResultsYetMessage =
+        "This tab's analysis has not finished its first pass yet. Try again once its curves show.";
+    // Tells the user something that needs no answer (the screen shows it; nothing without).
+    std::function<void (const juce::String& title, const juce::String& message)> onNotice;
+
     // Sends analysisKind, then analysisSubMode, to slot 1, slot 2 and the hardware thread.
     void sendAnalysisModeToThreads();
 
@@ -112,7 +135,8 @@ public:
     juce::Colour getStoredGraphColour (int row) const;
     // Writes the current curves of every source into the file, its extension made
     // ".txt". The screen asks for the file, so that the overwrite question names the
-    // ".txt" file really written, and tells of a failure.
+    // ".txt" file really written, and tells of a failure. Fails, writing nothing, while
+    // a source has no results of this tab's analysis yet.
     juce::Result exportGraphsToFile (const juce::File& chosen);
     // The export's lines: per curve a header, then one "x y" line per point, CR LF.
     void writeGraphs (juce::OutputStream& out);
@@ -163,6 +187,11 @@ public:
     void updateMouseReadout();
     // Back to the unzoomed view; the tabs call it when they switch to a view with other axes.
     void resetZoom();
+
+    // The number in a typed entry: a decimal (exponent allowed, "." or ","), optionally
+    // followed by the field's unit; none for text that is no number, also "inf" and
+    // "nan". A number too large for a double is the largest one of its sign.
+    static std::optional<double> typedNumber (const juce::String& text, const juce::String& unit);
 
     // The view maths, free of any component.
     static juce::Rectangle<int> computePlotBounds (int width, int height, float scale);
@@ -215,7 +244,8 @@ protected:
     AudioThread* getFirstSource() const noexcept;
     // fn for each present source: slot 1, slot 2, hardware.
     void forEachSource (const std::function<void (AudioThread&)>& fn) const;
-    // storeGraph ("Plugin1", slot 1), ("Plugin2", slot 2), ("Hardware", ...), each if present.
+    // storeGraph ("Plugin1", slot 1), ("Plugin2", slot 2), ("Hardware", ...), each if present;
+    // nothing, and a notice, while a source has no results of this tab's analysis yet.
     void storeGraphsOfAllSources();
 
     // What a source is called wherever a tab names it, by SourceIndex.
@@ -228,12 +258,12 @@ protected:
     };
     static const SourceNames& namesOf (int sourceIndex) noexcept;
 
-    // The axis values at the plot's corners: mapToAxes of (-1, -1) and of (1, 1).
-    struct AxisEnds
-    {
-        float xmin = -1.0f, ymin = -1.0f, xmax = 1.0f, ymax = 1.0f;
-    };
+    // The axis values at the plot's corners: mapToAxes of (-1, -1) and of (1, 1), what
+    // the curves are built on.
     AxisEnds mappedAxisEnds();
+    // What the axis labels and the read-out show: mappedAxisEnds, or while the graph
+    // draws slot 1 minus slot 2 the difference's own (differenceAxisEnds).
+    AxisEnds labelledAxisEnds();
 
     // What paint draws in place of the frame and everything in it; false for nothing.
     virtual bool paintInPlaceOfPlot (juce::Graphics&) { return false; }
@@ -277,7 +307,8 @@ protected:
     // Shows an amplitude in dB on the slider, without notification.
     static void showAmplitude (juce::Slider& slider, double amplitude);
     // A tab's slider: linear, editable text box on the right (40 x 15 until the layout
-    // sizes it), the suffix, text in textColour.
+    // sizes it), the suffix, text in textColour. Typed text that is no number leaves the
+    // value as it was; a number is kept to the slider's range, and shown so.
     static void styleSlider (juce::Slider& slider, const juce::String& suffix);
     // The test tone's frequency slider: 20 ... 20000 Hz, 632 Hz at the middle, one decimal,
     // 1000 Hz (no notification).

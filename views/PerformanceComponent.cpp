@@ -74,7 +74,7 @@ void PerformanceComponent::paintPlot (juce::Graphics& g)
 {
     const float s = uiScale;
     const auto p = plotBounds;
-    const auto [xmin, ymin, xmax, ymax] = mappedAxisEnds();
+    const auto [xmin, ymin, xmax, ymax] = labelledAxisEnds();
 
     g.setColour (textColour);
     const auto label = [this, &g, s] (const juce::String& text, float x, float y, float width)

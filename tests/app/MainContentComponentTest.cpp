@@ -385,7 +385,7 @@ TEST_F (Screen, NewThreadsTakeTheDynamicsTabsSegmentsAndTheScopeItsLatency)
     EXPECT_EQ (scope->getOffsetSlider().getValue(), 100.0);
 }
 
-TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffWithoutTouchingTheTab)
+TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffAndShowsTheSlotAgain)
 {
     auto& s = start();
     load (1, "FixtureGain");
@@ -398,7 +398,10 @@ TEST_F (Screen, UnloadButtonTurnsItsHideButtonOffWithoutTouchingTheTab)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (s.slot (1).instance, nullptr);
     EXPECT_FALSE (s.slot (1).hideButton.getToggleState());
-    EXPECT_FALSE (s.getTab (0)->showAudioThread1.load());
+    // The next plug-in loaded there is shown, in this tab and the others, as "M" says.
+    EXPECT_TRUE (s.getTab (0)->showAudioThread1.load());
+    s.getTabs().setCurrentTabIndex (3);
+    EXPECT_TRUE (s.getTab (3)->showAudioThread1.load());
 }
 
 TEST_F (Screen, RepaintTimerFollowsTheSlotOneThread)
@@ -496,18 +499,46 @@ TEST_F (Screen, ShutdownStoresTheSlotsAndTheNextStartReloadsThem)
     EXPECT_TRUE (stored->getValue ("LoadedPlugin2Desc").contains ("FixtureTanh"));
 }
 
-TEST_F (Screen, UnreadableDescriptionIsDroppedAndTheNextOneTakesSlotOne)
+TEST_F (Screen, EachRememberedPluginGoesBackIntoItsOwnSlot)
 {
-    auto valid = fixture ("FixtureTanh");
-    storeSettings ({ { "LoadedPlugin1Desc", "<NOTAPLUGIN name=\"x\"/>" },
-                     { "LoadedPlugin2Desc", valid.description.createXml()->toString (
-                                                juce::XmlElement::TextFormat().singleLine().withoutHeader()) } });
-    auto& s = start();
-    ASSERT_NE (s.slot (1).instance, nullptr);
-    EXPECT_TRUE (s.slot (1).instance->getPluginDescription().fileOrIdentifier.contains ("FixtureTanh"));
-    EXPECT_EQ (s.slot (2).instance, nullptr);
-    EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
-    EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin2Desc"));
+    auto valid = fixture ("FixtureGain");
+    const auto xmlOf = [] (const juce::PluginDescription& d) {
+        return d.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+    auto gone = valid.description;
+    gone.fileOrIdentifier = testsupport::fixtureDir().getChildFile ("vst3/FixtureGone.vst3").getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        juce::String slot1;
+        bool told;
+    };
+    for (const auto& c : { Case { "slot 1's file is gone", xmlOf (gone), true },
+                           Case { "slot 1's description is unreadable", "<NOTAPLUGIN name=\"x\"/>", false } })
+    {
+        SCOPED_TRACE (c.what);
+        AppSettings::makerFolder().deleteRecursively();
+        storeSettings ({ { "LoadedPlugin1Desc", c.slot1 }, { "LoadedPlugin2Desc", xmlOf (valid.description) } });
+        screen = std::make_unique<MainContentComponent>();
+        auto* prompter = new apptest::ScriptedPrompter();
+        screen->setPrompter (std::unique_ptr<UserPrompter> (prompter));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        auto& s = *screen;
+        EXPECT_EQ (s.slot (1).instance, nullptr) << "slot 2's plug-in moved into slot 1";
+        ASSERT_NE (s.slot (2).instance, nullptr);
+        EXPECT_TRUE (s.slot (2).instance->getPluginDescription().fileOrIdentifier.contains ("FixtureGain"));
+        EXPECT_EQ (s.slot (1).loadButton.getButtonText(), "Load #1 (file)");
+        ASSERT_EQ (prompter->prompts.size(), c.told ? 1u : 0u);
+        if (c.told)
+        {
+            EXPECT_TRUE (prompter->prompts[0].message.contains ("not found")) << prompter->prompts[0].message;
+        }
+        EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin1Desc"));
+        EXPECT_FALSE (appProperties->getUserSettings()->containsKey ("LoadedPlugin2Desc"));
+        screen.reset();
+    }
 }
 
 TEST_F (Screen, ReloadWaitsUntilTheScreenIsBuiltAndCanBeSwitchedOff)

@@ -269,7 +269,7 @@ TEST (AudioThreadSetters, RampRangeFallsBackToDefaultsWhenItHasNoSteps)
     };
     const Case cases[] = {
         { -100, 0, 1, 101, -100, 1 },
-        { 0, 100, 40, 3, 0, 40 },     // not a whole number of steps: 0, 40, 80
+        { 0, 20, 8, 3, 0, 8 },        // not a whole number of steps: 0, 8, 16
         { -60, 0, 0, 101, -100, 1 },  // step 0
         { -60, 0, -5, 101, -100, 1 }, // negative step
         { 0, -60, 5, 101, -100, 1 },  // upside down
@@ -305,6 +305,21 @@ TEST (AudioThreadSetters, RampRangeNotAWholeNumberOfStepsStoresOnlyTheTable)
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR (read.rampOutputDb (0)[i], -40.0f + 15.0f * i, 0.01f);
     EXPECT_EQ (read.rampOutputDb (0).size(), 3);
+}
+
+TEST (AudioThreadSetters, RampStepsMeasuredCountFromTheStartOfTheRun)
+{
+    EngineRig rig ({});
+    rig.thread->setDynamicResponseRange (-40.0f, 0.0f, 10.0f); // five levels
+    // Each level is measured on the fifth pass it plays.
+    rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 2 * 5);
+    EXPECT_EQ (rig.thread->getRampStepsMeasured(), 2);
+    // The whole ramp, the silent steps and the next ramp's first level: all five stay measured.
+    rig.morePasses (3 * 5 + 5 * 5 + 5);
+    EXPECT_EQ (rig.thread->getRampStepsMeasured(), 5);
+    // A new run measures anew.
+    rig.runPasses (AnalysisKind::dynamicsTest, AnalysisSubMode::levelRamp, 0);
+    EXPECT_EQ (rig.thread->getRampStepsMeasured(), 0);
 }
 
 // Curve builders read these tables under the result lock; a resize must wait for them.
@@ -445,7 +460,7 @@ TEST (AudioThreadSetters, SettersKeepValuesThatWouldHangOrExhaustMemoryUsable)
     EXPECT_EQ (t.getAttackRelease().seconds[1], 0.5f);
     t.setAttackRelease ({ { -3.0f, 2.0f, 1.0f }, { 500.0f, 0.0f, -20.0f } });
     EXPECT_EQ (t.getAttackRelease().seconds[0], 1.0f);   // no length at all: the default
-    EXPECT_EQ (t.getAttackRelease().levelsDb[0], 100.0f); // clamped
+    EXPECT_EQ (t.getAttackRelease().levelsDb[0], 20.0f); // clamped to the level sliders' top
 
     // Ranges whose step count overflowed, with a step too small to finish.
     struct Range

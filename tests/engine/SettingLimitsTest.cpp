@@ -26,6 +26,8 @@ TEST (SettingLimits, NonNumbersFallBackAndOutOfRangeValuesAreClampedOrFallBack)
         { "harm_sig_amp", 1e308, 20 },   { "dynamicResponseMin", -1e10, -200 },
         { "dynamicResponseStep", 1e-9, 0.1 }, { "scale", 0.01, 0.5 }, { "scale", 1e30, 10 },
         { "linear_range", 5000, 1000 },
+        // Levels no louder than the tabs' level sliders reach.
+        { "att_rel_dB1", 1e9, 20 },      { "att_rel_dB3", -300, -50 }, { "dynamicResponseMax", 100, 20 },
         // ... and the default where it does not, or where nothing but zero and above means anything.
         { "samplerate", 5, 44100 },      { "samplerate", 2e6, 44100 }, { "quality", 4, 1 },
         { "speed", 0, 4 },               { "att_rel_t2", 0, 2 },       { "att_rel_t3", -1, 1 },
@@ -39,6 +41,11 @@ TEST (SettingLimits, NonNumbersFallBackAndOutOfRangeValuesAreClampedOrFallBack)
         EXPECT_DOUBLE_EQ (SettingLimits::sanitise (c.key, c.value), c.expected);
     }
     EXPECT_EQ (SettingLimits::find ("pluginList"), nullptr);
+    // A typed number is kept to the range, never replaced by the default.
+    EXPECT_EQ (SettingLimits::clampTyped ("att_rel_t2", -2.0), 0.001);
+    EXPECT_EQ (SettingLimits::clampTyped ("att_rel_t2", 0.0), 0.001);
+    EXPECT_EQ (SettingLimits::clampTyped ("att_rel_dB2", 1e308), 20.0);
+    EXPECT_EQ (SettingLimits::clampTyped ("att_rel_dB2", -1e308), -50.0);
     // Floats take the same way; a double too large for a float is clamped before it becomes one.
     EXPECT_EQ (SettingLimits::sanitise ("att_rel_t1", std::numeric_limits<float>::infinity()), 1.0f);
 }

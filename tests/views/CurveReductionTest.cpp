@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -705,4 +706,49 @@ TEST (CurveReduction, ACurveAlongAnEdgeLightsTheColumnsOfTheFullLine)
         }
         EXPECT_EQ (missing, 0) << "of " << lit << " columns the full line lights";
     }
+}
+
+// Points not measured (y not a number) are a gap: the line stops before them and goes on
+// after them, and the parts it draws are those of the measured stretches alone.
+TEST (CurveReduction, PointsThatAreNoNumberAreAGapInTheLine)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> curve;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float x = -1.0f + 2.0f * (float) i / 2999.0f;
+        const bool measured = i < 1000 || i >= 2000;
+        curve.push_back (x);
+        curve.push_back (measured ? 0.5f * std::sin (20.0f * x) : nan);
+    }
+
+    CurveReduction::Drawing reduced;
+    CurveReduction::reduceOverXWithGaps (curve.data(), curve.size() / 2, {}, width, height, reduced);
+    const float gapStart = curve[2 * 999], gapEnd = curve[2 * 2000];
+    for (size_t v = 0; v + 1 < reduced.line.size(); v += 2)
+    {
+        ASSERT_TRUE (std::isfinite (reduced.line[v + 1]));
+        EXPECT_FALSE (reduced.line[v] > gapStart && reduced.line[v] < gapEnd) << "a vertex in the gap";
+    }
+    for (size_t s = 0; s < reduced.stripFirst.size(); ++s)
+    {
+        const float first = reduced.line[2 * (size_t) reduced.stripFirst[s]];
+        const float last = reduced.line[2 * (size_t) (reduced.stripFirst[s] + reduced.stripCount[s] - 1)];
+        EXPECT_FALSE (first <= gapStart && last >= gapEnd) << "a strip across the gap";
+    }
+
+    // What it draws is exactly the two measured stretches drawn apart.
+    CurveReduction::Drawing left, right;
+    CurveReduction::reduceOverX (curve.data(), 1000, {}, width, height, left);
+    CurveReduction::reduceOverX (curve.data() + 2 * 2000, 1000, {}, width, height, right);
+    std::vector<float> both (left.line);
+    both.insert (both.end(), right.line.begin(), right.line.end());
+    EXPECT_EQ (reduced.line, both);
+
+    // Without a gap it is the plain reduction.
+    CurveReduction::Drawing plain, viaGaps;
+    CurveReduction::reduceOverX (curve.data(), 1000, {}, width, height, plain);
+    CurveReduction::reduceOverXWithGaps (curve.data(), 1000, {}, width, height, viaGaps);
+    EXPECT_EQ (plain.line, viaGaps.line);
+    EXPECT_EQ (plain.bands, viaGaps.bands);
 }

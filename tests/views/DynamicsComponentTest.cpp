@@ -252,7 +252,7 @@ TEST (DynamicsComponent, RampEntriesShowAndApplyWhatWasTaken)
     for (const auto& c : {
              Case { "-80 dB kept as typed", "-80 dB", "0", "1", "-80 dB", "0", "1", -80, 0, 1, 81 },
              Case { "tenth of a dB", "-100", "0", "0.1", "-100", "0", "0.1", -100, 0, 0.1f, 1001 },
-             Case { "max 1e30", "-100", "1e30", "1", "-100.0", "100.0", "1.0", -100, 100, 1, 201 },
+             Case { "max 1e30", "-100", "1e30", "1", "-100.0", "20.0", "1.0", -100, 20, 1, 121 },
              Case { "step 1e-7", "-100", "0", "1e-7", "-100.0", "0.0", "0.1", -100, 0, 0.1f, 1001 },
              Case { "quarter steps", "-10", "0", "0.25", "-10", "0", "0.25", -10, 0, 0.25f, 41 },
              Case { "step 0: the source's range", "-100", "0", "0", "-50.0", "-10.0", "2.0", -50, -10, 2, 21 },
@@ -317,12 +317,15 @@ TEST (DynamicsComponent, SegmentEntriesShowAndApplyWhatWasTaken)
     tab.setAudioThread1 (source.get());
     auto& thread = *source.get();
 
-    for (const auto& c : { Case { 0, true, "1.5", "1.50 s", 1.5f }, Case { 0, true, "inf", "1.00 s", 1.0f },
+    // Text that is no number keeps the segment as it was; a number is kept to what the
+    // analysis plays (times) and to the level sliders' range (levels), and shown so.
+    for (const auto& c : { Case { 0, true, "1.5", "1.50 s", 1.5f }, Case { 0, true, "inf", "1.50 s", 1.5f },
                            Case { 0, true, "2.5 s", "2.50 s", 2.5f }, Case { 1, true, "48701", "10.00 s", 10.0f },
-                           Case { 1, true, "-2", "2.00 s", 2.0f }, Case { 2, true, "abc", "1.00 s", 1.0f },
+                           Case { 1, true, "-2", "0.001 s", 0.001f }, Case { 2, true, "abc", "1.00 s", 1.0f },
                            Case { 2, true, "nan", "1.00 s", 1.0f }, Case { 2, true, "0.0001", "0.001 s", 0.001f },
-                           Case { 0, false, "-6 dB", "-6.00 dB", -6.0f }, Case { 1, false, "-500", "-200.00 dB", -200.0f },
-                           Case { 2, false, "300", "100.00 dB", 100.0f }, Case { 2, false, "-inf", "-20.00 dB", -20.0f } })
+                           Case { 0, false, "-6 dB", "-6.00 dB", -6.0f }, Case { 0, false, "abc", "-6.00 dB", -6.0f },
+                           Case { 0, false, "1e9", "20.00 dB", 20.0f }, Case { 1, false, "-500", "-50.00 dB", -50.0f },
+                           Case { 2, false, "300", "20.00 dB", 20.0f }, Case { 2, false, "-inf", "20.00 dB", 20.0f } })
     {
         SCOPED_TRACE (juce::String (c.segment) + (c.time ? " time " : " level ") + c.typed);
         auto& label = c.time ? tab.getTimeLabel (c.segment) : tab.getLevelLabel (c.segment);
@@ -335,13 +338,13 @@ TEST (DynamicsComponent, SegmentEntriesShowAndApplyWhatWasTaken)
 
     // The recording covers lead-in + T; the x axis spans T.
     const auto steps = tab.getAttackReleaseSettings();
-    EXPECT_FLOAT_EQ (steps.seconds[0] + steps.seconds[1] + steps.seconds[2], 2.5f + 2.0f + 0.001f);
-    EXPECT_NEAR (SourceReadLock (thread).recordingLength(), (2.0 + 4.501) * 44100.0, 2.0);
+    EXPECT_FLOAT_EQ (steps.seconds[0] + steps.seconds[1] + steps.seconds[2], 2.5f + 0.001f + 0.001f);
+    EXPECT_NEAR (SourceReadLock (thread).recordingLength(), (2.0 + 2.502) * 44100.0, 2.0);
     showAttackRelease (tab, true);
     float x = 1.0f, y = 1.0f;
     tab.mapToAxes (x, y);
-    EXPECT_NEAR (x, 4.501f, 1e-5f);
-    EXPECT_NEAR (y, 1.1f * std::pow (10.0f, -200.0f / 20.0f), 1e-12f);
+    EXPECT_NEAR (x, 2.502f, 1e-5f);
+    EXPECT_NEAR (y, 1.1f * std::pow (10.0f, -50.0f / 20.0f), 1e-7f);
     tab.setAudioThread1 (nullptr);
 }
 
@@ -394,6 +397,7 @@ TEST (DynamicsComponent, StoredGraphsBelongToTheirView)
     viewtest::TestSource source (2);
     DynamicsComponent tab;
     tab.setAudioThread1 (source.get());
+    viewtest::runPassOf (*source.get(), tab);
 
     tab.getStoreButton().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -415,11 +419,11 @@ TEST (DynamicsComponent, FrequencyAndSegmentsFromTheSettings)
     DynamicsComponent tab;
     EXPECT_EQ (tab.getTimeLabel (0).getText(), "1.50 s");
     EXPECT_EQ (tab.getTimeLabel (1).getText(), "2.00 s");
-    EXPECT_EQ (tab.getLevelLabel (2).getText(), "-200.00 dB");
-    EXPECT_EQ (tab.getRampMaxLabel().getText(), "100.0");
+    EXPECT_EQ (tab.getLevelLabel (2).getText(), "-50.00 dB");
+    EXPECT_EQ (tab.getRampMaxLabel().getText(), "20.0");
     const auto steps = tab.getAttackReleaseSettings();
     EXPECT_FLOAT_EQ (steps.seconds[1], 2.0f);
-    EXPECT_FLOAT_EQ (steps.levelsDb[2], -200.0f);
+    EXPECT_FLOAT_EQ (steps.levelsDb[2], -50.0f);
 
     viewtest::TestSource source (2, 44100.0f, 32768);
     tab.setAudioThread1 (source.get());

@@ -32,10 +32,10 @@ TEST (DynamicsCurveMaths, RampEntriesAreTakenBoundedOrRefused)
              Case { "0.1 dB steps", { -100, 0, 0.1f }, Entry::asTyped, { -100, 0, 0.1f }, 1001 },
              Case { "0.5 dB steps", { -60, -10, 0.5f }, Entry::asTyped, { -60, -10, 0.5f }, 101 },
              Case { "uneven top", { -10, 0, 3 }, Entry::asTyped, { -10, 0, 3 }, 4 },
-             Case { "max 1e30", { -100, 1e30f, 1 }, Entry::bounded, { -100, 100, 1 }, 201 },
+             Case { "max 1e30", { -100, 1e30f, 1 }, Entry::bounded, { -100, 20, 1 }, 121 },
              Case { "min -1e30", { -1e30f, 0, 1 }, Entry::bounded, { -200, 0, 1 }, 201 },
              Case { "step 1e-7", { -100, 0, 1e-7f }, Entry::bounded, { -100, 0, 0.1f }, 1001 },
-             Case { "widest, finest", { -300, 300, 0.001f }, Entry::bounded, { -200, 100, 0.1f }, 3001 },
+             Case { "widest, finest", { -300, 300, 0.001f }, Entry::bounded, { -200, 20, 0.1f }, 2201 },
              Case { "step 1000", { -100, 0, 1000 }, Entry::bounded, { -100, 0, 100 }, 2 },
              Case { "step 0", { -100, 0, 0 }, Entry::invalid, { -100, 0, 0 }, 0 },
              Case { "negative step", { -100, 0, -1 }, Entry::invalid, { -100, 0, -1 }, 0 },
@@ -136,11 +136,13 @@ TEST (DynamicsCurveMaths, SegmentEntriesAreKeptToTheirKeysLimits)
         double typed;
         float time, level;
     };
-    // Times must be positive (else the default), levels any finite number in range.
-    for (const auto& c : { Case { 0, 1.5, 1.5f, 1.5f }, Case { 1, 0.0, 2.0f, 0.0f }, Case { 2, -2.0, 1.0f, -2.0f },
-                           Case { 0, 48701.0, 10.0f, 100.0f }, Case { 1, 0.0001, 0.001f, 0.0001f },
-                           Case { 2, -500.0, 1.0f, -200.0f }, Case { 0, inf, 1.0f, -20.0f },
-                           Case { 1, -inf, 2.0f, 0.0f }, Case { 2, std::nan (""), 1.0f, -20.0f } })
+    // A typed number is kept to the range: times to what the analysis plays, levels to the
+    // level sliders' -50 ... 20 dB. What is no finite number never gets here from the
+    // tab; it gives the default.
+    for (const auto& c :
+         { Case { 0, 1.5, 1.5f, 1.5f }, Case { 1, 0.0, 0.001f, 0.0f }, Case { 2, -2.0, 0.001f, -2.0f },
+           Case { 0, 48701.0, 10.0f, 20.0f }, Case { 1, 0.0001, 0.001f, 0.0001f }, Case { 2, -500.0, 0.001f, -50.0f },
+           Case { 0, inf, 1.0f, -20.0f }, Case { 1, -inf, 2.0f, 0.0f }, Case { 2, std::nan (""), 1.0f, -20.0f } })
     {
         EXPECT_FLOAT_EQ (M::takeSegmentTime (c.segment, c.typed), c.time) << c.segment << " " << c.typed;
         EXPECT_FLOAT_EQ (M::takeSegmentLevel (c.segment, c.typed), c.level) << c.segment << " " << c.typed;

@@ -248,7 +248,9 @@ TEST (HarmonicAnalysisComponent, ThdReadoutsAndTheirAbsenceWithoutATone)
     // DC 0.05 weighs as the power it has, the second harmonic 0.05 as the notch leaves it:
     // 20 log10 (0.1) + 10 log10 (1/2 + |H (2 f0)|^2 / 4), about -21.27 dB.
     EXPECT_EQ (texts[1], "THD+N (SW1): -21.3 dB");
-    EXPECT_EQ (tab.readoutTexts (1), juce::StringArray ({ "THD (SW2) : ", "THD+N (SW2): " }));
+    // No output, no tone: neither figure can be measured, and the box says so.
+    EXPECT_EQ (tab.readoutTexts (1),
+               juce::StringArray ({ "THD (SW2) : not measurable", "THD+N (SW2): not measurable" }));
     EXPECT_TRUE (tab.readoutTexts (2).isEmpty());
 
     click (tab.getFirstSwitch());
@@ -332,7 +334,7 @@ TEST (HarmonicAnalysisComponent, ThdAndGainOverTheSweepOfTanh)
         }
         else
         {
-            ASSERT_EQ (thd[i].y, HarmonicCurveMaths::notMeasuredDb) << f << " Hz";
+            ASSERT_TRUE (std::isnan (thd[i].y)) << f << " Hz: not measured, a gap";
             ++notMeasured;
         }
     }
@@ -441,6 +443,10 @@ TEST (HarmonicAnalysisComponent, StoredGraphsBelongToTheirView)
     click (tab.getFirstSwitch());
     EXPECT_EQ (tab.getListModel().getNumRows(), 0);
     EXPECT_TRUE (tab.getStoredCurves().empty());
+    // Store takes the sub-mode's own results only.
+    tab.buttonClicked (&tab.getStoreButton());
+    EXPECT_EQ (tab.getListModel().getNumRows(), 0);
+    source.runPasses (1);
     tab.buttonClicked (&tab.getStoreButton());
     EXPECT_EQ (tab.getListModel().getNumRows(), 2);
 
@@ -449,6 +455,7 @@ TEST (HarmonicAnalysisComponent, StoredGraphsBelongToTheirView)
     EXPECT_EQ (tab.getListModel().getNumRows(), 0);
     click (tab.getFirstSwitch());
     EXPECT_EQ (tab.getCurrentView(), Tab::sweepThdView);
+    source.runPasses (1);
     tab.buttonClicked (&tab.getStoreButton());
     EXPECT_EQ (tab.getListModel().getNames(), juce::StringArray ({ "Plugin1 #1" }));
 

@@ -87,7 +87,7 @@ TEST (HarmonicCurveMaths, SpectrumCurvePlacesEachBinAtItsLevel)
     EXPECT_NEAR (dbAt (0), -200.0f, 1e-2f);
 }
 
-TEST (HarmonicCurveMaths, SweepCurveTreatsEveryNonFiniteValueAsNotMeasured)
+TEST (HarmonicCurveMaths, SweepCurveLeavesEveryValueNotMeasuredAsAGap)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<float> frequencies { 100.0f, 1000.0f, 10000.0f, 20000.0f };
@@ -97,13 +97,14 @@ TEST (HarmonicCurveMaths, SweepCurveTreatsEveryNonFiniteValueAsNotMeasured)
 
     for (int i = 0; i < 4; ++i)
     {
-        ASSERT_TRUE (std::isfinite (curve[(size_t) (2 * i)]) && std::isfinite (curve[(size_t) (2 * i + 1)]));
+        ASSERT_TRUE (std::isfinite (curve[(size_t) (2 * i)]));
         EXPECT_NEAR (M::frequencyAxis (44100.0f).toFrequency (curve[(size_t) (2 * i)]), frequencies[(size_t) i],
                      0.01f * frequencies[(size_t) i] * 1e-2f);
     }
     EXPECT_NEAR (M::yToDb (curve[1], spectrumRange), -40.0f, 1e-4f);
+    // Not drawn at all: a cliff down to -500 dB would look like a measured collapse.
     for (int i = 1; i < 4; ++i)
-        EXPECT_NEAR (M::yToDb (curve[(size_t) (2 * i + 1)], spectrumRange), M::notMeasuredDb, 1e-3f);
+        EXPECT_TRUE (std::isnan (curve[(size_t) (2 * i + 1)])) << i;
 
     EXPECT_TRUE (M::isMeasured (-120.0));
     EXPECT_FALSE (M::isMeasured (-500.0));
@@ -161,9 +162,13 @@ TEST (HarmonicCurveMaths, ReadoutTexts)
         EXPECT_EQ (M::thdText ("SW1", value, true), "THD (SW1) : ");
     // No harmonic below half the rate: THD cannot be measured, and says so.
     EXPECT_EQ (M::thdText ("SW1", (double) M::notMeasuredDb, true), "THD (SW1) : not measurable");
-    EXPECT_EQ (M::thdText ("SW1", (double) M::notMeasuredDb, false), "THD (SW1) : ");
-    EXPECT_EQ (M::thdText ("SW1", 0.0, false), "THD (SW1) : ");
-    EXPECT_EQ (M::thdPlusNoiseText ("SW1", 0.0, false), "THD+N (SW1): ");
+    // No tone in the output at all (a source that gives none): neither can be measured.
+    EXPECT_EQ (M::thdText ("SW1", (double) M::notMeasuredDb, false), "THD (SW1) : not measurable");
+    EXPECT_EQ (M::thdText ("SW1", 0.0, false), "THD (SW1) : not measurable");
+    EXPECT_EQ (M::thdPlusNoiseText ("SW1", 0.0, false), "THD+N (SW1): not measurable");
+    // Before the source has results of the box's kind: the names alone.
+    EXPECT_EQ (M::waitingTexts ("SW2", false), juce::StringArray ({ "THD (SW2) : ", "THD+N (SW2): " }));
+    EXPECT_EQ (M::waitingTexts ("HW", true), juce::StringArray ({ "IMD (HW) (SMTPE): " }));
     EXPECT_EQ (M::imdText ("SW1", std::nullopt), "");
 
     const int n = 64;

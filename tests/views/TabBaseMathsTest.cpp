@@ -594,3 +594,57 @@ TEST (StoredGraphColours, RandomButVisibleOnEveryBackground)
     }
     EXPECT_NEAR (Model::contrastRatio (juce::Colours::white, juce::Colours::black), 21.0f, 0.01f);
 }
+
+TEST (DifferenceView, HasAnAxisOfItsOwnCentredOnNoDifference)
+{
+    // A level axis of -200 ... 0 dB: the difference spans the same 200 dB about 0.
+    const auto ends = ParentTabComponent::differenceAxisEnds ({ 20.0f, -200.0f, 22050.0f, 0.0f });
+    EXPECT_EQ (ends.xmin, 20.0f);
+    EXPECT_EQ (ends.xmax, 22050.0f);
+    EXPECT_EQ (ends.ymin, -100.0f);
+    EXPECT_EQ (ends.ymax, 100.0f);
+    // A centred axis is its own difference axis.
+    const auto centred = ParentTabComponent::differenceAxisEnds ({ 0.0f, -10.0f, 1.0f, 10.0f });
+    EXPECT_EQ (centred.ymin, -10.0f);
+    EXPECT_EQ (centred.ymax, 10.0f);
+
+    // Point by point on slot 1's x, unzoomed: -6 dB of difference on a -10 ... 10 axis
+    // is y = -0.6, whatever the levels.
+    const Curve a { -1.0f, -0.5f, 0.0f, 0.2f, 1.0f, 0.9f }, b { -1.0f, 0.1f, 0.0f, 0.8f, 1.0f, 1.5f, 2.0f, 0.0f };
+    Curve difference;
+    OpenGLGraph::subtractCurves (a, b, difference);
+    ASSERT_EQ (difference.size(), 6u);
+    for (size_t p = 0; p < 6; p += 2)
+    {
+        EXPECT_EQ (difference[p], a[p]);
+        EXPECT_NEAR (difference[p + 1], -0.6f, 1e-6f);
+    }
+}
+
+TEST (DifferenceView, LabelsShowTheDifferenceOnlyWhileItIsDrawn)
+{
+    struct LevelTab : FlatTestTab
+    {
+        using ParentTabComponent::labelledAxisEnds;
+        void mapToAxes (float& x, float& y) override
+        {
+            y = -200.0f + (y + 1.0f) * 100.0f;
+            juce::ignoreUnused (x);
+        }
+    };
+    TestSource slot1 (2), slot2 (2);
+    LevelTab tab;
+    tab.setAudioThread1 (slot1.get());
+    tab.differenceMode = true;
+    // One slot: there is nothing to subtract, the curves are the absolute ones.
+    EXPECT_FALSE (tab.showsDifference());
+    EXPECT_EQ (tab.labelledAxisEnds().ymin, -200.0f);
+    tab.setAudioThread2 (slot2.get());
+    EXPECT_TRUE (tab.showsDifference());
+    EXPECT_EQ (tab.labelledAxisEnds().ymin, -100.0f);
+    EXPECT_EQ (tab.labelledAxisEnds().ymax, 100.0f);
+    tab.differenceMode = false;
+    EXPECT_EQ (tab.labelledAxisEnds().ymax, 0.0f);
+    tab.setAudioThread1 (nullptr);
+    tab.setAudioThread2 (nullptr);
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <vector>
 
 using viewtest::FlatTestTab;
@@ -25,6 +27,7 @@ public:
     using ParentTabComponent::mappedAxisEnds;
     using ParentTabComponent::sinePeriodsForFrequency;
     using ParentTabComponent::storeGraphsOfAllSources;
+    static void styleSliderForTest (juce::Slider& slider, const juce::String& suffix) { styleSlider (slider, suffix); }
 };
 
 std::vector<AudioThread*> visited (const HelperTab& tab)
@@ -68,8 +71,19 @@ TEST (TabSharedHelpers, StoreNamesEachPresentSourceInOrder)
     HelperTab tab;
     tab.setHardwareThread (hardware.get());
     tab.setAudioThread2 (slot2.get());
+    // Nothing while a source holds no results of the tab's analysis, and the user is told.
+    juce::StringArray notices;
+    tab.onNotice = [&notices] (const juce::String& title, const juce::String&) { notices.add (title); };
+    viewtest::runPassOf (*slot2.get(), tab);
+    tab.storeGraphsOfAllSources();
+    EXPECT_EQ (tab.getListModel().getNumRows(), 0);
+    EXPECT_EQ (notices, juce::StringArray { ParentTabComponent::noResultsYetTitle });
+    EXPECT_TRUE (tab.exportGraphsToFile (juce::File::createTempFile ("txt")).failed());
+
+    viewtest::runPassOf (*hardware.get(), tab);
     tab.storeGraphsOfAllSources();
     EXPECT_EQ (tab.getListModel().getNames(), (juce::StringArray { "Plugin2 #1", "Hardware #2" }));
+    EXPECT_EQ (notices.size(), 1);
     tab.setAudioThread2 (nullptr);
     tab.setHardwareThread (nullptr);
 }
@@ -150,4 +164,56 @@ TEST (TabSharedHelpers, SineFrequencySnapsToWholePeriodsTheEnginePlays)
     EXPECT_EQ (hardware.get()->getNumSinePeriods(), 371);
     tab.setAudioThread1 (nullptr);
     tab.setHardwareThread (nullptr);
+}
+
+TEST (TabSharedHelpers, TypedNumbersAreNumbersOrNothing)
+{
+    struct Case
+    {
+        const char* text;
+        const char* unit;
+        std::optional<double> number;
+    };
+    const double largest = std::numeric_limits<double>::max();
+    for (const auto& c : {
+             Case { "-6", "dB", -6.0 },
+             Case { " -6.5 dB ", "dB", -6.5 },
+             Case { "20.00dB", "dB", 20.0 },
+             Case { "1e308", "dB", 1e308 },
+             Case { "1e9", "dB", 1e9 },
+             Case { "1e999", "Hz", largest },
+             Case { "-1e999", "dB", -largest },
+             Case { "1e-999", "s", 0.0 },
+             Case { "+3", "s", 3.0 },
+             Case { ".5", "s", 0.5 },
+             Case { "1,5 s", "s", 1.5 },
+             Case { "440 hz", "Hz", 440.0 },
+             Case { "12 spl", " spl", 12.0 },
+             Case { "abc", "Hz", std::nullopt },
+             Case { "", "dB", std::nullopt },
+             Case { "inf", "dB", std::nullopt },
+             Case { "nan", "s", std::nullopt },
+             Case { "-", "dB", std::nullopt },
+             Case { "12abc", "dB", std::nullopt },
+             Case { "dB", "dB", std::nullopt },
+             Case { "5 s", "dB", std::nullopt },
+         })
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (ParentTabComponent::typedNumber (c.text, c.unit), c.number);
+    }
+}
+
+TEST (TabSharedHelpers, SliderTextThatIsNoNumberKeepsTheValueAndANumberIsKeptInRange)
+{
+    HelperTab tab;
+    juce::Slider slider;
+    HelperTab::styleSliderForTest (slider, "dB");
+    slider.setRange (-50.0, 20.0, 0.0);
+    slider.setValue (-6.0);
+    EXPECT_EQ (slider.getValueFromText ("abc"), -6.0);
+    EXPECT_EQ (slider.getValueFromText ("inf"), -6.0);
+    slider.setValue (slider.getValueFromText ("1e308"));
+    EXPECT_EQ (slider.getValue(), 20.0) << "a number too large is kept to the range";
+    EXPECT_EQ (slider.getValueFromText ("-12.5dB"), -12.5);
 }

@@ -29,6 +29,14 @@ inline void runPasses (AudioThread& thread, int k)
         thread.runPass();
 }
 
+// One pass of the tab's own analysis, so that store and export take the source's results.
+inline void runPassOf (AudioThread& thread, const ParentTabComponent& tab)
+{
+    thread.setAnalysisKind (tab.analysisKind.load());
+    thread.setAnalysisSubMode (tab.analysisSubMode.load());
+    runPasses (thread, 1);
+}
+
 // A source with the given number of output (and input) channels, on a thread that is not started.
 struct TestSource
 {

@@ -96,6 +96,7 @@ TEST (TextExport, FileGetsTxtAndALongerOldFileIsReplaced)
     tab.numPoints = 2;
     TestSource slot1 (1);
     tab.setAudioThread1 (slot1.get());
+    viewtest::runPassOf (*slot1.get(), tab);
 
     const auto target = temp.folder.getChildFile ("data.txt");
     ASSERT_TRUE (target.replaceWithText (juce::String::repeatedString ("old content\n", 1000)));
@@ -115,6 +116,7 @@ TEST (TextExport, AFileThatCannotBeWrittenFails)
     FlatTestTab tab;
     TestSource slot1 (1);
     tab.setAudioThread1 (slot1.get());
+    viewtest::runPassOf (*slot1.get(), tab);
 
     const auto blocker = temp.folder.getChildFile ("not-a-folder");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
