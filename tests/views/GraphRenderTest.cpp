@@ -232,7 +232,7 @@ TEST_F (GraphOnScreen, FlatCurvesLieOnTheirRowsInTheChannelColours)
         EXPECT_EQ (rowOfColour (after, x, sourceCurveColours.channel2, 40), -1) << "column " << x;
 }
 
-TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesStaysOnTheCentreLineWhenPannedAndStretched)
+TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesIsZeroWhereverTheZoomPutsIt)
 {
     auto& slot1 = makeSource (1);
     auto& slot2 = makeSource (1);
@@ -250,9 +250,10 @@ TEST_F (GraphOnScreen, DifferenceOfIdenticalSourcesStaysOnTheCentreLineWhenPanne
     ASSERT_NEAR (tab->getZoomTransform().mat11, 1.4f, 1e-6f);
     ASSERT_TRUE (waitForFrames());
 
-    // Both sources are zoomed before the subtraction: the pan cancels.
+    // The difference is zoomed as any curve: its 0, the centre line unzoomed, is where the
+    // pan and the stretch put that line (tab row 150 up 40 to 110, then 150 - 40 x 1.4).
     const auto image = tab->getGraph().getSnapshot();
-    EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 100, 1);
+    EXPECT_NEAR (rowOfColour (image, 150, sourceCurveColours.channel1), 150 - 40 * 1.4 - 50, 1);
     EXPECT_EQ (rowOfColour (image, 150, OpenGLGraph::curveColour (1, 0, 1)), -1); // slot 2 is not drawn on its own
 
     tab->differenceMode = false;
@@ -564,10 +565,11 @@ TEST_F (GraphOnScreen, TheWindowShowsTheBackdropUprightAndTheAreasAboveOverTheCu
     tab->removeChildComponent (&bottom);
 }
 
-// The difference of slot 1 minus slot 2 on the Linear and Harmonic tabs: zero on the
-// graph's horizontal centre line at any zoom, rubber bands that do and do not take in
-// 0 dB among them, and a gain difference as far from it as the zoomed scale puts it.
-TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
+// The difference of slot 1 minus slot 2 on the Linear and Harmonic tabs, on its own axis:
+// zero on the graph's horizontal centre line unzoomed, and wherever a zoom puts that
+// line (rubber bands that do and do not take it in among them), a gain difference as
+// far from it as the axis and the zoom put it.
+TEST (TabGraphOnScreen, DifferenceLiesOnItsOwnAxisAtAnyZoom)
 {
     if (! viewtest::hasDisplay())
         GTEST_SKIP() << "needs a display (tests/with-display.sh)";
@@ -648,7 +650,6 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
                     dragZoom (*tab, { 100, 100, 200, 100 });
                 ASSERT_GT (tab->getZoomTransform().mat11, 1.0f);
             }
-            const float scale = tab->getZoomTransform().mat11;
 
             for (auto [first, db] : { std::pair { &same, 0.0 }, std::pair { &louder, 20.0 * std::log10 (2.0) } })
             {
@@ -656,7 +657,11 @@ TEST (TabGraphOnScreen, DifferenceLiesOnTheCentreLineAtAnyZoom)
                 if (db != 0.0 && ! tabCase.gainInEveryColumn)
                     continue;
                 tab->setAudioThread1 (first->thread.get());
-                const auto expected = 100.0f - (float) (db / tabCase.rangeDb) * 200.0f * scale;
+                const float unzoomedRow = 150.0f - (float) (db / tabCase.rangeDb) * 200.0f;
+                const auto expected = juce::Point<float> (60.0f + (float) tabCase.column, unzoomedRow)
+                                          .transformedBy (tab->getZoomTransform())
+                                          .y
+                                      - 50.0f;
                 // A difference the zoom puts off the graph is not drawn; one within a line's
                 // width of its edge may be drawn on it.
                 const bool shown = expected > 2.0f && expected < 198.0f;
