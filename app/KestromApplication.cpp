@@ -34,10 +34,13 @@ void KestromApplication::initialise (const juce::String& commandLine)
 
 void KestromApplication::shutdown()
 {
-    // A second SIGTERM during a slow shutdown ends the process as the system expects.
-    quitSignal = nullptr;
+    // A second SIGTERM during a slow shutdown ends the process as the system expects;
+    // after a first one, a shutdown that does not end in time is ended all the same.
+    if (quitSignal != nullptr)
+        quitSignal->releaseSignal();
     // The screen stores its state in the settings on its way out.
     mainWindow = nullptr;
+    quitSignal = nullptr;
 }
 
 KestromApplication::MainWindow::MainWindow (const juce::String& name)

@@ -37,6 +37,7 @@ public:
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
-    // SIGTERM asks to quit as the close button does; only while the window is up.
+    // SIGTERM asks to quit as the close button does, and ends the process when the
+    // quit is not over within a few seconds; only while the window is up.
     std::unique_ptr<QuitSignalHandler> quitSignal;
 };

@@ -1,7 +1,10 @@
-// The merge a save of the shared settings file makes with what another process wrote.
+// The shared settings file: the merge a save makes with what another process wrote,
+// and how a save replaces the file.
 #include "engine/SharedSettingsFile.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -91,4 +94,31 @@ TEST (SharedSettingsFile, PluginListsMergeEntryByEntry)
         ASSERT_NE (merged, nullptr);
         EXPECT_EQ (namesIn (*merged), c.merged);
     }
+}
+
+// A save never writes into the file it replaces: a process ended in the middle of one
+// leaves the settings of the save before, whole. A second name for the old file (a
+// hard link) still reads the old settings after the save.
+TEST (SharedSettingsFile, ASaveReplacesTheFileWholeAndNeverWritesIntoIt)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    ASSERT_TRUE (folder.createDirectory());
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const auto file = folder.getChildFile ("test.settings");
+    {
+        juce::PropertiesFile settings (file, options);
+        SharedSettingsFile shared (settings, 60000);
+        settings.setValue ("key", "old");
+        ASSERT_TRUE (shared.saveIfNeeded());
+
+        const auto oldName = folder.getChildFile ("old.settings");
+        ASSERT_EQ (::link (file.getFullPathName().toRawUTF8(), oldName.getFullPathName().toRawUTF8()), 0);
+        settings.setValue ("key", "new");
+        ASSERT_TRUE (shared.saveIfNeeded());
+
+        EXPECT_EQ (juce::PropertiesFile (oldName, options).getValue ("key"), "old");
+        EXPECT_EQ (juce::PropertiesFile (file, options).getValue ("key"), "new");
+    }
+    folder.deleteRecursively();
 }
