@@ -246,14 +246,12 @@ void HardwareSource::finishLatency()
 
 void HardwareSource::reportLatencyFailure (const juce::Result& result)
 {
-    // Shown only to a user who asked for the measurement; at switch-on it is logged.
+    // In the same words whoever started it: the button, or switching on (the box then
+    // waits for the end of the source change).
     if (! result.failed())
         return;
-    if (latencyAsked)
-        screen.prompter->showMessage (juce::MessageBoxIconType::WarningIcon, "Adjust HW latency",
-                                      result.getErrorMessage());
-    else
-        screen.log ("Hardware latency not measured: " + result.getErrorMessage());
+    screen.log ("Hardware latency not measured: " + result.getErrorMessage());
+    screen.showWhenDrawing ("Adjust HW latency", result.getErrorMessage());
 }
 
 void HardwareSource::cancelLatency()

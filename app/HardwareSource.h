@@ -73,8 +73,8 @@ private:
     void showLatency();
     // Starts measuring the loop's latency with the thread stopped (its runs take the
     // processor on and off the device); latencyPoll ends it, applies it and starts
-    // the thread again. A failure is shown to the user when asked, else only logged;
-    // the button then shows the latency when asked, else as at switch-on.
+    // the thread again. A failure is shown to the user either way; the button then
+    // shows the latency when asked, else as at switch-on.
     void measureLatency (bool showFailure);
     void finishLatency();
     void reportLatencyFailure (const juce::Result& result);

@@ -1,5 +1,7 @@
 #include "engine/HardwareCallbackProcessor.h"
 
+#include "engine/JackConnections.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -314,8 +316,13 @@ juce::String HardwareCallbackProcessor::matchDeviceRate (double analysisRate)
 
     auto setup = deviceManager->getAudioDeviceSetup();
     setup.sampleRate = analysisRate;
+    // Reopened, a JACK device comes back wired as JUCE wires a new one: the user's
+    // wiring (a loop from its outputs to its inputs) is put back.
+    const auto wiring = device->getTypeName() == "JACK" ? JackConnections::ofThisProcess() : JackConnections();
     const auto error = deviceManager->setAudioDeviceSetup (setup, true);
     device = deviceManager->getCurrentAudioDevice();
+    if (device != nullptr && device->isOpen() && device->getTypeName() == "JACK")
+        wiring.restore();
     if (device != nullptr && (int) device->getCurrentSampleRate() == (int) analysisRate)
         return {};
 

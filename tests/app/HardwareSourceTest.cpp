@@ -214,19 +214,25 @@ TEST_F (Hardware, TheLatencyIsMeasuredWhileTheMessageThreadGoesOn)
     EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
 }
 
-TEST_F (Hardware, AFailedMeasurementIsShownAndKeepsTheLatency)
+TEST_F (Hardware, AFailedMeasurementIsShownAlikeAtSwitchOnAndFromTheButton)
 {
     testsupport::LoopbackOptions silent;
     silent.loopGain = 0.0f;
     auto& s = start (silent);
-    // The measurement as it is switched on fails without a word.
+    // The measurement as it is switched on fails, and says so as the button's does.
     click (s.hardware().useHardwareButton());
-    EXPECT_TRUE (prompter->prompts.empty()) << prompter->messages();
+    ASSERT_EQ (prompter->prompts.size(), 1u) << prompter->messages();
     EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Adjust HW latency");
     click (s.hardware().adjustLatencyButton());
-    ASSERT_EQ (prompter->prompts.size(), 1u);
-    EXPECT_EQ (prompter->prompts[0].title, "Adjust HW latency");
-    EXPECT_TRUE (prompter->prompts[0].message.startsWith ("No clear impulse came back")) << prompter->prompts[0].message;
+    ASSERT_EQ (prompter->prompts.size(), 2u);
+    for (const auto& prompt : prompter->prompts)
+    {
+        EXPECT_EQ (prompt.kind, "message");
+        EXPECT_EQ (prompt.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (prompt.title, "Adjust HW latency");
+        EXPECT_TRUE (prompt.message.startsWith ("No clear impulse came back")) << prompt.message;
+    }
+    EXPECT_EQ (prompter->prompts[0].message, prompter->prompts[1].message);
     EXPECT_EQ (s.hardware().adjustLatencyButton().getButtonText(), "Lat: 0");
     EXPECT_TRUE (s.hardware().getThread()->isThreadRunning());
 }

@@ -62,6 +62,29 @@ struct JackLoopback : ::testing::Test
 
     static bool run (const juce::StringArray& command) { return testsupport::JackServer::run (command); }
 
+    // What the ports of JUCE's client are wired to, as the server's own tool lists it:
+    // "port > other port", one a line, sorted.
+    static juce::String wiring()
+    {
+        juce::ChildProcess lsp;
+        if (! lsp.start (juce::StringArray { "jack_lsp", "-c" }))
+            return "jack_lsp did not start";
+        juce::StringArray lines, wired;
+        lines.addLines (lsp.readAllProcessOutput());
+        juce::String port;
+        for (const auto& line : lines)
+        {
+            if (line.trim().isEmpty())
+                continue;
+            if (! juce::CharacterFunctions::isWhitespace (line[0]))
+                port = line.trim();
+            else if (port.startsWith ("JUCEJack:"))
+                wired.add (port + " > " + line.trim());
+        }
+        wired.sort (false);
+        return wired.joinIntoString ("\n");
+    }
+
     static void waitFor (const std::function<bool()>& condition, int timeoutMs = 10000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -159,4 +182,25 @@ TEST_F (JackLoopback, AServerThatEndedIsSaidToHaveStopped)
     const auto message = processor->matchDeviceRate (rate);
     EXPECT_TRUE (message.contains ("\"system\" has stopped")) << message;
     EXPECT_FALSE (message.contains (" 0 Hz")) << message;
+}
+
+// A new analysis rate reopens the device, which JUCE then wires to the server's own
+// ports as a new one: the loop the user wired comes back instead, and measures as before.
+TEST_F (JackLoopback, ReopeningTheDeviceAtAnotherRateKeepsItsWiring)
+{
+    const juce::String loop = "JUCEJack:in_1 > JUCEJack:out_1\nJUCEJack:in_2 > JUCEJack:out_2\n"
+                              "JUCEJack:out_1 > JUCEJack:in_1\nJUCEJack:out_2 > JUCEJack:in_2";
+    ASSERT_EQ (wiring(), loop);
+
+    // The server runs at its own rate only: the device is opened again, then refused.
+    const auto refusal = processor->matchDeviceRate (44100);
+    EXPECT_TRUE (refusal.contains ("cannot be set to 44100 Hz")) << refusal;
+    EXPECT_EQ (wiring(), loop);
+
+    ASSERT_EQ (processor->matchDeviceRate (rate), "");
+    EXPECT_EQ (wiring(), loop);
+    thread->startThread();
+    const auto measured = processor->measureLatency();
+    ASSERT_TRUE (measured.wasOk()) << measured.getErrorMessage();
+    EXPECT_EQ (processor->getLatencySamples(), period);
 }
