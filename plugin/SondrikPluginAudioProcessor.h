@@ -67,9 +67,10 @@ public:
     // The latency the host sees for an instance, in host samples: its own at the
     // oversampled rate and the oversamplers' filters', padded with whole samples at
     // the oversampled rate up to a whole multiple of oversampledLatencyStep host
-    // samples. Ardour 7 aligns a latency that is not a multiple of 8 samples wrongly
-    // and overruns its own delay lines with it (its heap is then corrupted); the
-    // oversampled path's latency is the edition's own to choose, so it never is one.
+    // samples. Ardour 7.3 on a processor with AVX-512 misaligns the latency
+    // compensation of its busses for a latency that is not a multiple of 8 samples;
+    // the oversampled path's latency is the edition's own to choose (at most 7
+    // samples more), so it never is one.
     int hostLatencyFor (int instanceLatency) const;
     static constexpr int oversampledLatencyStep = 8;
 

@@ -24,6 +24,12 @@ if [ -z "${DISPLAY:-}" ]; then
   exec tests/with-display.sh "$0" "$BUILD_DIR"
 fi
 
+# Ardour 7.3's AVX-512 code corrupts its heap at export or close in about 40 % of
+# runs on processors that have it, with no plug-in at all (12 of 30 here); the
+# flags 95 leave AVX-512 out (0 of 30), so the test does not fail on a fault of
+# the host.
+export ARDOUR_FPU_FLAGS=95
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
