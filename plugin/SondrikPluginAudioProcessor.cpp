@@ -105,6 +105,7 @@ void SondrikPluginAudioProcessor::changeListenerCallback (juce::ChangeBroadcaste
     if (mainContent == nullptr || source != mainContent.get())
         return;
 
+    const juce::ScopedValueSetter<bool> following (followingScreen, true);
     // Several broadcasts arrive as one message, so each slot is compared on its
     // own. The serial, not the address, tells a new analysis instance from the
     // one mirrored before: a new one may be made where the old one was.
@@ -146,6 +147,7 @@ void SondrikPluginAudioProcessor::dropSlot (int slot)
 {
     auto& s = processingSlot (slot);
     std::unique_ptr<juce::AudioPluginInstance> leaving;
+    pathChanging.store (true);
     {
         const juce::ScopedLock mirroring (mirrorLock);
         leaving = takeProcessingInstance (s);
@@ -204,6 +206,7 @@ void SondrikPluginAudioProcessor::mirrorSlot (int slot)
     created->setStateInformation (state.getData(), (int) state.getSize());
 
     std::unique_ptr<juce::AudioPluginInstance> leaving;
+    pathChanging.store (true);
     {
         const juce::ScopedLock mirroring (mirrorLock);
         const juce::ScopedLock processing (processingLock);
@@ -220,10 +223,22 @@ void SondrikPluginAudioProcessor::applyScreenChoices()
 {
     const int factor = mainContent->getOsFactor();
     const bool play = mainContent->getPlay1Or2();
+    const bool factorChanges = factor != osFactor;
+    auto* instance1 = processingSlots[0].instance.get();
+    auto* instance2 = processingSlots[1].instance.get();
+    const bool switches = play != play1Or2 && instance1 != nullptr && instance2 != nullptr;
 
+    // The instance that starts playing has not run since it last played, and would
+    // first give what it kept from then: it starts again from silence. Reset, not
+    // prepared, and while it does not play, so the host's audio goes on meanwhile.
+    if (switches && ! factorChanges)
+        (play ? instance2 : instance1)->reset();
+
+    if (factorChanges || switches)
+        pathChanging.store (true);
     {
         const juce::ScopedLock processing (processingLock);
-        if (factor != osFactor)
+        if (factorChanges)
         {
             osFactor.store (factor);
             const bool prepared = lastBlockSize > 0;
@@ -234,6 +249,7 @@ void SondrikPluginAudioProcessor::applyScreenChoices()
         play1Or2.store (play);
     }
     reportPlayingLatency();
+    pathChanging.store (false);
 }
 
 juce::AudioPluginInstance* SondrikPluginAudioProcessor::playingInstance() const

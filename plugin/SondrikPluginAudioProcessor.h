@@ -159,10 +159,10 @@ public:
 
     // Held by the message thread while it swaps, prepares or sizes anything the
     // audio path reads. The audio thread only tries it: when it is taken, the
-    // host's audio passes unchanged for that block.
+    // host gets silence for that block.
     juce::CriticalSection processingLock;
-    // Host preparations posted to the message thread and not yet done; the host's
-    // audio passes unchanged meanwhile.
+    // Host preparations posted to the message thread and not yet done; the host
+    // gets silence meanwhile.
     std::atomic<int> pendingPreparations { 0 };
 
 private:
@@ -194,9 +194,18 @@ private:
     // Restores handed over whose loading has not run yet, and whether the change
     // message of the last one that ran is still to make its processing instances;
     // meanwhile knownState is the answer on every thread.
-    int restoresQueued = 0;
-    bool restoreAwaitingInstances = false;
+    // Atomics, since the audio path gives silence meanwhile.
+    std::atomic<int> restoresQueued { 0 };
+    std::atomic<bool> restoreAwaitingInstances { false };
     bool restoreInProgress() const { return restoresQueued > 0 || restoreAwaitingInstances; }
+    // Set on the message thread from the moment the path that plays changes (another
+    // instance, factor or slot) until the host has been told its latency.
+    std::atomic<bool> pathChanging { false };
+    // While any of these holds, the host's audio is not what the path gives in the
+    // time the host was told: it gets silence instead.
+    bool pathBusy() const { return pendingPreparations > 0 || pathChanging || restoreInProgress(); }
+    // The screen's change message is being followed; it is not dispatched again then.
+    bool followingScreen = false;
     // Cleared by the destructor on the message thread, so that a state request
     // still queued there finds no processor.
     std::shared_ptr<std::atomic<SondrikPluginAudioProcessor*>> alive =

@@ -99,21 +99,34 @@ void SondrikPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumE
     // A VST3 instance is set up on the message thread, and takes that thread's lock
     // to be, while the message thread may be swapping instances under the locks a
     // preparation needs: the message thread prepares, the host's thread waits for
-    // it a bounded time, and the audio passes unchanged until it is done.
+    // it a bounded time, and the host gets silence until it is done and the host
+    // has been told the latency.
     hostUsesDoublePrecision.store (isUsingDoublePrecision());
     pendingPreparations.fetch_add (1);
     const bool done = callOnMessageThread (
         [sampleRate, maximumExpectedSamplesPerBlock] (SondrikPluginAudioProcessor& p) {
             p.prepareForHost (sampleRate, maximumExpectedSamplesPerBlock);
-            p.pendingPreparations.fetch_sub (1);
         },
-        messageThreadWaitMs, [] (SondrikPluginAudioProcessor& p) { p.reportPlayingLatency(); });
+        messageThreadWaitMs,
+        [] (SondrikPluginAudioProcessor& p) {
+            p.reportPlayingLatency();
+            p.pendingPreparations.fetch_sub (1);
+        });
     if (done)
+    {
         reportPlayingLatency();
+        pendingPreparations.fetch_sub (1);
+    }
 }
 
 void SondrikPluginAudioProcessor::prepareForHost (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A restore handed over before this preparation has loaded its plug-ins by now;
+    // their processing instances are made here, so that the host's first block goes
+    // through them and the host is told their latency.
+    if (! followingScreen && mainContent != nullptr)
+        mainContent->dispatchPendingMessages();
+
     {
         const juce::ScopedLock preparing (processingLock);
         lastBlockSize = maximumExpectedSamplesPerBlock;
@@ -236,10 +249,14 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 {
     juce::ScopedNoDenormals noDenormals;
     // The message thread holds the lock only while it swaps or prepares; this block
-    // then passes unchanged rather than wait.
+    // is then silent rather than wait, as it is while the path changes: the host's own
+    // audio would come out of the time it was told.
     const juce::ScopedTryLock processing (processingLock);
-    if (! processing.isLocked() || pendingPreparations.load() > 0)
+    if (! processing.isLocked() || pathBusy())
+    {
+        buffer.clear();
         return;
+    }
     dryDelay.write (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
     if (auto* instance = playingInstance())
         processThrough (*instance, buffer, midi, extraChannelsFloat, floatOversampler.get());
@@ -249,8 +266,11 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffe
 {
     juce::ScopedNoDenormals noDenormals;
     const juce::ScopedTryLock processing (processingLock);
-    if (! processing.isLocked() || pendingPreparations.load() > 0)
+    if (! processing.isLocked() || pathBusy())
+    {
+        buffer.clear();
         return;
+    }
     dryDelay.write (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
     auto* instance = playingInstance();
     if (instance == nullptr)
@@ -266,7 +286,10 @@ void SondrikPluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffe
     const int channels = buffer.getNumChannels(), total = buffer.getNumSamples();
     const int copyLength = floatCopy.getNumSamples();
     if (channels > floatCopy.getNumChannels() || copyLength <= 0)
+    {
+        buffer.clear();
         return;
+    }
     float* copyChannels[maxPathChannels] {};
     for (int c = 0; c < channels; ++c)
         copyChannels[c] = floatCopy.getWritePointer (c);
@@ -306,8 +329,11 @@ void SondrikPluginAudioProcessor::bypassThrough (juce::AudioBuffer<Sample>& buff
 {
     juce::ScopedNoDenormals noDenormals;
     const juce::ScopedTryLock processing (processingLock);
-    if (! processing.isLocked() || pendingPreparations.load() > 0)
+    if (! processing.isLocked() || pathBusy())
+    {
+        buffer.clear();
         return;
+    }
     // The host compensates the latency it was told, bypassed or not.
     dryDelay.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
                       getLatencySamples());
@@ -323,8 +349,12 @@ void SondrikPluginAudioProcessor::processThrough (juce::AudioPluginInstance& ins
     const int hostChannels = buffer.getNumChannels();
     const int work = extraChannels.getNumChannels();
     const int channels = hostChannels + work;
+    // A path that cannot run is silent: the host's own audio would be out of time.
     if (channels > maxPathChannels || channels < widthOf (&instance) || preparedBlockSize <= 0)
+    {
+        buffer.clear();
         return;
+    }
 
     Sample* list[maxPathChannels] {};
     for (int c = 0; c < hostChannels; ++c)
@@ -336,7 +366,10 @@ void SondrikPluginAudioProcessor::processThrough (juce::AudioPluginInstance& ins
     const bool oversampled = factor > 1 && oversampler != nullptr
                              && (int) oversampler->getOversamplingFactor() == factor && oversamplerChannels >= channels;
     if (factor > 1 && ! oversampled)
+    {
+        buffer.clear();
         return;
+    }
 
     // A host block longer than it announced goes through in pieces of the prepared size.
     const int total = buffer.getNumSamples();

@@ -230,11 +230,12 @@ void SondrikPluginAudioProcessor::restoreState (const SavedState& saved)
         // A slot that did not load is emptied, and not saved; the loaded ones wait
         // for the change message that makes their processing instances.
         const juce::ScopedLock keeping (knownStateLock);
+        // Awaited before this restore counts as done, so the audio path never sees neither.
+        restoreAwaitingInstances = restoreAwaitingInstances || loaded[0] || loaded[1];
         --restoresQueued;
         for (int slot = 0; slot < 2; ++slot)
             if (saved.slots[slot].named && ! loaded[slot])
                 knownState.slots[slot] = {};
-        restoreAwaitingInstances = restoreAwaitingInstances || loaded[0] || loaded[1];
     }
 
     mainContent->setPlay1Or2 (saved.play1Or2);

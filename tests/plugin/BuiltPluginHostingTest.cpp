@@ -9,6 +9,8 @@
 #include "support/XScreen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <gtest/gtest.h>
 
@@ -288,7 +290,7 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
             << plugin.getLatencySamples() << " instead of " << latency;
         // Prepared again, the path starts from silence as the chain alone does. The edition
         // prepares on its own message thread, which may still be re-rating its analysis for
-        // the new factor: a preparation that waited for it in vain passes blocks unchanged
+        // the new factor: a preparation that waited for it in vain gives silent blocks
         // until it has run, so the test prepares again until the first block is the path's.
         juce::AudioBuffer<float> first;
         const auto firstInput = noise<float> (2, block, 10);
@@ -296,7 +298,8 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
             plugin.releaseResources();
             plugin.prepareToPlay (48000.0, block);
             first = processed (plugin, firstInput);
-            return largestDifference (first, firstInput) > 0.0;
+            EXPECT_GT (largestDifference (first, firstInput), 0.0) << "the host's own audio";
+            return first.getMagnitude (0, block) > 0.0f;
         }, 60000));
         for (int round = 0; round < 4; ++round)
         {
@@ -330,6 +333,63 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
         fresh.instance->getStateInformation (again);
         auto restored = editionDocumentIn (again);
         return restored != nullptr && restored->isEquivalentTo (document.get(), false);
+    }));
+}
+
+namespace
+{
+// The latency a host reads once the preparation has returned: JUCE's VST3 host takes a
+// plug-in's new latency only on its own message loop, so it is asked of the plug-in.
+int latencyAsTheHostReadsIt (juce::AudioPluginInstance& plugin)
+{
+    struct Reader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IAudioProcessor* processor = nullptr;
+            if (auto* component = client.getIComponentPtr();
+                component != nullptr
+                && component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &processor)
+                       == Steinberg::kResultOk
+                && processor != nullptr)
+            {
+                latency = (int) processor->getLatencySamples();
+                processor->release();
+            }
+        }
+        int latency = -1;
+    };
+    Reader reader;
+    plugin.getExtensions (reader);
+    return reader.latency >= 0 ? reader.latency : plugin.getLatencySamples();
+}
+} // namespace
+
+TEST_P (BuiltPlugins, RenderedAtOnceAfterARestoreGiveNoBlockOfTheHostsOwnAudio)
+{
+    // A render started right after a project opens: the state, the host's preparation
+    // and the blocks at once, with a clipper as the limiter 16 times oversampled. The
+    // host compensates the latency it was told: its own audio would be out of time.
+    auto hosted = open (GetParam());
+    ASSERT_NE (hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    constexpr int block = 512;
+    restore (plugin,
+             testsupport::editionState ({ { testsupport::vst3Description ("FixtureHardClip"), "0." } }, false, 16));
+    plugin.prepareToPlay (48000.0, block);
+    const int latency = latencyAsTheHostReadsIt (plugin);
+    for (int round = 0; round < 64; ++round)
+    {
+        const auto input = noise<float> (2, block, 50 + round);
+        const auto output = processed (plugin, input);
+        ASSERT_FALSE (identical (output, input)) << "block " << round << " is the host's own audio";
+        // Clipped at half the full scale, or silent.
+        ASSERT_LT (output.getMagnitude (0, block), 0.75f) << "block " << round;
+    }
+    EXPECT_EQ (latency, testsupport::ReferenceChain<float> (2, 16, block).latency) << "told before the first block";
+    ASSERT_TRUE (testsupport::pumpUntil ([&] {
+        const auto input = noise<float> (2, block, 1);
+        return processed (plugin, input).getMagnitude (0, block) > 0.25f;
     }));
 }
 

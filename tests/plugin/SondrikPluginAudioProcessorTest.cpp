@@ -24,6 +24,7 @@
 #include <iostream>
 #include <limits>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 
@@ -861,8 +862,10 @@ TEST_F (Edition, MonoHostWithAStereoOnlyInstanceGetsAWorkChannelClearedEveryBloc
     }
 }
 
-TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusyOrBeingPrepared)
+TEST_F (Edition, TheHostGetsSilenceRatherThanWaitOrItsOwnAudioWhileTheInstancesAreBusyOrBeingPrepared)
 {
+    // The host compensates the latency it was told: its own audio, unprocessed, would
+    // come out of that time, so a block that cannot go through the path is silent.
     auto& p = make();
     p.prepareToPlay (48000.0, 512);
     const auto gain = vst3 ("FixtureGain");
@@ -880,11 +883,11 @@ TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusyOrBei
         });
         audio.join();
     }
-    EXPECT_EQ (gainError (buffer, input, 1.0), 0.0);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
     EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-7);
 
     // The message thread (this one) does not answer while a host prepares and plays:
-    // the host is not kept waiting for long, and its audio passes unchanged.
+    // the host is not kept waiting for long, and gets silence.
     buffer = input;
     std::thread host ([&] {
         p.prepareToPlay (96000.0, 256);
@@ -892,7 +895,7 @@ TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusyOrBei
         p.processBlock (buffer, midi);
     });
     host.join();
-    EXPECT_EQ (gainError (buffer, input, 1.0), 0.0);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
     EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 48000.0);
 
     // Once it runs, the preparation is done there and the instance plays again.
@@ -900,6 +903,120 @@ TEST_F (Edition, AudioPassesUnchangedRatherThanWaitWhileTheInstancesAreBusyOrBei
     EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 96000.0);
     EXPECT_EQ (p.processingSlot (1).instance->getBlockSize(), 256);
     EXPECT_LT (gainError (hostRun (p, input, 256), input, 0.5), 1e-7);
+}
+
+TEST_F (Edition, AFactorChangeWhileTheHostPlaysGivesItTheProcessedAlignedPathOrSilence)
+{
+    // The gain in slot 1: at factor 1 every block is half the input; oversampled, the
+    // path starts again from silence at each factor, as the chain alone run from there.
+    auto& p = make();
+    constexpr int hostBlock = 512, block = 64;
+    p.prepareToPlay (48000.0, hostBlock);
+    const auto gain = vst3 ("FixtureGain");
+    screen->loadPlugin (&gain, 1);
+    ASSERT_TRUE (settled());
+
+    constexpr int maxBlocks = 24000;
+    const auto input = testsupport::noiseBuffer<float> (2, maxBlocks * block, 30);
+    auto output = input;
+    std::atomic<int> blocksRun { 0 };
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::MidiBuffer midi;
+        for (int b = 0; b < maxBlocks && ! stop; ++b)
+        {
+            juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, b * block, block);
+            p.processBlock (piece, midi);
+            blocksRun = b + 1;
+            std::this_thread::sleep_for (std::chrono::microseconds (150));
+        }
+    });
+    const int factors[] = { 4, 1, 16, 1, 8, 1, 2, 1 };
+    for (const int factor : factors)
+    {
+        screen->setOsFactor (factor);
+        screen->sendChangeMessage();
+        const int latency = testsupport::ReferenceChain<float> (2, factor, hostBlock).latency;
+        EXPECT_TRUE (pumpUntil ([&] { return p.osFactor == factor && p.getLatencySamples() == latency; })) << factor;
+        const int from = blocksRun;
+        pumpUntil ([&] { return blocksRun >= from + 20 || blocksRun == maxBlocks; });
+    }
+    stop = true;
+    audio.join();
+    const int blocks = blocksRun;
+    ASSERT_LT (blocks, maxBlocks) << "the blocks ran out before the changes did";
+
+    // Each block: silence, half the input (factor 1), or the next block of the
+    // oversampled chain started at the first oversampled block after the last other one.
+    auto view = [] (const juce::AudioBuffer<float>& b, int index) {
+        return juce::AudioBuffer<float> (const_cast<float* const*> (b.getArrayOfReadPointers()), 2, index * block,
+                                         block);
+    };
+    std::unique_ptr<testsupport::ReferenceChain<float>> chain;
+    int oversampledRuns = 0, silent = 0;
+    std::vector<int> oversampledFactors;
+    for (const int f : factors)
+        if (f > 1)
+            oversampledFactors.push_back (f);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto out = view (output, b), in = view (input, b);
+        ASSERT_GT (gainError (out, in, 1.0), 0.0) << "block " << b << " is the host's own audio";
+        if (out.getMagnitude (0, block) == 0.0f)
+        {
+            ++silent;
+            chain.reset();
+            continue;
+        }
+        if (gainError (out, in, 0.5) < 1e-7)
+        {
+            chain.reset();
+            continue;
+        }
+        if (chain == nullptr)
+        {
+            ASSERT_LT (oversampledRuns, (int) oversampledFactors.size()) << "block " << b;
+            chain = std::make_unique<testsupport::ReferenceChain<float>> (
+                2, oversampledFactors[(size_t) oversampledRuns++], hostBlock);
+        }
+        juce::AudioBuffer<float> expected (2, block);
+        for (int c = 0; c < 2; ++c)
+            expected.copyFrom (c, 0, in, c, 0, block);
+        chain->run (expected, [] (juce::dsp::AudioBlock<float>& up) { up.multiplyBy (0.5f); });
+        ASSERT_LT (gainError (out, expected, 1.0), 1e-6)
+            << "block " << b << " at factor " << oversampledFactors[(size_t) oversampledRuns - 1];
+    }
+    EXPECT_EQ (oversampledRuns, (int) oversampledFactors.size());
+    std::cout << blocks << " blocks, " << silent << " silent" << std::endl;
+}
+
+TEST_F (Edition, AfterAPlaySwitchTheInstanceThatPlaysStartsFromSilence)
+{
+    // The delay in both slots: each keeps the last input it was given, and the one that
+    // does not play is not run.
+    for (const bool asVst2 : { false, true })
+    {
+        SCOPED_TRACE (asVst2 ? "VST2" : "VST3");
+        const auto delay = asVst2 ? vst2Copy ("FixtureDelay", "FixtureDelayCopy.so") : vst3 ("FixtureDelay");
+        auto& p = makeLoaded (delay, delay);
+        const auto noise = testsupport::noiseBuffer<float> (2, 2048, 40);
+        juce::AudioBuffer<float> silence (2, 2048);
+        silence.clear();
+        auto play = [&] (bool slot2) {
+            screen->setPlay1Or2 (slot2);
+            screen->sendChangeMessage();
+            ASSERT_TRUE (pumpUntil ([&] { return p.play1Or2 == slot2; }));
+        };
+
+        play (true);
+        hostRun (p, noise, 512);
+        play (false);
+        hostRun (p, noise, 512);
+        play (true);
+        const auto output = hostRun (p, silence, 512);
+        EXPECT_EQ (output.getMagnitude (0, 2048), 0.0f) << "slot 2 played the noise it kept";
+        processor.reset();
+    }
 }
 
 TEST_F (Edition, StateRoundTripGivesTheSameDocumentTheSameCurvesAndTheSameAudioPath)
