@@ -109,6 +109,9 @@ juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
     // Handed over whole: the render thread keeps no reference to these pixels.
     auto image = std::move (snapshotImage);
     snapshotImage = {};
+    // The snapshot's frame drew its curves into its own frame buffer: the screen shows
+    // none until another frame is drawn, which nothing else may ask for until the next pass.
+    requestFrame();
 
     // A frame that finished just as the wait gave up still belongs to this request.
     return image.isValid() ? image : blank();
