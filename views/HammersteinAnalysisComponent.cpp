@@ -223,16 +223,25 @@ void HammersteinAnalysisComponent::paintLegend (juce::Graphics& g)
 {
     const std::array<bool, numSources> present { audioThread1 != nullptr, audioThread2 != nullptr,
                                                  hardwareThread != nullptr };
+    paintedLegend.clear();
     for (const auto& row : Maths::legendRows (plotBounds, highestOrder.load(), present, &OpenGLGraph::curveColour))
     {
+        auto area = row.textBox;
         for (int i = 0; i < row.numLines; ++i)
         {
             g.setColour (row.lineColours[(size_t) i]);
             g.drawLine (row.lineX0, row.lineY[(size_t) i], row.lineX1, row.lineY[(size_t) i]);
+            area = area.getUnion ({ row.lineX0, row.lineY[(size_t) i] - 1.0f, row.lineX1 - row.lineX0, 2.0f });
         }
         g.setColour (row.textColour);
         drawWholeText (g, row.text, row.textBox.toNearestInt(), juce::Justification::centred);
+        paintedLegend.add (area.getSmallestIntegerContainer().expanded (1));
     }
+}
+
+juce::RectangleList<int> HammersteinAnalysisComponent::textsOverPlot() const
+{
+    return hasAnySource() ? paintedLegend : juce::RectangleList<int>();
 }
 
 //==============================================================================

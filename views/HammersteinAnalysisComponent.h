@@ -72,11 +72,14 @@ private:
     void paintPlot (juce::Graphics& g) override;
     void paintGrid (juce::Graphics& g);
     void paintLegend (juce::Graphics& g);
+    // The legend's rows as last painted: the graph draws them over the curves.
+    juce::RectangleList<int> textsOverPlot() const override;
 
     std::array<SourceKernels, numSources> kernels; // by SourceIndex; kernelLock
     juce::CriticalSection kernelLock;
     std::atomic<int> highestOrder;
 
+    juce::RectangleList<int> paintedLegend;
     juce::Label readoutLabel;
     juce::ComboBox orderCombo;
 

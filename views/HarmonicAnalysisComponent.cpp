@@ -336,12 +336,9 @@ void HarmonicAnalysisComponent::paintGrid (juce::Graphics& g)
     }
 }
 
-juce::RectangleList<int> HarmonicAnalysisComponent::areasAboveCurves() const
+juce::RectangleList<int> HarmonicAnalysisComponent::textsOverPlot() const
 {
-    auto areas = ParentTabComponent::areasAboveCurves();
-    if (hasAnySource())
-        areas.add (paintedReadoutBoxes);
-    return areas;
+    return hasAnySource() ? paintedReadoutBoxes : juce::RectangleList<int>();
 }
 
 void HarmonicAnalysisComponent::paintReadouts (juce::Graphics& g)

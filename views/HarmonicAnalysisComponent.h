@@ -94,7 +94,7 @@ private:
     void paintPlot (juce::Graphics& g) override;
     void paintGrid (juce::Graphics& g);
     void paintReadouts (juce::Graphics& g);
-    juce::RectangleList<int> areasAboveCurves() const override;
+    juce::RectangleList<int> textsOverPlot() const override;
     // The figure boxes the last paint drew: kept above the curves.
     juce::RectangleList<int> paintedReadoutBoxes;
     void paintSweepImage (juce::Graphics& g, AudioThread& source);

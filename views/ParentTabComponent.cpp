@@ -436,7 +436,49 @@ juce::RectangleList<int> ParentTabComponent::areasAboveCurves() const
     juce::RectangleList<int> areas;
     if (mouseReadout != nullptr && mouseReadout->isVisible())
         areas.add (mouseReadout->getBounds());
+    areas.add (textsOverPlot());
     return areas;
+}
+
+juce::Rectangle<int> ParentTabComponent::placeAsideFrom (juce::Rectangle<int> wanted,
+                                                         const juce::RectangleList<int>& taken,
+                                                         juce::Rectangle<int> within)
+{
+    constexpr int gap = 2;
+    const auto firstCovered = [&taken] (juce::Rectangle<int> r) -> const juce::Rectangle<int>*
+    {
+        for (const auto& area : taken)
+            if (area.intersects (r))
+                return &area;
+        return nullptr;
+    };
+    if (firstCovered (wanted) == nullptr)
+        return wanted;
+
+    // Each way stepped past one area at a time: boxes stacked in a column are passed
+    // one after the other.
+    using Step = juce::Rectangle<int> (*) (juce::Rectangle<int>, juce::Rectangle<int>);
+    const Step ways[] = {
+        [] (juce::Rectangle<int> r, juce::Rectangle<int> a) { return r.withX (a.getX() - gap - r.getWidth()); },
+        [] (juce::Rectangle<int> r, juce::Rectangle<int> a) { return r.withY (a.getBottom() + gap); },
+        [] (juce::Rectangle<int> r, juce::Rectangle<int> a) { return r.withY (a.getY() - gap - r.getHeight()); },
+    };
+    for (const auto step : ways)
+    {
+        auto r = wanted;
+        for (int i = 0; i <= taken.getNumRectangles(); ++i)
+        {
+            const auto* covered = firstCovered (r);
+            if (covered == nullptr)
+            {
+                if (within.contains (r))
+                    return r;
+                break;
+            }
+            r = step (r, *covered);
+        }
+    }
+    return wanted;
 }
 
 bool ParentTabComponent::pointerIsOverPlot() const
@@ -467,7 +509,9 @@ void ParentTabComponent::updateMouseReadout()
     const auto border = mouseReadout->getBorderSize();
     const int width = juce::jmax (100, (int) std::ceil (font.getStringWidthFloat (text)) + border.getLeftAndRight() + 2);
     const auto position = getMouseXYRelative();
-    mouseReadout->setBounds (position.x - readoutLeftOffset, position.y - 12, width, 12);
+    // Never one text on another: aside from the figure boxes and legends over the plot.
+    mouseReadout->setBounds (placeAsideFrom ({ position.x - readoutLeftOffset, position.y - 12, width, 12 },
+                                             textsOverPlot(), getLocalBounds()));
     mouseReadout->setText (text, juce::dontSendNotification);
     mouseReadout->setVisible (true);
 }

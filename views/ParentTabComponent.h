@@ -340,8 +340,16 @@ protected:
     // the view shown; empty where the view has no read-out.
     virtual juce::String mouseReadoutText (juce::Point<float>) { return {}; }
     // What must stay readable over the curves, in tab coordinates: the mouse read-out
-    // while it shows; a tab adds its figure boxes. Message thread.
+    // while it shows and textsOverPlot. Message thread.
     virtual juce::RectangleList<int> areasAboveCurves() const;
+    // The tab's own texts over the plot that stay above the curves (figure boxes, a
+    // legend), as last painted; the mouse read-out keeps out of them. Message thread.
+    virtual juce::RectangleList<int> textsOverPlot() const { return {}; }
+    // Where a read-out wanted at `wanted` goes so that it covers none of `taken`: left of
+    // what it would cover, else below it, else above, within `within`; `wanted` itself
+    // when it covers nothing or no place is free.
+    static juce::Rectangle<int> placeAsideFrom (juce::Rectangle<int> wanted, const juce::RectangleList<int>& taken,
+                                                juce::Rectangle<int> within);
     // For a view that paints in place of the plot: the graph stays hidden, also when a
     // source is attached again.
     void setGraphHidden (bool hidden);
