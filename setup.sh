@@ -23,7 +23,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libcurl4-openssl-dev libxtst-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps x11-utils mesa-utils libgl1-mesa-dri imagemagick fonts-dejavu-core xsettingsd
+  xvfb xauth x11-apps x11-utils mesa-utils libgl1-mesa-dri imagemagick fonts-dejavu-core xsettingsd openbox
   dpf-plugins-vst lsp-plugins-vst valgrind ardour
   clang-14 libclang-rt-14-dev clang-format-14
 )

@@ -88,6 +88,9 @@ juce::Image OpenGLGraph::getSnapshot (int timeoutMs)
     }
     if (! drawing || ! isShowing())
         return blank();
+    // Just come on screen, the context may still wait for the window's paint, which
+    // cannot come while this call holds up the message thread.
+    attachIfHeld();
 
     {
         const juce::ScopedLock sl (snapshotLock);

@@ -445,8 +445,7 @@ juce::Rectangle<int> ParentTabComponent::placeAsideFrom (juce::Rectangle<int> wa
                                                          juce::Rectangle<int> within)
 {
     constexpr int gap = 2;
-    const auto firstCovered = [&taken] (juce::Rectangle<int> r) -> const juce::Rectangle<int>*
-    {
+    const auto firstCovered = [&taken] (juce::Rectangle<int> r) -> const juce::Rectangle<int>* {
         for (const auto& area : taken)
             if (area.intersects (r))
                 return &area;
@@ -843,8 +842,11 @@ void ParentTabComponent::setScaleAndBackground (float scale, juce::Colour backgr
 
 void ParentTabComponent::paintOverChildren (juce::Graphics& g)
 {
-    if (g.getClipBounds().intersects (graph->getBounds()))
+    const auto clip = g.getClipBounds();
+    if (clip.intersects (graph->getBounds()))
         graph->backdropMayHaveChanged();
+    if (clip.contains (graph->getBounds()))
+        graph->areaBehindPainted();
 }
 
 void ParentTabComponent::visibilityChanged()

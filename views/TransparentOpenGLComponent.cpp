@@ -50,6 +50,8 @@ TransparentOpenGLComponent::~TransparentOpenGLComponent()
 
 void TransparentOpenGLComponent::stopRendering()
 {
+    renderingStopped = true;
+    attachHeld = false;
     stopTimer();
     openGLContext.detach();
 }
@@ -84,6 +86,51 @@ void TransparentOpenGLComponent::becameShowing()
         lastViewportWidth = lastViewportHeight = 0;
     }
     refreshBackdrop (true);
+
+    // The old picture's context window is gone and its pixels stay on the screen until the
+    // window paints over them. Attached now, this context's window would show its frames
+    // among them (this tab's curves over another tab's axes), or show those pixels itself
+    // until its first frame: it waits for the window's next paint, which is made to take in
+    // the whole window so that the server puts the new picture on the screen at once.
+    if (renderingStopped)
+        return;
+    openGLContext.detach();
+    attachHeld = true;
+    attachPosted = false;
+    attachHeldSinceMs = juce::Time::getMillisecondCounter();
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
+}
+
+void TransparentOpenGLComponent::areaBehindPainted()
+{
+    if (! attachHeld || attachPosted || paintingBackdrop)
+        return;
+    // The paint's pixels are sent to the server as it returns, before anything posted now
+    // runs: the context's window comes after them.
+    attachPosted = true;
+    juce::MessageManager::callAsync ([self = selfReference] {
+        if (auto* component = self.getComponent())
+            component->attachContext();
+    });
+}
+
+void TransparentOpenGLComponent::attachContext()
+{
+    if (! attachHeld || renderingStopped)
+        return;
+    attachHeld = attachPosted = false;
+    openGLContext.attachTo (*this);
+    openGLContext.triggerRepaint();
+}
+
+void TransparentOpenGLComponent::attachIfHeld()
+{
+    if (! attachHeld)
+        return;
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+    attachContext();
 }
 
 void TransparentOpenGLComponent::timerCallback()
@@ -98,6 +145,10 @@ void TransparentOpenGLComponent::timerCallback()
     }
     if (getTimerInterval() != frameIntervalMs)
         startTimer (frameIntervalMs);
+    // A window that does not paint (minimised, or behind another) must not keep the graph
+    // away for long.
+    if (attachHeld && juce::Time::getMillisecondCounter() - attachHeldSinceMs > attachHoldLimitMs)
+        attachContext();
     if (backdropStale)
         refreshBackdrop (false);
     if (frameInputsChanged())

@@ -36,12 +36,20 @@ public:
     // tick paints the backdrop again; a frame follows only if it came out otherwise.
     void backdropMayHaveChanged() noexcept;
     // Message thread, as the component comes on screen (itself or an ancestor made
-    // visible): the backdrop is painted at once, so that the first frame has it.
+    // visible): the backdrop is painted at once, so that the first frame has it. The
+    // context's window comes on the screen only after the window's next paint has put
+    // the whole of what now lies behind it there (areaBehindPainted): a frame drawn before
+    // that would stand among what the screen still shows of the picture before.
     void becameShowing();
+    // Message thread: a paint of the window took in this component's whole area. After
+    // becameShowing, the context is attached once that paint has gone to the screen.
+    void areaBehindPainted();
 
     // How often the timer looks for a change: under 60 frames a second at most.
     static constexpr int frameIntervalMs = 17;
     static constexpr int hiddenIntervalMs = 250;
+    // The longest the context waits for the window's paint after coming on screen.
+    static constexpr juce::uint32 attachHoldLimitMs = 500;
 
     juce::OpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
 
@@ -56,6 +64,9 @@ protected:
     // over what renderGraph draws (read-outs, figure boxes); asked for on the message
     // thread with each backdrop.
     virtual juce::RectangleList<int> backdropAreasAbove() { return {}; }
+    // Attaches the context now if it waits for the window's paint (a snapshot cannot
+    // wait for it), with the window's pending paint done first.
+    void attachIfHeld();
     // Draws those parts of the backdrop again, over the curves; render thread, from
     // renderGraph. Leaves no shader program in use.
     void drawBackdropAreasAbove (int viewportWidth, int viewportHeight);
@@ -68,6 +79,7 @@ protected:
 
 private:
     void timerCallback() override;
+    void attachContext();
     // Visible, and every ancestor up to a window on the desktop.
     bool isOnScreen() const;
     void refreshBackdrop (bool evenIfUnchanged);
@@ -97,6 +109,10 @@ private:
     juce::Image lastHandedOver;
     bool backdropStale = false;
     bool paintingBackdrop = false;
+    // The context is held off the screen until the window's paint (becameShowing), since
+    // when; and never attached again once rendering stopped.
+    bool attachHeld = false, attachPosted = false, renderingStopped = false;
+    juce::uint32 attachHeldSinceMs = 0;
     // Counts the times the component came on screen; 0 never.
     std::atomic<juce::uint32> showing { 0 };
     // Set by the render thread when it posts a refresh for a new viewport, cleared when it ran.
