@@ -24,7 +24,7 @@ PACKAGES=(
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils mesa-utils libgl1-mesa-dri imagemagick fonts-dejavu-core xsettingsd openbox
-  dpf-plugins-vst lsp-plugins-vst valgrind ardour
+  dpf-plugins-vst lsp-plugins-vst zam-plugins valgrind ardour
   clang-14 libclang-rt-14-dev clang-format-14
 )
 # The x86 build: the 32-bit compiler, the emulator that runs its programs, and

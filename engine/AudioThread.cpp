@@ -1,6 +1,7 @@
 #include "engine/AudioThread.h"
 
 #include "dsp/SpectrumFigures.h"
+#include "engine/PluginLatency.h"
 #include "engine/SettingLimits.h"
 #include "engine/SettingsKeys.h"
 
@@ -464,9 +465,14 @@ void AudioThread::runPass()
     const int numMain = juce::jlimit (0, getNumChannels(), getNumInputChannels());
     const auto& analysis = analysisOf (analysisKind, analysisSubMode);
     if (analysis.timesCalls)
+    {
         runPerformanceTest (numMain);
+        followPluginLatency();
+    }
     else
+    {
         runSignalPass (analysis, numMain);
+    }
     passEnded();
 }
 
@@ -483,6 +489,7 @@ void AudioThread::runSignalPass (const Analysis& analysis, int numMain)
     }
 
     process (numMain);
+    followPluginLatency();
 
     if (getNumChannels() > 0)
     {
@@ -496,6 +503,14 @@ void AudioThread::runSignalPass (const Analysis& analysis, int numMain)
         (this->*analysis.keep) (numMain);
 
     filterNotched (numMain);
+}
+
+void AudioThread::followPluginLatency()
+{
+    // A plug-in may set its latency while it processes and never tell the host: in its
+    // first block, or as a lookahead moves. Its own figure, read after each pass and
+    // before the pass is evaluated, is taken as if it had been announced.
+    PluginLatency::follow (*processor);
 }
 
 void AudioThread::passEnded()

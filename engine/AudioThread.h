@@ -100,7 +100,8 @@ public:
 
     // Main input bus channel count M; 0 without an input bus, -1 without a processor.
     int getNumInputChannels() const;
-    // The processor's latency in samples; 0 without a processor.
+    // The processor's latency in samples; 0 without a processor. A hosted plug-in's own
+    // figure is taken after each pass, so one it set without telling counts too.
     int getLatencySamples() const;
     void getImdBins (int& low, int& high) const;
 
@@ -252,6 +253,7 @@ private:
     void publishSweepCapture();
     void filterNotched (int numMainChannels);
     void pace (double passStartMs);
+    void followPluginLatency();
     void passEnded();
     bool exitRequested() const;
 

@@ -3,11 +3,8 @@
 #include "plugin/SondrikPluginAudioProcessor.h"
 
 #include "app/MainContentComponent.h"
+#include "engine/PluginLatency.h"
 
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-
-#include <climits>
 #include <cmath>
 
 namespace
@@ -58,28 +55,23 @@ void processSilence (juce::AudioPluginInstance& instance, int samplesPerBlock)
 
 // A hosted VST3 plug-in's new latency reaches JUCE's instance only once the plug-in's
 // restart request has passed through the plug-in's message thread and then ours,
-// which may be after the host's first block: it is read from the plug-in itself.
+// which may be after the host's first block, and some plug-ins of either format
+// never announce theirs: it is read from the plug-in itself.
 void takeLatencyFromPlugin (juce::AudioPluginInstance& instance)
 {
-    struct Reader : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override
-        {
-            auto* component = client.getIComponentPtr();
-            Steinberg::Vst::IAudioProcessor* processor = nullptr;
-            if (component == nullptr
-                || component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &processor) != Steinberg::kResultOk
-                || processor == nullptr)
-                return;
-            latency = (int) juce::jmin (processor->getLatencySamples(), (Steinberg::uint32) INT_MAX);
-            processor->release();
-        }
-        int latency = -1;
-    };
-    Reader reader;
-    instance.getExtensions (reader);
-    if (reader.latency >= 0)
-        instance.setLatencySamples (reader.latency);
+    PluginLatency::follow (instance);
+}
+
+// Calls look until it returns false, or `times` times, lookIntervalMs apart.
+constexpr int lookIntervalMs = 100, looksAfterAReport = 10;
+void lookAgainLater (std::function<bool()> look, int times)
+{
+    if (times <= 0)
+        return;
+    juce::Timer::callAfterDelay (lookIntervalMs, [look = std::move (look), times]() mutable {
+        if (look())
+            lookAgainLater (std::move (look), times - 1);
+    });
 }
 } // namespace
 
@@ -154,7 +146,24 @@ void SondrikPluginAudioProcessor::handleAsyncUpdate()
         mainContent->setHostSampleRate ((float) pendingHostRate.load());
     mirrorParameterChanges();
     if (latencyReportPending.exchange (false))
+    {
+        // An analysis instance's new latency, announced or read from the plug-in, may
+        // be one its processing instance has set without telling, once it has run the
+        // change (a parameter mirrored a moment ago): the processing instances are read
+        // now and a few times more. Instances are swapped only on this thread.
+        const auto followProcessingInstances = [token = alive] {
+            auto* p = token->load();
+            if (p == nullptr)
+                return false;
+            for (auto& s : p->processingSlots)
+                if (s.instance != nullptr)
+                    takeLatencyFromPlugin (*s.instance);
+            return true;
+        };
+        followProcessingInstances();
+        lookAgainLater (followProcessingInstances, looksAfterAReport);
         reportPlayingLatency();
+    }
 }
 
 void SondrikPluginAudioProcessor::prepareProcessingInstances (double hostRate, int hostBlockSize)

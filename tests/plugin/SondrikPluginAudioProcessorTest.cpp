@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -1515,6 +1516,56 @@ TEST_F (Edition, ALatencyAnnouncedOnceThePluginProcessesReachesTheHostBeforeItsF
         ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == 4; }));
         EXPECT_EQ (p.getLatencySamples(), testsupport::ReferenceChain<float> (2, 4, 256, fixture::delaySamples).latency);
         processor.reset();
+    }
+}
+
+// A plug-in that sets its latency while it runs and never tells the host, in either
+// format: in its first block, or as its delay parameter moves on the analysis
+// instance. The host is told the latency at x1, and an impulse comes out that late.
+TEST_F (Edition, ALatencyThePluginNeverToldReachesTheHostAndTheAudioFollowsIt)
+{
+    // Where the host's impulse comes out; the path is silent before it.
+    const auto impulseDelay = [] (SondrikPluginAudioProcessor& p) {
+        juce::AudioBuffer<float> impulse (2, 4096);
+        impulse.clear();
+        impulse.setSample (0, 0, 1.0f);
+        impulse.setSample (1, 0, 1.0f);
+        const auto output = hostRun (p, impulse, 512);
+        const auto* out = output.getReadPointer (0);
+        return (int) (std::max_element (out, out + output.getNumSamples(),
+                                        [] (float a, float b) { return std::abs (a) < std::abs (b); })
+                      - out);
+    };
+    for (const bool vst2 : { false, true })
+    {
+        for (const char* name : { "FixtureDelayLateUntold", "FixtureDelayParameterUntold" })
+        {
+            SCOPED_TRACE (juce::String (vst2 ? "VST2 " : "VST3 ") + name);
+            auto& p = make();
+            p.prepareToPlay (48000.0, 512);
+            const auto plugin = vst2 ? vst2Copy (name, (juce::String (name) + ".so").toRawUTF8()) : vst3 (name);
+            screen->loadPlugin (&plugin, 1);
+            ASSERT_TRUE (settled());
+            EXPECT_EQ (p.getLatencySamples(), fixture::delaySamples);
+            EXPECT_EQ (impulseDelay (p), fixture::delaySamples);
+
+            if (juce::String (name).contains ("Parameter"))
+            {
+                // Moved as from the plug-in's own editor: the host plays on meanwhile.
+                const int moved = fixture::parameterDelayFor (0.75);
+                auto* analysis = screen->getPluginInstance1();
+                analysis->getParameters()[0]->setValueNotifyingHost (0.75f);
+                juce::AudioBuffer<float> silence (2, 512);
+                EXPECT_TRUE (pumpUntil ([&] {
+                    silence.clear();
+                    hostRun (p, silence, 512);
+                    return p.getLatencySamples() == moved;
+                })) << p.getLatencySamples();
+                EXPECT_EQ (analysis->getLatencySamples(), moved);
+                EXPECT_EQ (impulseDelay (p), moved);
+            }
+            processor.reset();
+        }
     }
 }
 

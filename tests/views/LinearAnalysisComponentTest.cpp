@@ -4,11 +4,14 @@
 
 #include "engine/EngineRig.h"
 #include "engine/ProcessWide.h"
+#include "engine/ReferenceSpectrum.h"
+#include "engine/SourceReadLock.h"
 #include "fixtures/FixtureDsp.h"
 #include "views/LinearAnalysisComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -129,6 +132,93 @@ TEST (LinearAnalysisComponent, PhaseTakesOutOnlyTheReportedLatency)
         const double expected = -2.0 * pi * bin * fixture::delaySamples / 16384.0;
         ASSERT_NEAR (wrapped (slope[p].y - expected), 0.0, 1e-4) << "bin " << bin;
     }
+}
+
+// Plug-ins that set their latency while they run and never tell the host, in either
+// format: in their first block, or as their delay parameter moves. The phase of the
+// first pass, and of the first pass after the move, has that latency taken out.
+TEST (LinearAnalysisComponent, PhaseTakesOutALatencyThePluginNeverTold)
+{
+    constexpr double hundredthOfADegree = 0.01 * pi / 180.0;
+    struct Case
+    {
+        const char* fixture;
+        float delayParameter; // moved to after a first pass; below 0 for none
+        int latency;
+    };
+    for (const bool vst2 : { false, true })
+    {
+        for (const auto& c : { Case { "FixtureDelayLateUntold", -1.0f, fixture::delaySamples },
+                               Case { "FixtureDelayParameterUntold", 0.75f, fixture::parameterDelayFor (0.75) } })
+        {
+            SCOPED_TRACE (juce::String (vst2 ? "VST2 " : "VST3 ") + c.fixture);
+            FixtureTab<LinearAnalysisComponent> t (c.fixture, 44100.0f, 16384, vst2);
+            ASSERT_TRUE (t.source.ok()) << t.source.error;
+            showView (t.tab, LinearAnalysisComponent::phaseView);
+            t.source.runPasses (1);
+            if (c.delayParameter >= 0.0f)
+            {
+                ASSERT_EQ (t.source.thread->getLatencySamples(), fixture::delaySamples);
+                t.source.plugin->getParameters()[0]->setValue (c.delayParameter);
+                t.source.thread->runPass();
+            }
+            EXPECT_EQ (t.source.thread->getLatencySamples(), c.latency);
+
+            int channels = 0;
+            const auto phase = curveInAxes (t.tab, t.source.get(), 0, channels);
+            ASSERT_EQ (phase.size(), 8191u);
+            for (size_t p = 0; p < phase.size(); ++p)
+                ASSERT_NEAR (wrapped (phase[p].y), 0.0, hundredthOfADegree) << "bin " << p + 1;
+        }
+    }
+}
+
+// Debian's ZaMaximX2 sets its latency, 480 samples at 44100 Hz, in its first block
+// and never tells the host: the phase of the first pass is that of its impulse
+// response read 480 samples later.
+TEST (LinearAnalysisComponent, PhaseOfAMaximiserThatNeverToldItsLatency)
+{
+    constexpr int latency = 480, n = 16384;
+    constexpr double hundredthOfADegree = 0.01 * pi / 180.0;
+    const juce::File file ("/usr/lib/vst/ZaMaximX2-vst.so");
+    ASSERT_TRUE (file.existsAsFile()) << "zam-plugins is not installed (./setup.sh installs it)";
+    LinearFixtureSource source (file, true, 44100.0f, n);
+    ASSERT_TRUE (source.ok()) << source.error;
+    LinearAnalysisComponent tab;
+    tab.setSize (1000, 700);
+    tab.setAudioThread1 (source.get());
+    tab.sendAnalysisModeToThreads();
+    showView (tab, LinearAnalysisComponent::phaseView);
+    source.runPasses (1);
+    EXPECT_EQ (source.thread->getLatencySamples(), latency);
+
+    std::vector<double> later ((size_t) n);
+    {
+        const SourceReadLock read (*source.get());
+        const auto output = read.output (0);
+        for (int i = 0; i < n; ++i)
+            later[(size_t) i] = output[(size_t) ((i + latency) % n)];
+    }
+    const auto spectrum = reference::dft (later);
+    double peak = 0.0;
+    for (const auto& x : spectrum)
+        peak = std::max (peak, std::abs (x));
+    ASSERT_GT (peak, 0.0);
+
+    int channels = 0;
+    const auto phase = curveInAxes (tab, source.get(), 0, channels);
+    ASSERT_EQ (phase.size(), (size_t) n / 2 - 1);
+    int compared = 0;
+    for (size_t p = 0; p < phase.size(); ++p)
+    {
+        const auto& x = spectrum[p + 1];
+        // Where the response has no level its phase is rounding.
+        if (std::abs (x) < 1e-6 * peak)
+            continue;
+        ASSERT_NEAR (wrapped (phase[p].y - std::arg (x)), 0.0, hundredthOfADegree) << "bin " << p + 1;
+        ++compared;
+    }
+    EXPECT_GT (compared, n / 4);
 }
 
 TEST (LinearAnalysisComponent, EachChannelShowsItsOwnResponse)

@@ -15,12 +15,17 @@ class LinearFixtureSource
 public:
     explicit LinearFixtureSource (const juce::String& fixtureName, float sampleRate = 44100.0f,
                                   int analysisLength = 16384, bool vst2 = false)
+        : LinearFixtureSource (vst2 ? testsupport::vst2Fixture (fixtureName) : testsupport::vst3Fixture (fixtureName),
+                               vst2, sampleRate, analysisLength)
+    {
+    }
+
+    // Any plug-in file of the format.
+    LinearFixtureSource (const juce::File& file, bool vst2, float sampleRate, int analysisLength)
     {
         if (vst2)
             format = std::make_unique<juce::VSTPluginFormat>();
-        auto loaded = testsupport::loadPlugin (*format, vst2 ? testsupport::vst2Fixture (fixtureName)
-                                                             : testsupport::vst3Fixture (fixtureName),
-                                               sampleRate, 1024);
+        auto loaded = testsupport::loadPlugin (*format, file, sampleRate, 1024);
         plugin = std::move (loaded.instance);
         error = loaded.error;
         if (plugin == nullptr)

@@ -161,6 +161,45 @@ TEST (OscilloscopeComponent, LatencyAnnouncedWhileThePluginRunsMovesTheOffset)
     }
 }
 
+// A plug-in that sets its latency while it runs and never tells the host, in either
+// format (in its first block, or as its delay parameter moves), moves the offset to
+// it too: its curve is the line y = x of a pure delay.
+TEST (OscilloscopeComponent, ALatencyThePluginNeverToldMovesTheOffset)
+{
+    struct Case
+    {
+        const char* fixture;
+        float delayParameter; // moved to after the first passes; below 0 for none
+        int latency;
+    };
+    for (const bool vst2 : { false, true })
+    {
+        for (const auto& c : { Case { "FixtureDelayLateUntold", -1.0f, fixture::delaySamples },
+                               Case { "FixtureDelayParameterUntold", 0.75f, fixture::parameterDelayFor (0.75) } })
+        {
+            SCOPED_TRACE (juce::String (vst2 ? "VST2 " : "VST3 ") + c.fixture);
+            ScopeRig r (c.fixture, 44100.0f, 16384, vst2);
+            ASSERT_TRUE (r.source.ok()) << r.source.error;
+            showWaveshaper (r.tab, true);
+            // The second pass has the delay line full of the tone.
+            r.source.runPasses (2);
+            if (c.delayParameter >= 0.0f)
+            {
+                r.tab.updateControlsFromThread();
+                ASSERT_EQ (r.tab.getOffsetSlider().getValue(), fixture::delaySamples);
+                r.source.plugin->getParameters()[0]->setValue (c.delayParameter);
+                r.source.thread->runPass();
+                r.source.thread->runPass();
+            }
+            r.tab.updateControlsFromThread();
+            EXPECT_EQ (r.tab.getOffsetSlider().getValue(), c.latency);
+            int channels = 0;
+            for (const auto& p : curvePoints (r.tab, r.source.get(), 0, channels))
+                ASSERT_NEAR (p.y, p.x, 2e-6);
+        }
+    }
+}
+
 TEST (OscilloscopeComponent, TimeViewIsTheCapturedOutputInMilliseconds)
 {
     ScopeRig r ("FixtureGain", 48000.0f, 32768);
