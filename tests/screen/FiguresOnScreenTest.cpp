@@ -363,8 +363,11 @@ TEST_F (FiguresOnScreen, RampInProgressShowsTheMeasuredLevelsOnly)
     loadInto (1, "FixtureGain");
     auto& dynamics = show (4);
     auto& thread = *screen->slot (1).thread;
+    // Passes at the pace of real time, so that the ramp is still running when its frames come,
+    // however quickly this machine draws them.
+    thread.setAnalysisSpeed (AnalysisSpeed::realtime);
     ASSERT_TRUE (pumpUntil (
-        [&] { return dynamics.hasResultsOfItsAnalysis (thread) && thread.getRampStepsMeasured() >= 10; }, 30000));
+        [&] { return dynamics.hasResultsOfItsAnalysis (thread) && thread.getRampStepsMeasured() >= 3; }, 30000));
     // Frames of this tab's own on the screen, not what the last tab left there.
     const auto frames = dynamics.getGraph().getFramesWithCurves();
     ASSERT_TRUE (pumpUntil ([&] { return dynamics.getGraph().getFramesWithCurves() >= frames + 3; }, 20000));
