@@ -51,7 +51,9 @@ else
 fi
 
 # libFuzzer's inputs stop at 4096 bytes unless told: the longest limit a target checks
-# (the version list's 64 KiB) must be passed on both sides.
+# (the version list's 64 KiB) must be passed on both sides. Left to itself it grows the
+# inputs so slowly that a minute's run never leaves a few KiB: -len_control=0 tries
+# every length up to the limit from the start.
 max_len=$((128 * 1024))
 
 status=0
@@ -61,7 +63,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$artifacts"
   log="$BUILD_DIR/fuzz-$t.log"
   # A hang is an input that takes more than 10 s.
-  if "$BUILD_DIR/tests/fuzz/fuzz_$t" "${limit[@]}" -max_len=$max_len -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+  if "$BUILD_DIR/tests/fuzz/fuzz_$t" "${limit[@]}" -max_len=$max_len -len_control=0 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$artifacts" "$work" "tests/fuzz/$t/corpus" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "$t: ${runs:-?} inputs, no failure"

@@ -2,6 +2,7 @@
 // against FFTW on its own.
 #include "engine/AudioThread.h"
 #include "engine/SourceReadLock.h"
+#include "support/AudioThreadTestPeer.h"
 #include "support/ProcessorDefaults.h"
 
 #include <benchmark/benchmark.h>
@@ -60,24 +61,36 @@ void BM_EnginePassSingleTone (benchmark::State& state)
     enginePass (state, AnalysisKind::sineTone, AnalysisSubMode::singleTone);
 }
 
-// The same processor over the same samples in 1024-sample blocks, nothing else.
+// The floor of a pass: the same processor over the same number of samples in 1024-sample
+// blocks, each block's stimulus copied in and its output copied out as a capture, through
+// the processor's virtual call as the engine makes it, nothing else.
 void BM_BareProcessLoop (benchmark::State& state)
 {
     const int n = (int) state.range (0);
-    NullProcessor processor;
-    processor.prepareToPlay (44100.0, n);
-    juce::AudioBuffer<double> buffer (2, n);
-    buffer.clear();
+    NullProcessor null;
+    juce::AudioProcessor* processor = &null;
+    processor->prepareToPlay (44100.0, n);
+    juce::AudioBuffer<double> stimulus (2, n), capture (2, n), block (2, 1024);
+    juce::Random random (1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            stimulus.setSample (c, i, random.nextDouble() * 2.0 - 1.0);
     juce::MidiBuffer midi;
 
     for (auto _ : state)
     {
-        auto channels = buffer.getArrayOfWritePointers();
+        // Not seen through: the compiler may not call the processor directly.
+        benchmark::DoNotOptimize (processor);
         for (int start = 0; start < n; start += 1024)
         {
-            juce::AudioBuffer<double> block (channels, 2, start, 1024);
-            processor.processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, stimulus, c, start, 1024);
+            processor->processBlock (block, midi);
+            for (int c = 0; c < 2; ++c)
+                capture.copyFrom (c, start, block, c, 0, 1024);
         }
+        benchmark::DoNotOptimize (capture.getReadPointer (1));
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed (state.iterations() * n);
 }
@@ -91,8 +104,16 @@ void BM_GetSpectrum (benchmark::State& state)
     thread.beginRun();
     thread.runPass();
 
+    double step = 0.0;
     for (auto _ : state)
     {
+        {
+            // A capture other than the last one transformed, as after every pass; one
+            // sample changed costs nothing beside the transform.
+            AudioThreadTestPeer peer (thread);
+            step += 1.0e-9;
+            peer.output (0)[0] = step;
+        }
         const SourceReadLock read (thread);
         benchmark::DoNotOptimize (read.spectrum (0).data());
     }

@@ -4,11 +4,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+
 namespace
 {
 const juce::File installedVst2Folder ("/usr/lib/vst");
 // One worker start and one request per file; a good plug-in answers in well under a second.
 constexpr double budgetSecondsPerFile = 2.0;
+
+// A shared library that loads but has neither of the entry points a VST2 host looks for:
+// one that plug-ins of the folder load (a suite's common code), which a scan rightly
+// blacklists, not a plug-in that failed.
+bool isLibraryWithoutEntryPoint (const juce::String& file)
+{
+    auto* handle = ::dlopen (file.toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr)
+        return false;
+    const bool entry = ::dlsym (handle, "VSTPluginMain") != nullptr || ::dlsym (handle, "main") != nullptr;
+    ::dlclose (handle);
+    return ! entry;
+}
 
 void scanInstalledVst2Folder (benchmark::State& state)
 {
@@ -22,7 +37,7 @@ void scanInstalledVst2Folder (benchmark::State& state)
         return;
     }
 
-    int types = 0, blacklisted = 0;
+    int types = 0, blacklisted = 0, withoutEntryPoint = 0;
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -39,13 +54,16 @@ void scanInstalledVst2Folder (benchmark::State& state)
         }
         seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         types = list.getNumTypes();
-        blacklisted = list.getBlacklistedFiles().size();
+        blacklisted = withoutEntryPoint = 0;
+        for (const auto& file : list.getBlacklistedFiles())
+            ++(isLibraryWithoutEntryPoint (file) ? withoutEntryPoint : blacklisted);
         state.SetIterationTime (seconds);
     }
 
     state.counters["files"] = files.size();
     state.counters["types"] = types;
     state.counters["blacklisted"] = blacklisted;
+    state.counters["no_entry_point"] = withoutEntryPoint;
     state.counters["ms_per_file"] = seconds * 1000.0 / files.size();
     if (blacklisted > 0)
         state.SkipWithError ("installed plug-ins were blacklisted");

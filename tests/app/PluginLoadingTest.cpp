@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+
+#include <sys/wait.h>
 
 using apptest::countPixelsNear;
 using apptest::curveInAxes;
@@ -125,6 +128,26 @@ juce::Colour slot1Top()
     return OpenGLGraph::curveColour (0, 1, 2);
 }
 
+// A child that crashed: killed by the signal, or, under a sanitizer, whose handler
+// reports the crash and exits with its error code instead.
+bool diedOfACrash (int status)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool sanitized = true;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    constexpr bool sanitized = true;
+ #else
+    constexpr bool sanitized = false;
+ #endif
+#else
+    constexpr bool sanitized = false;
+#endif
+    if (WIFSIGNALED (status))
+        return WTERMSIG (status) == SIGSEGV;
+    return sanitized && WIFEXITED (status) && WEXITSTATUS (status) == 1;
+}
+
 // The bounds of the image's pixels for which the predicate of (x, y) holds.
 juce::Rectangle<int> boundsOfPixels (const juce::Image& image, const std::function<bool (int, int)>& holds)
 {
@@ -222,13 +245,15 @@ TEST_F (Loading, NothingIsUnloadedForAPluginThatDoesNotGoIn)
         const char* what;
         juce::File file;               // chosen in the chooser (none: cancelled), or
         juce::PluginDescription desc; // handed over by the list
-        int answer;                    // "#1" 0, "#2" 1
+        int answer;                   // "#1" 0, "#2" 1; none: no question may come
         juce::String messages;
     };
+    constexpr int none = -2;
     const auto synth = vst2 (testsupport::vst2Fixture ("FixtureSynth"));
     const auto gone = changedAfterProbing (true);
     const Case cases[] = {
-        { "an instrument from the list", {}, synth, 1, "Instrument plugin / Can only process effect plugins" },
+        // Refused before the question: no slot is to be chosen for it.
+        { "an instrument from the list", {}, synth, none, "Instrument plugin / Can only process effect plugins" },
         { "an instrument from the chooser", testsupport::vst2Fixture ("FixtureSynth"), {}, 1,
           "Instrument plugin / Can only process effect plugins" },
         { "the chooser cancelled", juce::File(), {}, 0, "" },
@@ -250,7 +275,9 @@ TEST_F (Loading, NothingIsUnloadedForAPluginThatDoesNotGoIn)
         auto* thread1 = s.slot (1).thread.get();
         auto* thread2 = s.slot (2).thread.get();
         prompter->prompts.clear();
-        prompter->choiceAnswers = { c.answer };
+        prompter->choiceAnswers.clear();
+        if (c.answer != none)
+            prompter->choiceAnswers = { c.answer };
         if (c.desc.name.isEmpty())
         {
             prompter->files.push_back (c.file);
@@ -263,6 +290,9 @@ TEST_F (Loading, NothingIsUnloadedForAPluginThatDoesNotGoIn)
         runMessages (50);
         prompter->choiceAnswers.clear();
 
+        const bool asked = std::any_of (prompter->prompts.begin(), prompter->prompts.end(),
+                                        [] (const auto& p) { return p.title == "Both slots in use"; });
+        EXPECT_EQ (asked, c.answer != none);
         EXPECT_EQ (prompter->messages(), c.messages);
         EXPECT_EQ (s.slot (1).instance.get(), instance1);
         EXPECT_EQ (s.slot (2).instance.get(), instance2);
@@ -419,14 +449,46 @@ TEST_F (Loading, ABlacklistedFileFromTheChooserIsLoadedOnlyWhenTheUserSaysSo)
             s.loadPlugin (nullptr, 2);
             std::_Exit (0);
         },
-        testing::KilledBySignal (SIGSEGV), "");
+        diedOfACrash, "");
+}
+
+// The blacklist names a VST3 bundle; the chooser hands over the library inside it.
+TEST_F (Loading, ALibraryInsideABlacklistedBundleIsAskedAboutAndCancelLoadsNothing)
+{
+    const auto bundle = testsupport::vst3Fixture ("FixtureGain");
+    const auto libraries = bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (libraries.size(), 1);
+    const auto library = libraries[0];
+    auto& s = start();
+    s.getKnownPluginList().addToBlacklist (bundle.getFullPathName());
+
+    prompter->prompts.clear();
+    prompter->okCancelAnswers = { false };
+    loadFromFile (s.slot (1).loadButton, library);
+    ASSERT_EQ (prompter->prompts.size(), 2u);
+    EXPECT_EQ (prompter->prompts[1].kind, "okCancel");
+    EXPECT_EQ (prompter->prompts[1].title, "Plugin failed when it was scanned");
+    EXPECT_EQ (prompter->prompts[1].message, "This file crashed or hung when it was scanned:\n"
+                                                 + library.getFullPathName()
+                                                 + "\n\nLoading it here may end the program. Load it anyway?");
+    EXPECT_EQ (prompter->messages(), "");
+    EXPECT_EQ (s.slot (1).instance, nullptr);
+    EXPECT_EQ (s.slot (2).instance, nullptr);
 }
 
 // A plug-in that gives nothing after longer than a scan would wait says so, and the
-// slot named in the question keeps its plug-in.
+// slot it was meant for keeps its plug-in: chosen in the chooser (the slot named in
+// the question), or handed over as a description, as the list and the restore of the
+// last session do.
 TEST_F (Loading, APluginThatDoesNotAnswerInTimeIsToldAsSuchAndBothSlotsStay)
 {
     const auto hanging = testsupport::vst2Fixture ("FixtureVst2Hang");
+    // Described by hand: probing it would hang as long.
+    juce::PluginDescription description;
+    description.name = "FixtureVst2Hang";
+    description.pluginFormatName = "VST";
+    description.fileOrIdentifier = hanging.getFullPathName();
+    description.numInputChannels = description.numOutputChannels = 2;
     const auto gain = vst3 ("FixtureGain");
     const auto tanh = vst3 ("FixtureTanh");
     auto& s = start();
@@ -435,21 +497,34 @@ TEST_F (Loading, APluginThatDoesNotAnswerInTimeIsToldAsSuchAndBothSlotsStay)
     auto* instance2 = s.slot (2).instance.get();
     auto* thread2 = s.slot (2).thread.get();
 
-    prompter->prompts.clear();
-    prompter->choiceAnswers = { 1 };
-    prompter->files.push_back (hanging);
-    s.loadPlugin (nullptr, -1);
+    for (const bool fromDescription : { false, true })
+    {
+        SCOPED_TRACE (fromDescription ? "from a description" : "from the chooser");
+        prompter->prompts.clear();
+        if (fromDescription)
+        {
+            s.loadPlugin (&description, 2);
+        }
+        else
+        {
+            prompter->choiceAnswers = { 1 };
+            prompter->files.push_back (hanging);
+            s.loadPlugin (nullptr, -1);
+        }
 
-    const auto messages = prompter->messages();
-    EXPECT_TRUE (messages.startsWith ("Could not open the plugin / The plugin did not answer in time: opening "
-                                      + hanging.getFullPathName() + " took "))
-        << messages;
-    EXPECT_TRUE (messages.endsWith (" s, longer than a scan waits for a plugin (10 s), and gave nothing to load."))
-        << messages;
-    EXPECT_EQ (s.slot (2).instance.get(), instance2);
-    EXPECT_EQ (s.slot (2).thread.get(), thread2);
-    EXPECT_TRUE (thread2->isThreadRunning());
-    EXPECT_TRUE (s.slot (1).description.isDuplicateOf (gain));
+        const auto messages = prompter->messages();
+        const juce::String title = fromDescription ? "Plugin could not be loaded / Error: " : "Could not open the plugin / ";
+        EXPECT_TRUE (messages.startsWith (title + "The plugin did not answer in time: opening " + hanging.getFullPathName()
+                                          + " took "))
+            << messages;
+        EXPECT_TRUE (messages.endsWith (" s, longer than a scan waits for a plugin (10 s), and gave nothing to load."))
+            << messages;
+        EXPECT_EQ (s.slot (2).instance.get(), instance2);
+        EXPECT_EQ (s.slot (2).thread.get(), thread2);
+        EXPECT_TRUE (thread2->isThreadRunning());
+        EXPECT_TRUE (s.slot (2).description.isDuplicateOf (tanh));
+        EXPECT_TRUE (s.slot (1).description.isDuplicateOf (gain));
+    }
 }
 
 TEST_F (Loading, ChosenFolderIsRememberedOnDiskAndALoadUpdatesTheSettings)

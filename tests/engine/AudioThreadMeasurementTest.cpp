@@ -152,6 +152,32 @@ TEST_P (LayoutTest, SquareTermGivesItsClosedFormThdWhereverTheToneAndWhateverIts
             }
 }
 
+// The two channels distort differently: the figure is theirs together (the harmonics'
+// energy and the tone's magnitude, each the mean of the two), in a single tone and in the
+// sweep, about 3 dB below the left channel's alone.
+TEST (StereoThd, IsBothChannelsCombinedWhenTheyDistortDifferently)
+{
+    for (const bool doublePrecision : { true, false })
+    {
+        SCOPED_TRACE (doublePrecision ? "double" : "float");
+        auto o = optionsFor ({ doublePrecision, 2 }, fixture::Kind::unknown);
+        const double a[2] = { 0.1, 0.01 };
+        o.channelEffect = [a] (int c, double x) { return x + a[c & 1] * x * x; };
+        EngineRig rig (o);
+        auto& t = *rig.thread;
+        // Each channel's second harmonic is a A^2 / 2 against the tone A, at A = 1.
+        const double combined = 20.0 * std::log10 (0.5) + 10.0 * std::log10 ((a[0] * a[0] + a[1] * a[1]) / 2.0);
+        const double leftAlone = 20.0 * std::log10 (a[0] / 2.0);
+        ASSERT_GT (leftAlone - combined, 2.5);
+
+        rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::singleTone, 1);
+        EXPECT_NEAR (t.getThdDb(), combined, tolDb);
+        rig.runPasses (AnalysisKind::sineTone, AnalysisSubMode::frequencySweep, 10);
+        ASSERT_EQ (AudioThreadTestPeer (t).sweepIndex(), 1);
+        EXPECT_NEAR (SourceReadLock (t).sweepThdDb()[0], combined, tolDb);
+    }
+}
+
 TEST_P (LayoutTest, SaturatorsMatchADirectDft)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "dsp/SweepAnalysis.h"
 #include "engine/SourceReadLock.h"
 #include "support/AudioThreadTestPeer.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -449,8 +450,11 @@ TEST (AudioThreadPass, RunningThreadMeasuresAndPublishes)
     ASSERT_TRUE (t.startThread());
 
     // Wait for a pass whose whole capture is the delayed tone (the second on).
+    // For as long as a slow machine may take: an emulated one needs seconds for a
+    // sweep's capture.
     auto waitFor = [] (const std::function<bool()>& condition) {
-        for (int i = 0; i < 5000 && ! condition(); ++i)
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (60000 * testsupport::timeFactor());
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (1);
         return condition();
     };

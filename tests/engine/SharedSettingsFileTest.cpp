@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -120,5 +126,42 @@ TEST (SharedSettingsFile, ASaveReplacesTheFileWholeAndNeverWritesIntoIt)
         EXPECT_EQ (juce::PropertiesFile (oldName, options).getValue ("key"), "old");
         EXPECT_EQ (juce::PropertiesFile (file, options).getValue ("key"), "new");
     }
+    folder.deleteRecursively();
+}
+
+// Another process of ours holds the settings folder's lock from its read of the file
+// to its write: a save here waits for it, and then writes what both processes set.
+TEST (SharedSettingsFile, ASaveWaitsWhileAnotherProcessHoldsTheFolderAndKeepsWhatThatOneWrote)
+{
+    const auto folder = juce::File::createTempFile ("shared-settings");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Shared.settings");
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    {
+        juce::PropertiesFile settings (file, options);
+        SharedSettingsFile shared (settings, 60 * 1000);
+        juce::PropertiesFile other (file, options);
+
+        const int held = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE (held, 0);
+        ASSERT_EQ (::flock (held, LOCK_EX), 0);
+        settings.setValue ("mine", "1");
+        std::atomic<bool> saved { false };
+        std::thread saver ([&] {
+            shared.saveIfNeeded();
+            saved = true;
+        });
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        EXPECT_FALSE (saved.load()) << "saved while the folder was locked";
+        other.setValue ("theirs", "2");
+        EXPECT_TRUE (other.save());
+        ::close (held);
+        saver.join();
+    }
+    juce::PropertiesFile reread (file, options);
+    EXPECT_EQ (reread.getValue ("mine"), "1");
+    EXPECT_EQ (reread.getValue ("theirs"), "2");
     folder.deleteRecursively();
 }

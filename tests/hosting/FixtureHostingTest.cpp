@@ -120,7 +120,7 @@ std::vector<HostingCase> allCases()
                            fixture::Kind::polynomial, fixture::Kind::lowPass, fixture::Kind::delay,
                            fixture::Kind::delayUnreported, fixture::Kind::monoToStereo,
                            fixture::Kind::threeOutputs, fixture::Kind::parameterGain,
-                           fixture::Kind::compressor })
+                           fixture::Kind::compressor, fixture::Kind::delayParameter })
             cases.push_back ({ format, kind });
     return cases;
 }

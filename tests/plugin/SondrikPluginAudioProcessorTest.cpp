@@ -162,6 +162,37 @@ struct Edition : ::testing::Test
 
     static float firstParameter (juce::AudioPluginInstance& instance) { return instance.getParameters()[0]->getValue(); }
 
+    // Four blocks processed and four bypassed: from the first bypassed block on, the
+    // output is the input delayed by the latency.
+    static void expectBypassedAudioDelayedBy (SondrikPluginAudioProcessor& p, int latency, int block, int seed)
+    {
+        const auto input = testsupport::noiseBuffer<float> (2, 8 * block, seed);
+        auto output = input;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < input.getNumSamples(); start += block)
+        {
+            juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, start, block);
+            if (start < 4 * block)
+                p.processBlock (piece, midi);
+            else
+                p.processBlockBypassed (piece, midi);
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 4 * block; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - latency)) << "channel " << c << " sample " << i;
+    }
+
+    // The "delay" of the delay fixture in slot 1, in samples, set as the user sets it on
+    // the screen; true once the processing instance has it too.
+    bool setDelayParameter (int samples)
+    {
+        auto* shown = screen->getPluginInstance1()->getParameters()[0];
+        shown->setValueNotifyingHost ((float) samples / (float) fixture::maxParameterDelay);
+        return pumpUntil ([&] {
+            return processor->processingSlot (1).instance->getParameters()[0]->getValue() == shown->getValue();
+        });
+    }
+
     std::unique_ptr<SondrikPluginAudioProcessor> processor;
     MainContentComponent* screen = nullptr;
     apptest::ScriptedPrompter* prompter = nullptr;
@@ -1603,34 +1634,83 @@ TEST_F (Edition, ARestoredPluginsLatencyIsReportedAtTheHostsRateForTheSlotThatPl
 }
 
 // Bypassed by the host, the edition keeps the latency it reported: the dry audio
-// comes out delayed by it, from the first bypassed block on.
+// comes out delayed by it, from the first bypassed block on; at either factor, and at
+// latencies of a whole power of two, which fill a delay line of that length exactly.
 TEST_F (Edition, BypassedAudioIsTheDryAudioDelayedByTheReportedLatency)
 {
-    const auto delay = vst3 ("FixtureDelay");
+    const auto delay = vst3 ("FixtureDelayParameter");
     const auto gain = vst3 ("FixtureGain");
     auto& p = makeLoaded (delay, gain);
     constexpr int block = 512;
-    for (const int factor : { 1, 4 })
+    struct Case
     {
-        SCOPED_TRACE (factor);
-        screen->setOsFactor (factor);
+        int factor, delay;
+    };
+    for (const auto c : { Case { 1, fixture::delaySamples }, Case { 4, fixture::delaySamples }, Case { 1, 64 },
+                          Case { 1, 256 } })
+    {
+        SCOPED_TRACE (juce::String (c.factor) + " times, plug-in delay " + juce::String (c.delay));
+        screen->setOsFactor (c.factor);
         screen->sendChangeMessage();
-        ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == factor; }));
+        ASSERT_TRUE (pumpUntil ([&] { return p.osFactor == c.factor; }));
+        ASSERT_TRUE (setDelayParameter (c.delay));
+        p.prepareToPlay (48000.0, block);
         const int latency = p.getLatencySamples();
-        ASSERT_GT (latency, 0);
-        const auto input = testsupport::noiseBuffer<float> (2, 8 * block, 11);
-        auto output = input;
-        juce::MidiBuffer midi;
-        for (int start = 0; start < input.getNumSamples(); start += block)
+        if (c.factor == 1)
         {
-            juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, start, block);
-            if (start < 4 * block)
-                p.processBlock (piece, midi);
-            else
-                p.processBlockBypassed (piece, midi);
+            ASSERT_EQ (latency, c.delay);
         }
+        ASSERT_GT (latency, 0);
+        expectBypassedAudioDelayedBy (p, latency, block, 11);
+    }
+}
+
+// A plug-in whose latency follows one of its parameters announces a new one from
+// inside a block, long after the host prepared: the host is told it, in either
+// format, without preparing again, and the audio that follows is delayed by it.
+TEST_F (Edition, ALatencyThePluginAnnouncesAfterItsFirstBlocksReachesTheHostWithoutAPrepare)
+{
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor* changed, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                told.store (changed->getLatencySamples());
+        }
+        std::atomic<int> told { -1 };
+    };
+    constexpr int block = 512, later = 256;
+    for (const bool vst2 : { false, true })
+    {
+        SCOPED_TRACE (vst2 ? "VST2" : "VST3");
+        auto& p = make();
+        p.prepareToPlay (48000.0, block);
+        const auto delay = vst2 ? vst2Copy ("FixtureDelayParameter", "FixtureDelayParameter.so")
+                                : vst3 ("FixtureDelayParameter");
+        screen->loadPlugin (&delay, 1);
+        ASSERT_TRUE (settled());
+        ASSERT_TRUE (pumpUntil ([&] { return p.getLatencySamples() == fixture::delaySamples; }))
+            << p.getLatencySamples();
+        LatencyListener host;
+        p.addListener (&host);
+
+        auto buffer = testsupport::noiseBuffer<float> (2, block, 13);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 4; ++i)
+            p.processBlock (buffer, midi);
+        ASSERT_TRUE (setDelayParameter (later));
+        p.processBlock (buffer, midi);
+        EXPECT_TRUE (pumpUntil ([&] { return host.told.load() == later && p.getLatencySamples() == later; }))
+            << "told " << host.told.load() << ", reports " << p.getLatencySamples();
+
+        const auto input = testsupport::noiseBuffer<float> (2, 4 * block, 14);
+        const auto output = hostRun (p, input, block);
         for (int c = 0; c < 2; ++c)
-            for (int i = 4 * block; i < input.getNumSamples(); ++i)
-                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - latency)) << "channel " << c << " sample " << i;
+            for (int i = later; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), input.getSample (c, i - later))
+                    << "channel " << c << " sample " << i;
+        p.removeListener (&host);
+        processor.reset();
     }
 }

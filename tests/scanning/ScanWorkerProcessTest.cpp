@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -119,22 +120,43 @@ TEST (ScanWorkerProcess, FindsACoordinatorWhosePipeAppearsAfterItStarted)
     killAndReap (worker);
 }
 
-TEST (ScannerMasterProcess, TakesOnlyTheReplyToTheCurrentRequestAndOnlyTypesOfItsFile)
+namespace
 {
+// The coordinator examining the fixture that hangs, on a thread of its own.
+struct HangingFileScan
+{
+    ~HangingFileScan()
+    {
+        if (scan.joinable())
+            scan.join();
+    }
+
+    bool requestSent()
+    {
+        return runUntil ([&] { return log.scanText().contains ("scanning for FixtureVst2Hang.so"); }, 10000);
+    }
+
     ScopedScanLog log;
-    const auto hanging = testsupport::vst2Fixture ("FixtureVst2Hang").getFullPathName();
-    ScannerMasterProcess coordinator (applicationExecutable());
+    const juce::String hanging = testsupport::vst2Fixture ("FixtureVst2Hang").getFullPathName();
+    ScannerMasterProcess coordinator { applicationExecutable() };
     juce::VSTPluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     std::atomic<int> answer { -1 };
-    std::thread scan ([&] { answer = coordinator.findPluginTypesFor (format, found, hanging) ? 1 : 0; });
+    std::thread scan { [this] { answer = coordinator.findPluginTypesFor (format, found, hanging) ? 1 : 0; } };
+};
+} // namespace
 
-    ASSERT_TRUE (runUntil ([&] { return log.scanText().contains ("scanning for FixtureVst2Hang.so"); }, 10000));
+TEST (ScannerMasterProcess, TakesOnlyTheReplyToTheCurrentRequestAndOnlyTypesOfItsFile)
+{
+    HangingFileScan scanning;
+    auto& coordinator = scanning.coordinator;
+    auto& answer = scanning.answer;
+    ASSERT_TRUE (scanning.requestSent());
 
     juce::PluginDescription ofThisFile;
     ofThisFile.name = "Hang";
     ofThisFile.pluginFormatName = "VST";
-    ofThisFile.fileOrIdentifier = hanging;
+    ofThisFile.fileOrIdentifier = scanning.hanging;
     auto ofAnotherFile = ofThisFile;
     ofAnotherFile.fileOrIdentifier = "/elsewhere/Other.so";
 
@@ -156,14 +178,39 @@ TEST (ScannerMasterProcess, TakesOnlyTheReplyToTheCurrentRequestAndOnlyTypesOfIt
         coordinator.handleMessageFromWorker (ScanMessages::toBlock (reply));
     }
     EXPECT_TRUE (runUntil ([&] { return answer.load() != -1; }, 2000));
-    scan.join();
+    scanning.scan.join();
     EXPECT_EQ (answer.load(), 0);
-    EXPECT_TRUE (found.isEmpty());
+    EXPECT_TRUE (scanning.found.isEmpty());
 
-    const auto text = log.scanText();
+    const auto text = scanning.log.scanText();
     EXPECT_TRUE (text.contains ("ignored a late reply from slave"));
     EXPECT_TRUE (text.contains ("evaluating slave response"));
     EXPECT_TRUE (text.contains ("not loaded successfully"));
+}
+
+// A worker that gives no answer in time is ended, even one that cannot end by itself
+// (stopped dead): gone within the grace time after the call gives up, while the
+// coordinator goes on.
+TEST (ScannerMasterProcess, AWorkerThatDoesNotAnswerInTimeIsEndedWithinTheGraceTime)
+{
+    const auto before = workersOf (getpid());
+    HangingFileScan scanning;
+    auto& answer = scanning.answer;
+    ASSERT_TRUE (scanning.requestSent());
+    auto workers = workersOf (getpid());
+    for (const auto pid : before)
+        workers.erase (pid);
+    ASSERT_EQ (workers.size(), 1u);
+    const auto worker = *workers.begin();
+    ASSERT_EQ (::kill (worker, SIGSTOP), 0);
+
+    EXPECT_TRUE (runUntil ([&] { return answer.load() != -1; }, 2 * ScannerMasterProcess::replyTimeoutMs));
+    scanning.scan.join();
+    EXPECT_EQ (answer.load(), 0);
+    EXPECT_TRUE (runUntil ([&] { return ! isAlive (worker); }, ScannerMasterProcess::workerEndGraceMs + 5000))
+        << "the worker was left running";
+    if (isAlive (worker))
+        killAndReap (worker);
 }
 
 namespace

@@ -107,6 +107,10 @@ unsigned long findWindowNamed (const juce::String& name)
     unsigned int count = 0;
     if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
         return 0;
+    // A window listed may be gone by the time its name is asked for (a box closing
+    // meanwhile): the server's error for it is no error of the test, where Xlib's
+    // default handler would end the process.
+    const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
     unsigned long found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i)
     {
@@ -119,6 +123,8 @@ unsigned long findWindowNamed (const juce::String& name)
             XFree (title.value);
         }
     }
+    XSync (d, False);
+    XSetErrorHandler (previous);
     if (children != nullptr)
         XFree (children);
     return found;

@@ -351,6 +351,60 @@ TEST (CurveReduction, PointsOnColumnEdgesBelongToTheColumnTheyStart)
         }
 }
 
+// A run of band columns reaches one column further at each end, where the line's
+// crossings of its outer columns reach half a column beyond them: bands over columns
+// first ... last span exactly the column edges first - 1 to last + 2, and the outer
+// columns show their neighbours' extremes, with either kind of rectangles.
+TEST (CurveReduction, ARunOfBandsSpansTheColumnsBesideItsOuterColumns)
+{
+    constexpr int columns = 256, perColumn = 8, first = 100, last = 139;
+    const float sx = 0.5f * (float) columns, sy = 0.5f * (float) columns;
+    const auto edge = [sx] (int column) { return (float) column / sx - 1.0f; };
+    std::vector<float> curve;
+    for (int m = 0; m < columns * perColumn; ++m)
+    {
+        const int column = m / perColumn;
+        const float y = column >= first && column <= last ? (m % 2 == 0 ? 0.5f : -0.5f) : 0.0f;
+        curve.insert (curve.end(), { ((float) m + 0.5f) / (float) perColumn / sx - 1.0f, y });
+    }
+    for (const auto kind : { CurveReduction::BandRectangles::mergedRuns, CurveReduction::BandRectangles::perColumn })
+    {
+        SCOPED_TRACE (kind == CurveReduction::BandRectangles::mergedRuns ? "merged runs" : "per column");
+        CurveReduction::Drawing reduced;
+        CurveReduction::reduceOverX (curve.data(), curve.size() / 2, unzoomed, columns, columns, reduced, kind);
+        ASSERT_FALSE (reduced.bands.empty());
+
+        float left = 2.0f, right = -2.0f;
+        // Over each column, the highest top and the lowest bottom of the bands covering it.
+        std::vector<float> top ((size_t) columns, -2.0f), bottom ((size_t) columns, 2.0f);
+        for (size_t r = 0; r + 12 <= reduced.bands.size(); r += 12)
+        {
+            const float x0 = std::min (reduced.bands[r], reduced.bands[r + 10]);
+            const float x1 = std::max (reduced.bands[r], reduced.bands[r + 10]);
+            left = std::min (left, x0);
+            right = std::max (right, x1);
+            for (int c = 0; c < columns; ++c)
+                if (edge (c) >= x0 && edge (c + 1) <= x1)
+                {
+                    top[(size_t) c] = std::max (top[(size_t) c],
+                                                std::max (reduced.bands[r + 1], reduced.bands[r + 11]));
+                    bottom[(size_t) c] = std::min (bottom[(size_t) c],
+                                                   std::min (reduced.bands[r + 1], reduced.bands[r + 11]));
+                }
+        }
+        EXPECT_EQ (left, edge (first - 1));
+        EXPECT_EQ (right, edge (last + 2));
+        // Half the line's width beyond the extremes, at most a row more where an edge is
+        // moved to a row boundary.
+        for (const int c : { first - 1, first, last, last + 1 })
+        {
+            SCOPED_TRACE (c);
+            EXPECT_GE (top[(size_t) c], 0.5f + CurveReduction::lineHalfWidth / sy - 1.0f / sy);
+            EXPECT_LE (bottom[(size_t) c], -0.5f - CurveReduction::lineHalfWidth / sy + 1.0f / sy);
+        }
+    }
+}
+
 // Kept points of a transfer curve less than the join distance apart are one line
 // however close to it they come: a flat curve whose points lie 0.6, 1.0, 1.3 and 1.45
 // pixels apart is one strip, with no dots.

@@ -457,7 +457,7 @@ TEST_F (GraphOnScreen, AnUnchangedPictureDrawsAlmostNoFramesAndANewPassIsInTheNe
     tab->setAudioThread1 (slot1.get());
     auto& graph = tab->getGraph();
     ASSERT_TRUE (waitForFrames());
-    pump (200);
+    ASSERT_TRUE (waitUntilNoFrameFor (200));
 
     const auto settled = graph.getFramesDrawn();
     pump (1000);
@@ -468,7 +468,9 @@ TEST_F (GraphOnScreen, AnUnchangedPictureDrawsAlmostNoFramesAndANewPassIsInTheNe
     thread->setAnalysisKind (AnalysisKind::linearResponse);
     viewtest::runPasses (*thread, 1);
     ASSERT_TRUE (waitForFrames());
-    pump (100);
+    // Only the frames the next pass asks for are counted: those asked for before it are
+    // drawn first, which under load may be a while after.
+    ASSERT_TRUE (waitUntilNoFrameFor (300));
     const auto frames = graph.getFramesDrawn();
     const auto withCurves = graph.getFramesWithCurves();
     ASSERT_TRUE (isBlank (graph.getSnapshot()));

@@ -6,6 +6,7 @@
 #include "engine/ProcessWide.h"
 #include "engine/SourceReadLock.h"
 #include "support/AudioThreadTestPeer.h"
+#include "support/MessageLoop.h"
 #include "support/ScopedUserSettings.h"
 #include "views/ParentTabComponent.h"
 #include "views/ViewColours.h"
@@ -216,12 +217,17 @@ inline void parkPointer()
 
 inline bool movePointerTo (juce::Component& c, juce::Point<int> position)
 {
-    // Another test on the same display may move the pointer too: a few tries.
-    for (int attempt = 0; attempt < 3 && c.getMouseXYRelative() != position; ++attempt)
-    {
-        juce::Desktop::setMousePosition (c.localPointToGlobal (position));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    }
+    // Another test on the same display may move the pointer too, and a loaded server
+    // takes its time to move it: set again until it is there.
+    testsupport::pumpUntil (
+        [&] {
+            if (c.getMouseXYRelative() == position)
+                return true;
+            juce::Desktop::setMousePosition (c.localPointToGlobal (position));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+            return c.getMouseXYRelative() == position;
+        },
+        3000);
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
     const auto at = position.toFloat();

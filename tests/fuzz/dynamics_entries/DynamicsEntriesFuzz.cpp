@@ -105,9 +105,13 @@ void takeSegments (const juce::StringArray& lines)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // Typed text is always valid UTF-8: bytes that are not are taken as the
-    // single-byte characters JUCE makes of them.
-    auto lines = juce::StringArray::fromLines (
-        juce::String::createStringFromData (data, (int) juce::jmin (size, (std::size_t) 4096)));
+    // single-byte characters JUCE makes of them. JUCE's reader looks at the byte after
+    // a text that is only a byte order mark: handed over, as every text the program
+    // holds, with its closing null byte.
+    const auto length = juce::jmin (size, (std::size_t) 4096);
+    juce::MemoryBlock text (data, length);
+    text.append ("", 1);
+    auto lines = juce::StringArray::fromLines (juce::String::createStringFromData (text.getData(), (int) length));
     while (lines.size() < 10)
         lines.add ({});
     takeRamp (lines);
