@@ -7,6 +7,7 @@
 #include "app/UpdateSplasher.h"
 #include "engine/AudioThread.h"
 #include "engine/ProcessWide.h"
+#include "engine/SettingLimits.h"
 #include "engine/SettingsKeys.h"
 #include "engine/SharedSettingsFile.h"
 #include "scanning/CustomPluginListComponent.h"
@@ -64,8 +65,8 @@ MainContentComponent::MainContentComponent (const ScreenEdition& screenEdition)
 
     if (auto xml = settings->getXmlValue (SettingsKeys::pluginList))
     {
-        knownPluginList.recreateFromXml (*xml);
-        lastStoredPluginList = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        SharedSettingsFile::restorePluginList (knownPluginList, *xml);
+        lastStoredPluginList = SharedSettingsFile::pluginListText (xml.get());
     }
     knownPluginList.addChangeListener (this);
     settings->addChangeListener (this);
@@ -253,12 +254,13 @@ void MainContentComponent::createResizableCorner()
     constrainer.setMinimumWidth (1000);
     constrainer.setMaximumWidth (2000);
     resizableCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
-    addAndMakeVisible (*resizableCorner);
+    if (edition.sizesItself)
+        addAndMakeVisible (*resizableCorner);
 }
 
 void MainContentComponent::setInitialSize (juce::PropertiesFile* settings)
 {
-    uiScale = AppSettings::readScale (settings);
+    uiScale = edition.sizesItself ? AppSettings::readScale (settings) : 1.0f;
     juce::Rectangle<int> workArea (1920, 1080);
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         workArea = display->userArea;
@@ -412,7 +414,7 @@ void MainContentComponent::resized()
 
     resizableCorner->setBounds (getWidth() - 16, getHeight() - 16, 16, 16);
 
-    if (auto* settings = userSettings())
+    if (auto* settings = userSettings(); settings != nullptr && edition.sizesItself)
     {
         settings->setValue (SettingsKeys::scale, uiScale);
         SharedSettingsFile::saveIfNeeded (*settings);
@@ -501,6 +503,10 @@ void MainContentComponent::createAudioThreadForSource (int slot, bool hardware, 
     // The settings' test signal, and the ramp range and steps as this screen's Dynamics
     // tab holds them (typed or from the settings).
     auto startValues = AnalysisStartValues::fromSettings (userSettings(), analysisSampleRate, analysisLength);
+    if (auto* settings = userSettings())
+        if (const auto own = ownSinePeriodsInForce (*settings))
+            startValues.numSinePeriods = SettingLimits::sanitiseSinePeriods (*own, (double) analysisSampleRate,
+                                                                             analysisLength);
     startValues.rampRange = dynamicsTab->getRampRange();
     startValues.attackRelease = dynamicsTab->getAttackReleaseSettings();
 
@@ -571,7 +577,15 @@ void MainContentComponent::unloadPlugin (int number)
 {
     auto& s = slot (number);
     if (s.instance == nullptr)
+    {
+        // A plug-in kept for the project alone leaves it.
+        if (s.unavailable.has_value())
+        {
+            s.unavailable.reset();
+            sendChangeMessage();
+        }
         return;
+    }
 
     {
         const SourceChange change (*this);

@@ -55,8 +55,9 @@ public:
     void attachThreadToTabs (AudioThread* thread);
     // Re-creates the thread of every present source with the current rate and length.
     void updateSampleRateOfSources();
-    // Before a change of rate or length: rewrites "numofsineperiods" so that the new
-    // threads play the test tone at the frequency the user chose.
+    // Before a change of rate or length: rescales "numofsineperiods" so that the new
+    // threads play the test tone at the frequency the user chose. The plug-in
+    // edition keeps the rescaled count to itself.
     void keepSineFrequency (float newRate, int newLength);
     void unloadPlugin (int slot);
     void updatePluginNameLabel();
@@ -215,11 +216,13 @@ private:
 
     void reloadLastPlugins();
     void createPluginBrowser();
-    // Writes the known plug-ins, blacklist included, under "pluginList", merged with
-    // what others wrote there since this screen last did.
+    // Brings the known plug-ins (blacklist included) and "pluginList" together: a
+    // change of this screen's list is written, merged with what others wrote there
+    // since this screen last did; a key that others changed while this screen changed
+    // nothing is taken as it is, and nothing is written.
     void storePluginList();
     // The settings' change message: a "pluginList" that another screen or another
-    // process changed is merged into this screen's list.
+    // process changed reaches this screen's list.
     void followStoredPluginList();
     // An instance at the analysis rate and length; none, with the reason in error, when
     // it cannot be made (a plug-in file that is gone is named as such).
@@ -276,7 +279,7 @@ private:
     // The plug-in browser; a child only while shown.
     std::unique_ptr<CustomPluginListComponent> pluginListComponent;
     juce::KnownPluginList knownPluginList;
-    // "pluginList" as this screen last wrote or read it, as single-line XML.
+    // "pluginList" as this screen last wrote or took it, as single-line XML.
     juce::String lastStoredPluginList;
     juce::File deadMansPedalFile;
     juce::Label pluginNameLabel, versionLabel;
@@ -303,6 +306,16 @@ private:
     std::unique_ptr<juce::Drawable> playSwitchOffImage, playSwitchOnImage;
     std::unique_ptr<juce::DrawableButton> playSwitch;
     int lastPluginSerial = 0;
+    // The plug-in edition's test tone after a change of its rate or length, in
+    // periods of the current length, with the key's text it was worked out from: a
+    // new text there (the user moved a frequency slider) is taken instead.
+    struct OwnSinePeriods
+    {
+        juce::String fromKey;
+        int periods = 0;
+    };
+    std::optional<OwnSinePeriods> ownSinePeriods;
+    std::optional<int> ownSinePeriodsInForce (const juce::PropertiesFile& settings) const;
     // Both go before the device manager, which the audio set-up window uses.
     std::unique_ptr<SettingsComponent> settingsComponent;
     // Shows settingsComponent without owning it; replaced on each opening.

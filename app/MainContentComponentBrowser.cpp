@@ -41,32 +41,48 @@ void MainContentComponent::storePluginList()
     auto* settings = userSettings();
     if (settings == nullptr)
         return;
-    // Another screen of this process, or a save that merged what another process
-    // wrote, may have changed the key since this screen last wrote or read it: what
-    // they added or removed is taken into this screen's list too.
-    const auto last = juce::parseXML (lastStoredPluginList);
-    const auto stored = settings->getXmlValue (SettingsKeys::pluginList);
     const auto mine = knownPluginList.createXml();
+    const auto mineText = SharedSettingsFile::pluginListText (mine.get());
+    const auto stored = settings->getXmlValue (SettingsKeys::pluginList);
+    const auto storedText = SharedSettingsFile::pluginListText (stored.get());
+    // The key is written only with a change of this screen's own: a screen that takes
+    // what another wrote writes nothing back, so that screens sharing the store settle.
+    if (mineText == storedText)
+    {
+        lastStoredPluginList = storedText;
+        return;
+    }
+    if (mineText == lastStoredPluginList && stored != nullptr)
+    {
+        // Nothing of this screen's is waiting: it takes the stored list as it is.
+        lastStoredPluginList = storedText;
+        SharedSettingsFile::restorePluginList (knownPluginList, *stored);
+        return;
+    }
+    if (storedText == lastStoredPluginList || stored == nullptr)
+    {
+        settings->setValue (SettingsKeys::pluginList, mine.get());
+        lastStoredPluginList = mineText;
+        return;
+    }
+    // Another screen of this process, or a save that merged what another process
+    // wrote, changed the key since this screen last wrote or read it, and this screen
+    // changed its own list too: what they added or removed is taken in.
+    const auto last = juce::parseXML (lastStoredPluginList);
     auto merged = SharedSettingsFile::mergePluginLists (last.get(), mine.get(), stored.get());
-    const auto asText = [] (const juce::XmlElement& xml) {
-        return xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    };
-    lastStoredPluginList = asText (*merged);
-    if (lastStoredPluginList != asText (*mine))
-        knownPluginList.recreateFromXml (*merged);
-    settings->setValue (SettingsKeys::pluginList, merged.get());
+    lastStoredPluginList = SharedSettingsFile::pluginListText (merged.get());
+    if (lastStoredPluginList != mineText)
+        SharedSettingsFile::restorePluginList (knownPluginList, *merged);
+    if (lastStoredPluginList != storedText)
+        settings->setValue (SettingsKeys::pluginList, merged.get());
 }
 
 void MainContentComponent::followStoredPluginList()
 {
     auto* settings = userSettings();
-    if (settings == nullptr)
-        return;
-    const auto stored = settings->getXmlValue (SettingsKeys::pluginList);
-    const auto text = stored != nullptr
-                          ? stored->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                          : juce::String();
-    if (text != lastStoredPluginList)
+    if (settings != nullptr
+        && SharedSettingsFile::pluginListText (settings->getXmlValue (SettingsKeys::pluginList).get())
+               != lastStoredPluginList)
         storePluginList();
 }
 

@@ -129,6 +129,9 @@ bool MainContentComponent::restorePlugin (const juce::PluginDescription& descrip
     // anything is unloaded.
     if (this->slot (slot).instance != nullptr && ! description.isInstrument)
         unloadPlugin (slot);
+    // The project keeps it: a file out of reach today may be back tomorrow.
+    if (! description.isInstrument)
+        this->slot (slot).unavailable.emplace (PluginSlot::Unavailable { description, state });
     // Shown later: the host is waiting for this call, and a box here would hold it.
     const auto name = description.name.isNotEmpty() ? description.name : juce::String ("(unnamed)");
     const auto message = "The plugin \"" + name + "\" saved for slot " + juce::String (slot)

@@ -236,6 +236,7 @@ void MainContentComponent::putPluginInSlot (std::unique_ptr<juce::AudioPluginIns
 
     s.description = description;
     s.serial = ++lastPluginSerial;
+    s.unavailable.reset();
     knownPluginList.addType (description);
     // Forgotten until the next clean shutdown, so that a plug-in that ends the
     // program is not loaded again at the next start. The plug-in edition shares the

@@ -47,6 +47,14 @@ int MainContentComponent::currentSpeed() const
                                         : AppSettings::readSpeed (userSettings());
 }
 
+std::optional<int> MainContentComponent::ownSinePeriodsInForce (const juce::PropertiesFile& settings) const
+{
+    // Until the key itself is changed again, by the user on a screen.
+    if (ownSinePeriods.has_value() && ownSinePeriods->fromKey == settings.getValue (SettingsKeys::numSinePeriods))
+        return ownSinePeriods->periods;
+    return std::nullopt;
+}
+
 void MainContentComponent::keepSineFrequency (float newRate, int newLength)
 {
     // The key counts periods in N samples: without rescaling, a longer analysis or a
@@ -54,11 +62,16 @@ void MainContentComponent::keepSineFrequency (float newRate, int newLength)
     auto* settings = userSettings();
     if (settings == nullptr || (newRate == analysisSampleRate && newLength == analysisLength))
         return;
-    const int periods = settings->getIntValue (SettingsKeys::numSinePeriods,
-                                               AppSettings::defaultSinePeriods (analysisLength, analysisSampleRate));
-    settings->setValue (
-        SettingsKeys::numSinePeriods,
-        AppSettings::rescaledSinePeriods (periods, analysisSampleRate, analysisLength, newRate, newLength));
+    const int periods = ownSinePeriodsInForce (*settings).value_or (settings->getIntValue (
+        SettingsKeys::numSinePeriods, AppSettings::defaultSinePeriods (analysisLength, analysisSampleRate)));
+    const int rescaled = AppSettings::rescaledSinePeriods (periods, analysisSampleRate, analysisLength, newRate,
+                                                           newLength);
+    // The plug-in edition follows its host's rate: it keeps the tone to itself and
+    // leaves the key as the application counts it.
+    if (edition.followsHost)
+        ownSinePeriods = OwnSinePeriods { settings->getValue (SettingsKeys::numSinePeriods), rescaled };
+    else
+        settings->setValue (SettingsKeys::numSinePeriods, rescaled);
 }
 
 void MainContentComponent::applySettingsChange()
@@ -89,6 +102,8 @@ void MainContentComponent::applySettingsChange()
     backgroundColour = ViewColours::backgroundForSetting (settings.getBackgroundColour());
     applyScaleAndBackground();
     repaint();
-    if (analysisChanged)
+    // The plug-in edition's processor takes the factor the box now shows, also when
+    // the analysis rate stays (a restored factor the analysis had not moved to yet).
+    if (analysisChanged || edition.followsHost)
         sendChangeMessage();
 }

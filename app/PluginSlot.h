@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 class AudioThread;
 class PluginWindow;
@@ -35,6 +36,17 @@ struct PluginSlot
     // Names the instance now in the slot: a new number for every plug-in put in, 0
     // while the slot is empty; unlike the instance's address never reused.
     int serial = 0;
+
+    // A plug-in that a restored project names for this slot but that could not be
+    // made (its file out of reach, say). The slot shows empty; the plug-in stays in
+    // the project as it came, so that saving it does not lose it, until the user
+    // loads another plug-in here or unloads the slot.
+    struct Unavailable
+    {
+        juce::PluginDescription description;
+        juce::MemoryBlock state;
+    };
+    std::optional<Unavailable> unavailable;
 
     JUCE_DECLARE_NON_COPYABLE (PluginSlot)
 };

@@ -17,7 +17,11 @@ struct ScreenEdition
     // the host's executable, so the plug-in edition starts the installed
     // application instead.
     bool scansWithOwnExecutable;
+    // The screen is the window's whole content and sizes it: its resize corner and
+    // its scale, kept under "scale" for the next start. In the plug-in edition the
+    // editor's fixed size is the screen's, and the application's scale is left alone.
+    bool sizesItself;
 
-    static constexpr ScreenEdition application() { return { true, true, true, false, true }; }
-    static constexpr ScreenEdition plugin() { return { false, false, false, true, false }; }
+    static constexpr ScreenEdition application() { return { true, true, true, false, true, true }; }
+    static constexpr ScreenEdition plugin() { return { false, false, false, true, false, false }; }
 };

@@ -5,6 +5,8 @@
 #include "engine/XmlTextCheck.h"
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -85,30 +87,38 @@ juce::StringArray keysOf (const juce::PropertySet& set)
     return copy.getAllProperties().getAllKeys();
 }
 
-// A plug-in list's types, in its order, and its blacklisted files.
+// A plug-in list's entries as its XML holds them, in its order: each type's element
+// with the identifier it is known by, and the blacklisted files.
 struct ListEntries
 {
-    juce::Array<juce::PluginDescription> types;
+    std::vector<std::pair<juce::String, const juce::XmlElement*>> types;
     juce::StringArray blacklist;
 
-    bool hasType (const juce::PluginDescription& type) const
+    bool hasType (const juce::String& id) const
     {
         for (const auto& t : types)
-            if (t.createIdentifierString() == type.createIdentifierString())
+            if (t.first == id)
                 return true;
         return false;
     }
 };
 
+const char* const listTag = "KNOWNPLUGINS";
+const char* const blacklistedTag = "BLACKLISTED";
+
 ListEntries entriesOf (const juce::XmlElement* xml)
 {
     ListEntries entries;
-    if (xml == nullptr)
+    if (xml == nullptr || ! xml->hasTagName (listTag))
         return entries;
-    juce::KnownPluginList list;
-    list.recreateFromXml (*xml);
-    entries.types = list.getTypes();
-    entries.blacklist = list.getBlacklistedFiles();
+    for (auto* e : xml->getChildIterator())
+    {
+        juce::PluginDescription type;
+        if (e->hasTagName (blacklistedTag))
+            entries.blacklist.addIfNotAlreadyThere (e->getStringAttribute ("id"));
+        else if (type.loadFromXml (*e) && ! entries.hasType (type.createIdentifierString()))
+            entries.types.emplace_back (type.createIdentifierString(), e);
+    }
     return entries;
 }
 } // namespace
@@ -196,19 +206,46 @@ std::unique_ptr<juce::XmlElement> SharedSettingsFile::mergePluginLists (const ju
     const auto b = entriesOf (base), m = entriesOf (mine), t = entriesOf (theirs);
 
     // This process's entries in its order, less what the other removed since this one
-    // last saw the file, then what the other added since.
-    juce::KnownPluginList merged;
-    for (const auto& type : m.types)
-        if (! b.hasType (type) || t.hasType (type))
-            merged.addType (type);
-    for (const auto& type : t.types)
-        if (! b.hasType (type) && ! m.hasType (type))
-            merged.addType (type);
+    // last saw the file, then what the other added since, each entry as its list
+    // wrote it: with nothing changed on either side the text stays the same.
+    auto merged = std::make_unique<juce::XmlElement> (listTag);
+    for (const auto& [id, element] : m.types)
+        if (! b.hasType (id) || t.hasType (id))
+            merged->addChildElement (new juce::XmlElement (*element));
+    for (const auto& [id, element] : t.types)
+        if (! b.hasType (id) && ! m.hasType (id))
+            merged->addChildElement (new juce::XmlElement (*element));
+    juce::StringArray blacklist;
     for (const auto& file : m.blacklist)
         if (! b.blacklist.contains (file) || t.blacklist.contains (file))
-            merged.addToBlacklist (file);
+            blacklist.addIfNotAlreadyThere (file);
     for (const auto& file : t.blacklist)
         if (! b.blacklist.contains (file))
-            merged.addToBlacklist (file);
-    return merged.createXml();
+            blacklist.addIfNotAlreadyThere (file);
+    for (const auto& file : blacklist)
+        merged->createNewChildElement (blacklistedTag)->setAttribute ("id", file);
+    return merged;
+}
+
+void SharedSettingsFile::restorePluginList (juce::KnownPluginList& list, const juce::XmlElement& xml)
+{
+    // JUCE's own recreateFromXml puts each type it reads in front of the ones before,
+    // so that the list would write itself back in the reverse order.
+    list.clear();
+    list.clearBlacklistedFiles();
+    const auto entries = entriesOf (&xml);
+    for (auto it = entries.types.rbegin(); it != entries.types.rend(); ++it)
+    {
+        juce::PluginDescription type;
+        if (type.loadFromXml (*it->second))
+            list.addType (type);
+    }
+    for (const auto& file : entries.blacklist)
+        list.addToBlacklist (file);
+}
+
+juce::String SharedSettingsFile::pluginListText (const juce::XmlElement* xml)
+{
+    return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                          : juce::String();
 }

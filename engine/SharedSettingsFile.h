@@ -34,6 +34,11 @@ public:
     static std::unique_ptr<juce::XmlElement> mergePluginLists (const juce::XmlElement* base,
                                                                const juce::XmlElement* mine,
                                                                const juce::XmlElement* theirs);
+    // The list the XML holds, in the XML's order, so that the list writes the same
+    // text back.
+    static void restorePluginList (juce::KnownPluginList& list, const juce::XmlElement& xml);
+    // A plug-in list's XML as the settings store keeps it; empty for none.
+    static juce::String pluginListText (const juce::XmlElement* xml);
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

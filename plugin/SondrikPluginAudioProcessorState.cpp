@@ -111,6 +111,17 @@ void SondrikPluginAudioProcessor::writeCurrentState (juce::MemoryBlock& destData
     }
     current.play1Or2 = play1Or2;
     current.osFactor = osFactor;
+    // A plug-in the project names that could not be made goes back into it as it came.
+    for (int slot = 1; slot <= 2; ++slot)
+    {
+        const auto& kept = mainContent->slot (slot).unavailable;
+        auto& saved = current.slots[slot - 1];
+        if (saved.named || ! kept.has_value())
+            continue;
+        saved.named = true;
+        saved.description = kept->description;
+        saved.state.replaceAll (kept->state.getData(), kept->state.getSize());
+    }
     copyXmlToBinary (*stateDocument (current), destData);
     const juce::ScopedLock keeping (knownStateLock);
     if (! restoreInProgress())
@@ -146,7 +157,11 @@ std::unique_ptr<juce::XmlElement> SondrikPluginAudioProcessor::readStateDocument
         return {};
     if (! XmlTextCheck::isSafeToParse (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) declared)))
         return {};
-    return getXmlFromBinary (data, sizeInBytes);
+    // Another plug-in's state in the same wrapping is none of this edition's.
+    auto document = getXmlFromBinary (data, sizeInBytes);
+    if (document == nullptr || ! document->hasTagName (rootTag))
+        return {};
+    return document;
 }
 
 SondrikPluginAudioProcessor::SavedState SondrikPluginAudioProcessor::judgeState (const juce::XmlElement& root)
@@ -185,8 +200,7 @@ void SondrikPluginAudioProcessor::setStateInformation (const void* data, int siz
             const juce::ScopedLock keeping (knownStateLock);
             ++restoresQueued;
             for (int slot = 0; slot < 2; ++slot)
-                if (saved->slots[slot].named)
-                    knownState.slots[slot] = saved->slots[slot];
+                knownState.slots[slot] = saved->slots[slot];
             knownState.play1Or2 = saved->play1Or2;
             knownState.osFactor = saved->osFactor;
         }
@@ -221,20 +235,27 @@ void SondrikPluginAudioProcessor::restoreState (const SavedState& saved)
         mainContent->setHostSampleRate ((float) lastSampleRate);
     }
 
+    // The instance becomes what was saved: a slot the state does not name is emptied.
     bool loaded[2] = { false, false };
     for (int slot = 1; slot <= 2; ++slot)
+    {
         if (const auto& s = saved.slots[slot - 1]; s.named)
             loaded[slot - 1] = mainContent->restorePlugin (s.description, slot, s.state);
+        else
+            mainContent->unloadPlugin (slot);
+    }
 
     {
-        // A slot that did not load is emptied, and not saved; the loaded ones wait
-        // for the change message that makes their processing instances.
+        // A slot that did not load is not saved, unless the screen keeps what the
+        // state had there for the project (a plug-in whose file is out of reach);
+        // the loaded ones wait for the change message that makes their processing
+        // instances.
         const juce::ScopedLock keeping (knownStateLock);
         // Awaited before this restore counts as done, so the audio path never sees neither.
         restoreAwaitingInstances = restoreAwaitingInstances || loaded[0] || loaded[1];
         --restoresQueued;
         for (int slot = 0; slot < 2; ++slot)
-            if (saved.slots[slot].named && ! loaded[slot])
+            if (saved.slots[slot].named && ! loaded[slot] && ! mainContent->slot (slot + 1).unavailable.has_value())
                 knownState.slots[slot] = {};
     }
 

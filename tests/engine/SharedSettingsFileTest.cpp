@@ -32,26 +32,30 @@ juce::PluginDescription plugin (const char* name)
     return d;
 }
 
+// A list's XML with the types in the given order, then the blacklisted files.
 std::unique_ptr<juce::XmlElement> list (std::initializer_list<const char*> names,
                                         std::initializer_list<const char*> blacklisted = {})
 {
-    juce::KnownPluginList l;
+    auto xml = std::make_unique<juce::XmlElement> ("KNOWNPLUGINS");
     for (const char* name : names)
-        l.addType (plugin (name));
+        xml->addChildElement (plugin (name).createXml().release());
     for (const char* file : blacklisted)
-        l.addToBlacklist (file);
-    return l.createXml();
+        xml->createNewChildElement ("BLACKLISTED")->setAttribute ("id", file);
+    return xml;
 }
 
+// The types' names in the XML's order, then "!" and each blacklisted file.
 juce::String namesIn (const juce::XmlElement& xml)
 {
-    juce::KnownPluginList l;
-    l.recreateFromXml (xml);
-    juce::StringArray names;
-    for (const auto& type : l.getTypes())
-        names.add (type.name);
-    for (const auto& file : l.getBlacklistedFiles())
-        names.add ("!" + file);
+    juce::StringArray names, files;
+    for (auto* e : xml.getChildIterator())
+    {
+        if (e->hasTagName ("BLACKLISTED"))
+            files.add ("!" + e->getStringAttribute ("id"));
+        else
+            names.add (e->getStringAttribute ("name"));
+    }
+    names.addArray (files);
     return names.joinIntoString (" ");
 }
 } // namespace
@@ -92,6 +96,9 @@ TEST (SharedSettingsFile, PluginListsMergeEntryByEntry)
           list ({}, { "/y.so", "/w.so" }), "!/y.so !/z.so !/w.so" },
         { "nothing seen before", nullptr, list ({ "A" }), list ({ "B" }), "A B" },
         { "none here yet", list ({ "A" }), nullptr, list ({ "A", "B" }), "B" },
+        { "this process's order", list ({ "A", "B" }), list ({ "B", "A", "C" }), list ({ "A", "B", "D" }), "B A C D" },
+        { "nothing changed", list ({ "A", "B" }, { "/x.so" }), list ({ "A", "B" }, { "/x.so" }),
+          list ({ "A", "B" }, { "/x.so" }), "A B !/x.so" },
     };
     for (auto& c : cases)
     {
@@ -100,6 +107,24 @@ TEST (SharedSettingsFile, PluginListsMergeEntryByEntry)
         ASSERT_NE (merged, nullptr);
         EXPECT_EQ (namesIn (*merged), c.merged);
     }
+
+    // Unchanged on both sides, the merge writes the same text: a save then changes nothing.
+    const auto same = list ({ "A", "B", "C" }, { "/x.so" });
+    EXPECT_EQ (SharedSettingsFile::pluginListText (
+                   SharedSettingsFile::mergePluginLists (same.get(), same.get(), same.get()).get()),
+               SharedSettingsFile::pluginListText (same.get()));
+}
+
+// JUCE's own reader reverses a list's order; this one gives back the list that
+// writes the same text.
+TEST (SharedSettingsFile, ARestoredPluginListWritesTheTextItWasRestoredFrom)
+{
+    const auto xml = list ({ "A", "B", "C" }, { "/x.so", "/y.so" });
+    juce::KnownPluginList restored;
+    restored.addType (plugin ("Z"));
+    SharedSettingsFile::restorePluginList (restored, *xml);
+    EXPECT_EQ (SharedSettingsFile::pluginListText (restored.createXml().get()),
+               SharedSettingsFile::pluginListText (xml.get()));
 }
 
 // A save never writes into the file it replaces: a process ended in the middle of one

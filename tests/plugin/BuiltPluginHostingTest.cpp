@@ -253,14 +253,9 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
     plugin.prepareToPlay (48000.0, block);
     const auto gain = testsupport::vst3Description ("FixtureGain");
     const auto parameterGain = testsupport::vst3Description ("FixtureParameterGain");
-    juce::MemoryBlock quarter;
-    {
-        juce::VST3PluginFormat format;
-        auto made = testsupport::loadPlugin (format, juce::File (parameterGain.fileOrIdentifier));
-        ASSERT_NE (made.instance, nullptr) << made.error;
-        made.instance->getParameters()[0]->setValueNotifyingHost (0.25f);
-        made.instance->getStateInformation (quarter);
-    }
+    juce::VST3PluginFormat vst3Format;
+    const auto quarter = testsupport::stateWithFirstParameter (vst3Format, juce::File (parameterGain.fileOrIdentifier),
+                                                               0.25f);
     const auto input = noise<float> (2, block, 1);
 
     // Gain in slot 1, the parameter gain at a quarter in slot 2, slot 1 playing.

@@ -7,10 +7,12 @@
 #include "plugin/SondrikPluginAudioProcessor.h"
 #include "scanning/ScanTestSupport.h"
 #include "support/FixturePlugins.h"
+#include "support/SettingsTraffic.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -174,4 +176,56 @@ TEST_F (EditionScan, WithoutTheApplicationEachFileShowsNotFoundAndNothingIsAdded
     EXPECT_EQ (notFoundBoxes(), 3);
     EXPECT_TRUE (screen->getKnownPluginList().getBlacklistedFiles().isEmpty());
     EXPECT_TRUE (workersOf (getpid()).empty());
+}
+
+// A scan in one of two instances of one host, each with plug-ins loaded: the screens
+// share one settings store and must settle on the scanned list, not bounce it between
+// them for ever.
+TEST_F (EditionScan, AScanInOneOfTwoScreensSettlesBothOnTheScannedList)
+{
+    ScopedInstalledApplication installed (applicationExecutable().getFullPathName());
+    const auto scanned = place ({ "FixtureGain", "FixtureTanh" });
+    auto& b = browser();
+    std::unique_ptr<SondrikPluginAudioProcessor> other (
+        dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+    auto* otherScreen = other->getMainContent();
+    const auto loaded = [] (const char* name) {
+        juce::VST3PluginFormat format;
+        return testsupport::describePlugin (format, testsupport::vst3Fixture (name));
+    };
+    const juce::PluginDescription plugins[] = { loaded ("FixtureGain"), loaded ("FixtureDelay"),
+                                                loaded ("FixtureParameterGain") };
+    screen->loadPlugin (&plugins[0], 1);
+    screen->loadPlugin (&plugins[1], 2);
+    otherScreen->loadPlugin (&plugins[0], 1);
+    otherScreen->loadPlugin (&plugins[2], 2);
+    testsupport::SettingsTraffic traffic ({ screen, otherScreen });
+    ASSERT_TRUE (traffic.settle (5000));
+    EXPECT_LT (traffic.settingsMessages + traffic.listMessages, testsupport::SettingsTraffic::runawayMessages);
+
+    traffic.restart();
+    EXPECT_EQ (scanFolder (b), "2 new plug-ins found of 5 plug-ins.");
+    const int duringScan = traffic.settingsMessages;
+    std::cout << "during the scan " << traffic.settingsMessages << " settings and " << traffic.listMessages
+              << " list messages" << std::endl;
+    traffic.restart();
+    const bool settled = traffic.settle (1000);
+    std::cout << "settled " << traffic.settledAfterMs() << " ms after the scan's report, " << traffic.settingsMessages
+              << " settings and " << traffic.listMessages << " list messages" << std::endl;
+    EXPECT_TRUE (settled) << traffic.settingsMessages;
+    EXPECT_LE (duringScan + traffic.settingsMessages, 4);
+
+    const auto stored = testsupport::SettingsTraffic::storedList();
+    for (auto* on : { screen, otherScreen })
+    {
+        for (const auto& path : scanned)
+            EXPECT_NE (on->getKnownPluginList().getTypeForFile (path), nullptr) << path;
+        for (const auto& each : plugins)
+            EXPECT_NE (on->getKnownPluginList().getTypeForIdentifierString (each.createIdentifierString()), nullptr);
+        EXPECT_EQ (on->getKnownPluginList().createXml()->toString (
+                       juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                   stored);
+    }
+    other.reset();
+    EXPECT_TRUE (runUntil ([] { return workersOf (getpid()).empty(); }, 20000));
 }

@@ -14,6 +14,7 @@
 #include "support/FixturePlugins.h"
 #include "support/IgnoreXErrors.h"
 #include "support/MessageLoop.h"
+#include "support/SettingsTraffic.h"
 #include "views/DynamicsComponent.h"
 #include "views/LinearAnalysisComponent.h"
 #include "views/ParentTabComponent.h"
@@ -633,6 +634,68 @@ TEST_F (Edition, TwoScreensEachRampOverTheRangeTypedInTheirOwnDynamicsTab)
     EXPECT_EQ (third->getMainContent()->getTabAs<DynamicsComponent> (4)->getRampMinLabel().getText().getDoubleValue(), -100.0);
     for (auto* on : { screen, otherScreen, third->getMainContent() })
         EXPECT_FLOAT_EQ (on->slot (1).thread->getRampRange().maxDb, 0.0f);
+}
+
+// Tracks of one host, each with an instance holding plug-ins: the screens share one
+// settings store, and a change in one must settle in all of them, not bounce between
+// them for ever.
+TEST_F (Edition, ScreensSharingTheSettingsSettleOnOnePluginListAfterALoad)
+{
+    const auto gain = vst3 ("FixtureGain");
+    const auto compressor = vst3 ("FixtureCompressor");
+    const juce::PluginDescription seconds[] = { vst3 ("FixtureParameterGain"), vst3 ("FixtureDelay"),
+                                                vst3 ("FixtureTanh") };
+    for (const int count : { 2, 3 })
+    {
+        SCOPED_TRACE (juce::String (count) + " screens");
+        make();
+        std::vector<std::unique_ptr<SondrikPluginAudioProcessor>> others;
+        std::vector<MainContentComponent*> screens { screen };
+        for (int i = 1; i < count; ++i)
+        {
+            others.emplace_back (dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+            screens.push_back (others.back()->getMainContent());
+        }
+        for (size_t i = 0; i < screens.size(); ++i)
+        {
+            screens[i]->loadPlugin (&gain, 1);
+            screens[i]->loadPlugin (&seconds[i], 2);
+        }
+        testsupport::SettingsTraffic traffic (screens);
+        ASSERT_TRUE (traffic.settle (5000)) << traffic.settingsMessages;
+        EXPECT_LT (traffic.settingsMessages + traffic.listMessages, testsupport::SettingsTraffic::runawayMessages);
+
+        traffic.restart();
+        screen->loadPlugin (&compressor, 2);
+        const bool settledInTime = traffic.settle (1000);
+        std::cout << count << " screens settled " << traffic.settledAfterMs() << " ms after the load, "
+                  << traffic.settingsMessages << " settings and " << traffic.listMessages << " list messages"
+                  << std::endl;
+        EXPECT_TRUE (settledInTime) << traffic.settingsMessages;
+        EXPECT_LE (traffic.settingsMessages, 2 * count);
+
+        // A save merges with the file: it starts nothing again either.
+        traffic.restart();
+        ASSERT_TRUE (SharedSettingsFile::saveIfNeeded (*appProperties->getUserSettings()));
+        EXPECT_TRUE (traffic.settle (1000)) << traffic.settingsMessages;
+        EXPECT_LE (traffic.settingsMessages, 2 * count);
+
+        const auto stored = testsupport::SettingsTraffic::storedList();
+        for (auto* on : screens)
+        {
+            const auto& list = on->getKnownPluginList();
+            EXPECT_NE (list.getTypeForIdentifierString (compressor.createIdentifierString()), nullptr);
+            for (const auto& each : seconds)
+                EXPECT_EQ (list.getTypeForIdentifierString (each.createIdentifierString()) != nullptr,
+                           &each - seconds < count)
+                    << each.name;
+            EXPECT_EQ (list.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                       stored);
+        }
+        others.clear();
+        processor.reset();
+        AppSettings::makerFolder().deleteRecursively();
+    }
 }
 
 TEST_F (Edition, ARestoreRefusesAnInstrumentBeforeUnloadingAndNamesAPluginFileThatIsGone)
@@ -1289,7 +1352,8 @@ TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesIts
         EXPECT_EQ (p.play1Or2, c.play2) << c.play << " " << c.factor;
         EXPECT_EQ (p.osFactor, c.osFactor) << c.play << " " << c.factor;
         EXPECT_EQ (screen->getOsFactor(), c.osFactor) << c.play << " " << c.factor;
-        EXPECT_NE (p.processingSlot (1).instance, nullptr);
+        // A state that names no slot leaves none loaded.
+        EXPECT_EQ (screen->slot (1).instance, nullptr);
     }
     {
         juce::XmlElement bare ("PLUGINSETTINGS");
@@ -1301,14 +1365,9 @@ TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesIts
 
     // A state text that does not decode loads the plug-in with an empty state,
     // without asking for the memory a false byte count names.
-    juce::MemoryBlock quarter;
-    {
-        juce::VST3PluginFormat format;
-        auto made = testsupport::loadPlugin (format, juce::File (parameterGain.fileOrIdentifier));
-        ASSERT_NE (made.instance, nullptr) << made.error;
-        made.instance->getParameters()[0]->setValueNotifyingHost (0.25f);
-        made.instance->getStateInformation (quarter);
-    }
+    juce::VST3PluginFormat vst3Format;
+    const auto quarter = testsupport::stateWithFirstParameter (vst3Format, juce::File (parameterGain.fileOrIdentifier),
+                                                               0.25f);
     const auto good = quarter.toBase64Encoding();
     struct Text { const char* what; juce::String text; float parameter; };
     const Text texts[] = {
@@ -1351,13 +1410,308 @@ TEST_F (Edition, BrokenStatesGiveSafeDefaultsAndAPluginThatCannotBeMadeLeavesIts
         ASSERT_TRUE (pumpUntil ([this] { return ! prompter->prompts.empty(); }));
         EXPECT_EQ (prompter->prompts[0].title, "Plugin could not be loaded");
         EXPECT_TRUE (prompter->prompts[0].message.contains ("\"" + missing.name + "\" saved for slot 1")) << prompter->prompts[0].message;
-        // Slot 2 alone plays, and is the only one saved.
+        // Slot 2 alone plays; slot 1's plug-in stays in the saved state as it came.
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
         const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-        ASSERT_EQ (xml->getNumChildElements(), 2);
-        EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("whichPlugin"), "Plugin2");
+        ASSERT_EQ (xml->getNumChildElements(), 4);
+        EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("whichPlugin"), "Plugin1");
+        EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), missing.name);
+        EXPECT_EQ (xml->getChildElement (2)->getStringAttribute ("whichPlugin"), "Plugin2");
     }
+}
+
+// Another plug-in's state, as JUCE's plug-ins save theirs, is no state of this edition.
+TEST_F (Edition, AnotherPluginsStateIsRefusedAndChangesNothing)
+{
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    auto& p = makeLoaded (gain, tanh);
+    screen->setOsFactor (4);
+    screen->getPlaySwitch()->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&p] { return p.play1Or2 && p.osFactor == 4; }));
+    juce::MemoryBlock before;
+    p.getStateInformation (before);
+    auto* analysed1 = screen->slot (1).instance.get();
+    auto* analysed2 = screen->slot (2).instance.get();
+
+    juce::XmlElement parameters ("PARAMETERS");
+    auto* parameter = parameters.createNewChildElement ("PARAM");
+    parameter->setAttribute ("id", "g");
+    parameter->setAttribute ("value", "1");
+    juce::XmlElement otherRoot ("PLUGINSETTINGSX");
+    for (const auto* root : { &parameters, &otherRoot })
+    {
+        SCOPED_TRACE (root->getTagName());
+        const auto data = testsupport::wrapped (*root);
+        p.setStateInformation (data.getData(), (int) data.getSize());
+        pump (200);
+        EXPECT_EQ (screen->slot (1).instance.get(), analysed1);
+        EXPECT_EQ (screen->slot (2).instance.get(), analysed2);
+        EXPECT_TRUE (p.play1Or2);
+        EXPECT_TRUE (screen->getPlay1Or2());
+        EXPECT_EQ (p.osFactor, 4);
+        EXPECT_EQ (screen->getOsFactor(), 4);
+        ASSERT_NE (p.processingSlot (2).instance, nullptr);
+        juce::MemoryBlock after;
+        p.getStateInformation (after);
+        EXPECT_EQ (slotsOf (after), slotsOf (before));
+    }
+}
+
+// A host preset, an undo or a state pasted from another track: the instance becomes
+// what was saved, slots it does not name included.
+TEST_F (Edition, ARestoreLeavesExactlyTheSlotsPlaySwitchAndFactorOfTheState)
+{
+    const auto gain = vst3 ("FixtureGain");
+    const auto tanh = vst3 ("FixtureTanh");
+    const auto parameterGain = vst3 ("FixtureParameterGain");
+    struct Case
+    {
+        const char* what;
+        std::vector<testsupport::SavedSlot> slots;
+        bool play2;
+        int factor;
+        const char* file1;
+        const char* file2;
+    };
+    const auto path = [] (const juce::PluginDescription& d) { return d.fileOrIdentifier.toRawUTF8(); };
+    const Case cases[] = {
+        { "slot 1 only", { { parameterGain, "0." } }, false, 1, path (parameterGain), "" },
+        { "slot 2 only", { { parameterGain, "0.", "Plugin2" } }, true, 2, "", path (parameterGain) },
+        { "no slot", {}, false, 1, "", "" },
+        { "both", { { tanh, "0." }, { gain, "0." } }, true, 4, path (tanh), path (gain) },
+    };
+    auto& p = makeLoaded (gain, tanh);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Both slots full, slot 2 playing at twice the rate, before each restore.
+        for (int slot : { 1, 2 })
+            if (screen->slot (slot).instance == nullptr)
+                screen->loadPlugin (slot == 1 ? &gain : &tanh, slot);
+        screen->setOsFactor (2);
+        screen->setPlay1Or2 (true);
+        screen->sendChangeMessage();
+        ASSERT_TRUE (settled());
+        ASSERT_TRUE (pumpUntil ([&p] { return p.osFactor == 2 && p.play1Or2; }));
+
+        const auto state = testsupport::editionState (c.slots, c.play2, c.factor);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (settled());
+        for (int slot : { 1, 2 })
+        {
+            const juce::String file (slot == 1 ? c.file1 : c.file2);
+            EXPECT_EQ (screen->slot (slot).description.fileOrIdentifier, file) << slot;
+            EXPECT_EQ (screen->slot (slot).instance != nullptr, file.isNotEmpty()) << slot;
+            EXPECT_EQ (p.processingSlot (slot).instance != nullptr, file.isNotEmpty()) << slot;
+        }
+        EXPECT_EQ (p.play1Or2, c.play2);
+        EXPECT_EQ (p.osFactor, c.factor);
+        EXPECT_EQ (screen->getOsFactor(), c.factor);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        EXPECT_EQ (slotsOf (saved), slotsOf (state));
+    }
+}
+
+// A project opened while a plug-in's file is out of reach keeps that plug-in and its
+// settings, so that the next save does not lose them.
+TEST_F (Edition, APluginWhoseFileIsMissingStaysInTheProjectUntilTheUserChangesItsSlot)
+{
+    auto& p = make();
+    p.prepareToPlay (48000.0, 512);
+    const auto gain = vst3 ("FixtureGain");
+    auto away = vst2Copy ("FixtureParameterGain", "Away.so");
+    juce::VSTPluginFormat vst2;
+    const auto quarter = testsupport::stateWithFirstParameter (vst2, juce::File (away.fileOrIdentifier), 0.25f);
+    const auto state = testsupport::editionState ({ { away, quarter.toBase64Encoding() }, { gain, "0." } }, true, 2);
+    const juce::File file (away.fileOrIdentifier), hidden (away.fileOrIdentifier + ".hidden");
+    ASSERT_TRUE (file.moveFileTo (hidden));
+
+    const auto restoreWithoutTheFile = [&] {
+        prompter->prompts.clear();
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (settled());
+        EXPECT_TRUE (pumpUntil ([this] { return ! prompter->prompts.empty(); }));
+    };
+    // Slot 1's description and state element and the root's attributes, as text.
+    const auto keptPart = [] (const juce::MemoryBlock& data) {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+        if (xml == nullptr || xml->getNumChildElements() < 2)
+            return juce::String ("no slot 1");
+        return xml->getChildElement (0)->toString() + xml->getChildElement (1)->toString()
+               + xml->getStringAttribute ("play1Or2") + " " + xml->getStringAttribute ("osFactor");
+    };
+    const auto saved = [&p, &keptPart] {
+        juce::MemoryBlock data;
+        p.getStateInformation (data);
+        return keptPart (data);
+    };
+
+    restoreWithoutTheFile();
+    // Shown as an empty slot, with the message naming the file.
+    EXPECT_EQ (screen->slot (1).instance, nullptr);
+    EXPECT_EQ (screen->slot (1).loadButton.getButtonText(), "Load #1 (file)");
+    EXPECT_EQ (p.processingSlot (1).instance, nullptr);
+    ASSERT_FALSE (prompter->prompts.empty());
+    EXPECT_TRUE (prompter->prompts[0].message.contains ("The plugin file was not found: " + away.fileOrIdentifier))
+        << prompter->prompts[0].message;
+    // Saved back as it came, with the rest of the project.
+    EXPECT_EQ (saved(), keptPart (state));
+    EXPECT_EQ (slotsOf ([&p] {
+                   juce::MemoryBlock d;
+                   p.getStateInformation (d);
+                   return d;
+               }()),
+               slotsOf (state));
+    // Also by a host that asks on its own thread.
+    {
+        juce::MemoryBlock data;
+        std::atomic<bool> answered { false };
+        std::thread host ([&] {
+            p.getStateInformation (data);
+            answered = true;
+        });
+        EXPECT_TRUE (pumpUntil ([&] { return answered.load(); }));
+        host.join();
+        EXPECT_EQ (keptPart (data), keptPart (state));
+    }
+
+    // The file back, the saved project brings the plug-in back with its settings.
+    {
+        ASSERT_TRUE (hidden.moveFileTo (file));
+        juce::MemoryBlock data;
+        p.getStateInformation (data);
+        std::unique_ptr<SondrikPluginAudioProcessor> reopened (
+            dynamic_cast<SondrikPluginAudioProcessor*> (createPluginFilter()));
+        reopened->getMainContent()->setPrompter (std::unique_ptr<UserPrompter> (new apptest::ScriptedPrompter()));
+        reopened->prepareToPlay (48000.0, 512);
+        reopened->setStateInformation (data.getData(), (int) data.getSize());
+        ASSERT_TRUE (settledOn (*reopened));
+        ASSERT_NE (reopened->getMainContent()->slot (1).instance, nullptr);
+        EXPECT_NEAR (firstParameter (*reopened->getMainContent()->slot (1).instance), 0.25f, 1e-6f);
+        EXPECT_NEAR (firstParameter (*reopened->processingSlot (1).instance), 0.25f, 1e-6f);
+        ASSERT_TRUE (file.moveFileTo (hidden));
+    }
+
+    // Until the user unloads the slot, or loads another plug-in there.
+    screen->slot (1).unloadButton.triggerClick();
+    ASSERT_TRUE (settled());
+    pump (50);
+    EXPECT_EQ (slotsOf ([&p] {
+                   juce::MemoryBlock d;
+                   p.getStateInformation (d);
+                   return d;
+               }()),
+               "Plugin2 " + gain.fileOrIdentifier.toStdString() + "; play1Or2 1, osFactor 2");
+    restoreWithoutTheFile();
+    EXPECT_EQ (saved(), keptPart (state));
+    screen->loadPlugin (&gain, 1);
+    ASSERT_TRUE (settled());
+    EXPECT_EQ (slotsOf ([&p] {
+                   juce::MemoryBlock d;
+                   p.getStateInformation (d);
+                   return d;
+               }()),
+               "Plugin1 " + gain.fileOrIdentifier.toStdString() + "; Plugin2 " + gain.fileOrIdentifier.toStdString()
+                   + "; play1Or2 1, osFactor 2");
+    ASSERT_TRUE (hidden.moveFileTo (file));
+}
+
+// Restored with a factor before the host has prepared anything, then "No OS" chosen
+// on the screen: what the box shows is what plays and what is saved.
+TEST_F (Edition, TheFactorTheScreenShowsIsTheOnePlayedAndSavedAfterARestore)
+{
+    auto& p = make();
+    const auto gain = vst3 ("FixtureGain");
+    const auto state = testsupport::editionState ({ { gain, "0." } }, false, 4);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (settled());
+    ASSERT_EQ (p.osFactor, 4);
+    ASSERT_EQ (screen->getSettingsComponent()->oversamplingBox.getText(), "4x OS");
+
+    screen->getSettingsComponent()->oversamplingBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+    ASSERT_EQ (screen->getSettingsComponent()->oversamplingBox.getText(), "No OS");
+    EXPECT_TRUE (pumpUntil ([&p] { return p.osFactor == 1; }));
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    EXPECT_EQ (slotsOf (saved), "Plugin1 " + gain.fileOrIdentifier.toStdString() + "; play1Or2 0, osFactor 1");
+
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_NE (p.processingSlot (1).instance, nullptr);
+    EXPECT_EQ (p.processingSlot (1).instance->getSampleRate(), 48000.0);
+    const auto input = testsupport::noiseBuffer<float> (2, 4096, 3);
+    EXPECT_LT (gainError (hostRun (p, input, 512), input, 0.5), 1e-6);
+}
+
+// The application at 44.1 kHz, N 16384, its test tone at 1000 Hz (371 periods): an
+// edition in a 48 kHz host plays the same tone and leaves the application's key alone.
+TEST_F (Edition, AHostsRateLeavesTheApplicationsTestToneInTheSettings)
+{
+    {
+        auto store = AppSettings::createStore();
+        store->getUserSettings()->setValue ("samplerate", 44100);
+        store->getUserSettings()->setValue ("quality", 1);
+        store->getUserSettings()->setValue ("numofsineperiods", 371);
+        ASSERT_TRUE (store->saveIfNeeded());
+    }
+    auto& p = make();
+    const auto gain = vst3 ("FixtureGain");
+    screen->loadPlugin (&gain, 1);
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (pumpUntil ([this] { return screen->slot (1).thread->getSampleRate() == 48000.0f; }));
+    // 341 periods of 16384 samples at 48 kHz: 999.0 Hz.
+    EXPECT_EQ (screen->slot (1).thread->getNumSinePeriods(), 341);
+    // Another rate, and the factor chosen on the screen: the tone within a step of 998.6 Hz.
+    const auto tone = [this] {
+        const auto& t = *screen->slot (1).thread;
+        return std::abs (t.getNumSinePeriods() * t.getSampleRate() / 16384.0 - 371 * 44100.0 / 16384.0)
+               / (t.getSampleRate() / 16384.0);
+    };
+    p.prepareToPlay (96000.0, 512);
+    ASSERT_TRUE (pumpUntil ([this] { return screen->slot (1).thread->getSampleRate() == 96000.0f; }));
+    EXPECT_LE (tone(), 1.0);
+    screen->getSettingsComponent()->oversamplingBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([this] { return screen->slot (1).thread->getSampleRate() == 192000.0f; }));
+    EXPECT_LE (tone(), 1.0);
+    processor.reset();
+
+    juce::PropertiesFile settings (AppSettings::storeOptions());
+    EXPECT_EQ (settings.getIntValue ("numofsineperiods"), 371);
+}
+
+// The editor is not resizable: the screen in it keeps its size, has no corner of its
+// own to drag past the editor, and never writes its scale over the application's.
+TEST_F (Edition, TheScreenKeepsToTheEditorsSizeAndLeavesTheApplicationsScale)
+{
+    {
+        auto store = AppSettings::createStore();
+        store->getUserSettings()->setValue ("scale", 1.5);
+        ASSERT_TRUE (store->saveIfNeeded());
+    }
+    auto& p = make();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (100);
+    EXPECT_FALSE (editor->isResizable());
+    EXPECT_EQ (screen->getBounds(), editor->getLocalBounds());
+    EXPECT_FALSE (screen->getResizableCorner().isShowing());
+    for (int icon = 0; icon < ScreenToolbar::numIcons; ++icon)
+    {
+        const auto& button = screen->getToolbar().button ((ScreenToolbar::Icon) icon);
+        EXPECT_TRUE (editor->getLocalBounds().contains (editor->getLocalArea (&button, button.getLocalBounds())))
+            << button.getName();
+    }
+    editor.reset();
+    editor.reset (p.createEditorIfNeeded());
+    pump (50);
+    editor.reset();
+    processor.reset();
+
+    juce::PropertiesFile settings (AppSettings::storeOptions());
+    EXPECT_EQ (settings.getDoubleValue ("scale"), 1.5);
 }
 
 TEST (EditionStateText, DecodesOnlyTextWhoseCountAgreesWithItsLength)

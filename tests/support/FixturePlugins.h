@@ -73,4 +73,17 @@ inline LoadResult loadPlugin (juce::AudioPluginFormat& format, const juce::File&
                                                             result.error);
     return result;
 }
+// The state of a fresh instance of the file's plug-in with its first parameter set
+// to the value; empty (and a test failure) when it cannot be made.
+inline juce::MemoryBlock stateWithFirstParameter (juce::AudioPluginFormat& format, const juce::File& file, float value)
+{
+    juce::MemoryBlock state;
+    auto made = loadPlugin (format, file);
+    EXPECT_NE (made.instance, nullptr) << made.error;
+    if (made.instance == nullptr || made.instance->getParameters().isEmpty())
+        return state;
+    made.instance->getParameters()[0]->setValueNotifyingHost (value);
+    made.instance->getStateInformation (state);
+    return state;
+}
 } // namespace testsupport
