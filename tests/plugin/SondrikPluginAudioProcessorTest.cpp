@@ -559,9 +559,11 @@ TEST_F (Edition, TwoInstancesInOneHostShareTheSettingsAndTheLogUntilTheLastClose
     processor.reset();
     ASSERT_NE (appProperties, nullptr);
     ASSERT_NE (scanLogger, nullptr);
-    otherScreen->setSize (1200, 900);
+    // The other screen's own change reaches the file.
+    otherScreen->getTabAs<LinearAnalysisComponent> (0)->getAmplitudeSlider().setValue (-12.0, juce::sendNotificationSync);
+    ASSERT_TRUE (SharedSettingsFile::saveIfNeeded (*appProperties->getUserSettings()));
     auto settings = std::make_unique<juce::PropertiesFile> (AppSettings::storeOptions());
-    EXPECT_NEAR (settings->getDoubleValue ("scale"), 1.2, 1e-6);
+    EXPECT_NEAR (settings->getDoubleValue ("lin_sig_amp"), -12.0, 1e-6);
     // The plug-in edition keeps the application's audio device state and remembered plug-ins.
     EXPECT_FALSE (settings->containsKey ("AudioSettings"));
 
