@@ -259,17 +259,18 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
     const auto input = noise<float> (2, block, 1);
 
     // Gain in slot 1, the parameter gain at a quarter in slot 2, slot 1 playing.
-    restore (plugin, testsupport::editionState ({ { gain, "0." }, { parameterGain, quarter.toBase64Encoding() } }, false, 1));
+    const std::vector<testsupport::SavedSlot> slots { { gain, "0." }, { parameterGain, quarter.toBase64Encoding() } };
+    restore (plugin, testsupport::editionState (slots, false, 1));
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (plugin, input), input, 0.5) < 1e-7; }))
         << [&] { juce::MemoryBlock m; plugin.getStateInformation (m); auto d = editionDocumentIn (m);
                  return d != nullptr ? d->toString().toStdString() : std::string ("no document"); }()
         << " difference " << largestDifference (processed (plugin, input), input, 0.5);
     EXPECT_EQ (plugin.getLatencySamples(), 0);
 
-    // A state without slots sets only the Play switch: slot 2 plays its own gain.
-    restore (plugin, testsupport::editionState ({}, true, 1));
+    // The same slots with the Play switch on: slot 2 plays its own gain.
+    restore (plugin, testsupport::editionState (slots, true, 1));
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (plugin, input), input, 0.25) < 1e-7; }));
-    restore (plugin, testsupport::editionState ({}, false, 1));
+    restore (plugin, testsupport::editionState (slots, false, 1));
     ASSERT_TRUE (testsupport::pumpUntil ([&] { return largestDifference (processed (plugin, input), input, 0.5) < 1e-7; }));
 
     // In an order in which each factor's latency differs from the one before (8 and 16
@@ -279,7 +280,7 @@ TEST_P (BuiltPlugins, PlayTheSlotsOfASavedStateOversampledAsTheChainAloneAndSave
         SCOPED_TRACE (factor);
         testsupport::ReferenceChain<float> reference (2, factor, block);
         const int latency = reference.latency;
-        restore (plugin, testsupport::editionState ({}, false, factor));
+        restore (plugin, testsupport::editionState (slots, false, factor));
         // The latency the host sees, in host samples: the oversamplers' (the gain has none).
         ASSERT_TRUE (testsupport::pumpUntil ([&] { return plugin.getLatencySamples() == latency; }))
             << plugin.getLatencySamples() << " instead of " << latency;
