@@ -53,6 +53,16 @@ struct FiguresOnScreen : apptest::MainWindowTest
         screen->slot (slot).window.reset();
     }
 
+    // Real-time passes at the highest quality, so that a tab's first pass takes a while.
+    void openWithLongPassesAndTheHardClipInSlot1()
+    {
+        window.reset();
+        apptest::storeSettings ({ { "speed", "1" }, { "quality", "3" } });
+        openWindow();
+        runMessages (50);
+        loadInto (1, "FixtureHardClip");
+    }
+
     ParentTabComponent& show (int index)
     {
         screen->getTabs().setCurrentTabIndex (index);
@@ -238,13 +248,8 @@ TEST_F (FiguresOnScreen, TheDifferenceKeepsItsValueUnderZoom)
 // figure from them.
 TEST_F (FiguresOnScreen, StoreExportAndFiguresWaitForTheTabsOwnResults)
 {
-    // Long passes at the highest quality, so that the new tab's first pass takes a while.
-    window.reset();
-    apptest::storeSettings ({ { "speed", "1" }, { "quality", "3" } });
-    openWindow();
-    runMessages (50);
+    openWithLongPassesAndTheHardClipInSlot1();
     auto& s = *screen;
-    loadInto (1, "FixtureHardClip");
     auto& thread = *s.slot (1).thread;
     auto& harmonic = *s.getTabAs<HarmonicAnalysisComponent> (1);
 
@@ -292,12 +297,8 @@ TEST_F (FiguresOnScreen, StoreExportAndFiguresWaitForTheTabsOwnResults)
 // Right after a switch from the Linear tab the boxes show no figure of its results.
 TEST_F (FiguresOnScreen, FigureBoxesShowNoFigureFromAnotherAnalysis)
 {
-    window.reset();
-    apptest::storeSettings ({ { "speed", "1" }, { "quality", "3" } });
-    openWindow();
-    runMessages (50);
+    openWithLongPassesAndTheHardClipInSlot1();
     auto& s = *screen;
-    loadInto (1, "FixtureHardClip");
     auto& thread = *s.slot (1).thread;
     auto& harmonic = *s.getTabAs<HarmonicAnalysisComponent> (1);
 
