@@ -7,6 +7,7 @@
 #include "app/ScreenToolbar.h"
 #include "app/ScriptedPrompter.h"
 #include "engine/AudioThread.h"
+#include "engine/SourceReadLock.h"
 #include "support/FixturePlugins.h"
 #include "support/XScreen.h"
 #include "views/DynamicsComponent.h"
@@ -302,26 +303,23 @@ TEST_F (FiguresOnScreen, FigureBoxesShowNoFigureFromAnotherAnalysis)
     auto& thread = *s.slot (1).thread;
     auto& harmonic = *s.getTabAs<HarmonicAnalysisComponent> (1);
 
-    bool painted = false;
-    for (int attempt = 0; attempt < 20 && ! painted; ++attempt)
+    show (0);
+    ASSERT_TRUE (waitForOwnResults (*s.getTab (0), 1));
+    s.getTabs().setCurrentTabIndex (1);
+    // The new tab's first pass takes a few milliseconds: holding the source's results still
+    // keeps it from ending until the boxes are painted, however slowly this machine paints.
+    const SourceReadLock still (thread);
+    ASSERT_FALSE (harmonic.hasResultsOfItsAnalysis (thread)) << "the first pass ended before the switch returned";
+    apptest::paintOnScreenNow (harmonic);
+    const auto texts = harmonic.getPaintedTexts();
+    ASSERT_FALSE (texts.empty());
+    for (const auto& text : texts)
     {
-        show (0);
-        ASSERT_TRUE (waitForOwnResults (*s.getTab (0), 1));
-        s.getTabs().setCurrentTabIndex (1);
-        apptest::paintOnScreenNow (harmonic);
-        const auto texts = harmonic.getPaintedTexts();
-        if (harmonic.hasResultsOfItsAnalysis (thread) || texts.empty())
-            continue;
-        painted = true;
-        for (const auto& text : texts)
+        if (text.text.startsWith ("THD"))
         {
-            if (text.text.startsWith ("THD"))
-            {
-                EXPECT_FALSE (text.text.contains ("dB")) << "a figure from the Linear tab's results: " << text.text;
-            }
+            EXPECT_FALSE (text.text.contains ("dB")) << "a figure from the Linear tab's results: " << text.text;
         }
     }
-    EXPECT_TRUE (painted) << "the first pass always ended before the paint";
 }
 
 // A source that gives no output has no THD to measure: its boxes say so.
