@@ -226,6 +226,7 @@ TEST_F (EditionScan, AScanInOneOfTwoScreensSettlesBothOnTheScannedList)
                        juce::XmlElement::TextFormat().singleLine().withoutHeader()),
                    stored);
     }
+    traffic.stopWatching();
     other.reset();
     EXPECT_TRUE (runUntil ([] { return workersOf (getpid()).empty(); }, 20000));
 }

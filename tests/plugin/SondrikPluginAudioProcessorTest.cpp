@@ -694,6 +694,7 @@ TEST_F (Edition, ScreensSharingTheSettingsSettleOnOnePluginListAfterALoad)
             EXPECT_EQ (list.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
                        stored);
         }
+        traffic.stopWatching();
         others.clear();
         processor.reset();
         AppSettings::makerFolder().deleteRecursively();

@@ -24,12 +24,16 @@ public:
         restart();
     }
 
-    ~SettingsTraffic() override
+    ~SettingsTraffic() override { stopWatching(); }
+
+    // Before the screens or the store go: they must not outlive what they tell.
+    void stopWatching()
     {
         if (appProperties != nullptr)
             appProperties->getUserSettings()->removeChangeListener (this);
         for (auto* s : screens)
             s->getKnownPluginList().removeChangeListener (this);
+        screens.clear();
     }
 
     void restart()
